@@ -1,0 +1,47 @@
+#pragma once
+// A read-only file tree in memory, built from the embedded files. Names are relative and
+// slash-separated: never starting or ending with "/", never holding an empty, "." or ".."
+// element; a name that breaks these rules cannot be opened. The tree never changes and is safe
+// to read from any number of threads.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/embedded_files.hpp"
+#include "platform/error.hpp"
+
+namespace vemra {
+
+class AssetTree {
+ public:
+  // The tree of the given files (their paths as names); folders are implied by the paths.
+  explicit AssetTree(std::span<const EmbeddedFile> files);
+
+  // The sub-tree rooted at folder `dir`. Only checks that `dir` is a well-formed name.
+  Result<AssetTree> sub(std::string_view dir) const;
+
+  enum class Entry { None, File, Folder };
+  // What `name` opens, if anything.
+  Entry open(std::string_view name) const;
+  // A whole file's bytes, or nothing when `name` is not a file.
+  std::optional<std::string_view> readFile(std::string_view name) const;
+
+ private:
+  AssetTree(std::shared_ptr<const std::map<std::string, std::string_view, std::less<>>> files,
+            std::shared_ptr<const std::set<std::string, std::less<>>> folders, std::string prefix);
+
+  std::shared_ptr<const std::map<std::string, std::string_view, std::less<>>> files_;
+  std::shared_ptr<const std::set<std::string, std::less<>>> folders_;
+  // "" for the root, else "dir/".
+  std::string prefix_;
+};
+
+// Whether `name` is well formed under the naming rules above.
+bool validAssetName(std::string_view name);
+
+}  // namespace vemra

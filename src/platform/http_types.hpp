@@ -1,0 +1,43 @@
+#pragma once
+// The request and response that handlers see. A handler is a plain function of a request to a
+// response; it knows nothing of connections, so routes and endpoints are tested without sockets.
+
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <string>
+#include <string_view>
+
+namespace vemra::http {
+
+namespace beast = boost::beast::http;
+
+using Message = beast::request<beast::string_body>;
+using Response = beast::response<beast::string_body>;
+
+struct Request {
+  // Method, target, version, header fields (case-insensitive names) and the body.
+  Message message;
+  // The target's path, percent-decoded; "*" for the asterisk form.
+  std::string path;
+  // The target's query without the "?", exactly as sent; empty when there is none.
+  std::string query;
+
+  std::string_view method() const { return message.method_string(); }
+  // The first value of a header field, or empty when absent.
+  std::string_view header(std::string_view name) const;
+};
+
+// What the HTTP server calls for every request. Implementations are shared by all connections
+// and must be safe for concurrent use.
+class RequestHandler {
+ public:
+  virtual ~RequestHandler() = default;
+  // Whether answering this request reads its body. Called with the header only (empty body) for
+  // a request that sent "Expect: 100-continue", to decide whether the interim 100 is sent.
+  virtual bool readsBody(const Request& request) const = 0;
+  // Fills the response: status, header fields and body. The server adds Date and
+  // Content-Length, and leaves the body out for HEAD.
+  virtual void serve(const Request& request, Response& response) const = 0;
+};
+
+}  // namespace vemra::http

@@ -1,0 +1,17 @@
+#pragma once
+// An HTTP file server over an asset tree, as clients see it: "/index.html" and folder redirects
+// with relative Locations, content types by extension, Accept-Ranges, single and multiple byte
+// ranges (206, multipart/byteranges, 416), conditionals for files without modification time or
+// entity tag (If-None-Match: * gives 304 on GET and HEAD; If-Match with any tag gives 412). No
+// Last-Modified, ETag or Cache-Control on files.
+
+#include "platform/asset_tree.hpp"
+#include "platform/http_types.hpp"
+
+namespace vemra::http {
+
+// Serves the file or folder that request.path names within `tree` (the path's leading "/"
+// removed). Header fields already set on `response` (cross-origin ones) stay.
+void serveStaticFile(const AssetTree& tree, const Request& request, Response& response);
+
+}  // namespace vemra::http

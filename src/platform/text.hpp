@@ -1,0 +1,27 @@
+#pragma once
+// Unicode text steps shared by every rule that normalises input: trimming of white space and
+// simple lower-case mapping. Pure functions, safe on any thread.
+
+#include <string>
+#include <string_view>
+
+namespace vemra::text {
+
+// Removes leading and trailing white space: U+0009 to U+000D, U+0020, U+0085, U+00A0, U+1680,
+// U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F and U+3000. Inner text is untouched.
+std::string_view trim(std::string_view s);
+
+// Maps every character by its Unicode simple lower-case mapping; each byte that is not part of
+// valid UTF-8 becomes U+FFFD.
+std::string toLower(std::string_view s);
+
+// trim, then toLower: the normal form of names, slugs, statuses, categories and badges.
+std::string trimLower(std::string_view s);
+
+// s with each byte that is not part of valid UTF-8 replaced by U+FFFD.
+std::string toValidUtf8(std::string_view s);
+
+// Whether a and b are equal under Unicode case folding (so "USERNAME" matches "username").
+bool equalFold(std::string_view a, std::string_view b);
+
+}  // namespace vemra::text

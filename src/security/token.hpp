@@ -1,0 +1,45 @@
+#pragma once
+// The single-sign-on verifier: a fronting proxy places a credential in a configured request
+// header or cookie, and it must equal the shared token. Never changes after construction; safe
+// to use from any number of threads without a lock.
+
+#include <string>
+#include <string_view>
+
+#include "platform/http_types.hpp"
+
+namespace vemra {
+
+class ITokenVerifier {
+ public:
+  virtual ~ITokenVerifier() = default;
+  // Whether the request presents the configured token.
+  virtual bool Authenticated(const http::Request& request) const = 0;
+  // The configured header name, unchanged (possibly empty).
+  virtual std::string HeaderName() const = 0;
+};
+
+class SSOTokenVerifier final : public ITokenVerifier {
+ public:
+  SSOTokenVerifier(std::string header, std::string token, std::string cookie);
+
+  bool Authenticated(const http::Request& request) const override;
+  std::string HeaderName() const override { return Header; }
+
+  std::string Header;
+  std::string Token;
+  std::string Cookie;
+
+ private:
+  // The credential the request presents: the header first, then the first cookie of the name.
+  std::string presented(const http::Request& request) const;
+  // Constant-time comparison with Token.
+  bool accepted(std::string_view presented) const;
+};
+
+SSOTokenVerifier NewSSOTokenVerifier(std::string header, std::string token, std::string cookie);
+
+// Surrounding white space and one leading "bearer " (any letter case) removed.
+std::string_view trimBearer(std::string_view value);
+
+}  // namespace vemra

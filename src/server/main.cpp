@@ -1,0 +1,65 @@
+// The entry point: reads the configuration, builds every long-lived component in a fixed order,
+// logs the profile and listening lines and serves until the server fails. Any failure on the way
+// is logged as one line and ends the process with status 1. No signal handling: a termination
+// signal ends the process at once; the content file is only ever replaced whole.
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "config/config.hpp"
+#include "platform/asset_tree.hpp"
+#include "platform/embedded_files.hpp"
+#include "platform/http_server.hpp"
+#include "platform/log.hpp"
+#include "security/token.hpp"
+#include "service/content_service.hpp"
+#include "service/demo_auth.hpp"
+#include "service/seed.hpp"
+#include "web/handler.hpp"
+
+namespace {
+
+[[noreturn]] void fatal(std::string_view message) {
+  vemra::logLine(message);
+  std::exit(1);
+}
+
+}  // namespace
+
+int main() {
+  using namespace vemra;
+
+  const Config config = Load();
+
+  std::vector<Content> seed = SeedContent();
+  const std::size_t seeded = seed.size();
+  auto store = NewContentService(std::move(seed), config.ContentFile);
+  if (!store) fatal(store.error().message);
+
+  auto assets = AssetTree(embeddedFiles()).sub("web/dist");
+  if (!assets) fatal(assets.error().message);
+
+  auto sso = std::make_shared<SSOTokenVerifier>(
+      NewSSOTokenVerifier(config.SSOHeader, config.SSOToken, config.SSOCookie));
+
+  std::shared_ptr<DemoAuth> demo;
+  if (config.Profile == "demo") {
+    demo = std::make_shared<DemoAuth>(LoadDemoPasswords());
+    logLine("VEMRA profile: demo (in-memory, " + std::to_string(seeded) + " seeded articles)");
+  } else {
+    logLine("VEMRA profile: " + config.Profile +
+            " (SSO identity required; PostgreSQL URL configured: " +
+            (config.PostgresURL.empty() ? "false" : "true") + ")");
+  }
+
+  const Handler handler = NewHandler(*store, std::move(*assets), sso, demo);
+  const auto root = handler.Routes(config.AllowedOrigins);
+
+  http::Server server(http::ServerOptions{.address = config.HTTPAddr}, *root);
+  logLine("VEMRA listening on " + config.HTTPAddr);
+  if (auto listening = server.listen(); !listening) fatal(listening.error().message);
+  auto served = server.run();
+  fatal(served ? std::string("server stopped") : served.error().message);
+}

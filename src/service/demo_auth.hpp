@@ -1,0 +1,48 @@
+#pragma once
+// The demo accounts and their sessions. Safe for concurrent use: the lock is held shared to find
+// an account or a session and exclusively only to record a new session; never while random
+// bytes are drawn or a password is compared. Sessions never expire.
+
+#include <map>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/error.hpp"
+
+namespace vemra {
+
+// One demo account: {"username", "name"}; the password is never written or returned.
+struct DemoUser {
+  std::string Username;
+  std::string Name;
+  std::string Password;
+};
+
+struct DemoLogin {
+  std::string token;
+  DemoUser user;  // password empty
+};
+
+class DemoAuth {
+ public:
+  // passwords: user name to password; an account without an entry (or with an empty one) can
+  // never sign in.
+  explicit DemoAuth(const std::map<std::string, std::string>& passwords);
+
+  // Every account in registry order, passwords empty.
+  std::vector<DemoUser> Users() const;
+  // Errors: "invalid demo credentials", or the random source's error.
+  Result<DemoLogin> Login(std::string_view username, std::string_view password);
+  // The user name of the session the token opens, or empty.
+  std::string Authenticated(std::string_view token) const;
+
+ private:
+  mutable std::shared_mutex mu;
+  std::vector<DemoUser> users;
+  std::unordered_map<std::string, std::string> sessions;
+};
+
+}  // namespace vemra

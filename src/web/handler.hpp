@@ -1,0 +1,67 @@
+#pragma once
+// The handler set: every endpoint of the API as an operation of Handler, and Routes, which
+// builds the root request handler (the router wrapped in the cross-origin layer). Built once at
+// start-up and never changed; safe for concurrent use. Shared state is reached only through the
+// store and the demo registry, which lock for themselves.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/asset_tree.hpp"
+#include "platform/http_types.hpp"
+#include "security/token.hpp"
+#include "service/content_store.hpp"
+#include "service/demo_auth.hpp"
+
+namespace vemra {
+
+// Who is asking: a user name and whether the request is identified at all.
+struct Identity {
+  std::string username;
+  bool ok = false;
+};
+
+class Handler {
+ public:
+  Handler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
+          std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo);
+
+  // The router with every route, wrapped in the cross-origin layer for `origins`. The handler
+  // set must outlive the result.
+  std::unique_ptr<http::RequestHandler> Routes(std::string origins) const;
+
+  // Endpoints: each checks the method itself.
+  void health(const http::Request& r, http::Response& w) const;
+  void session(const http::Request& r, http::Response& w) const;
+  void sudo(const http::Request& r, http::Response& w) const;
+  void users(const http::Request& r, http::Response& w) const;
+  void protected_(const http::Request& r, http::Response& w) const;
+  void contentList(const http::Request& r, http::Response& w) const;
+  void contentCategories(const http::Request& r, http::Response& w) const;
+  void contentBadges(const http::Request& r, http::Response& w) const;
+  void contentDetail(const http::Request& r, http::Response& w) const;
+  void singlePageApp(const http::Request& r, http::Response& w) const;
+
+  // The request's identity: a demo bearer token first, then the single-sign-on credential.
+  Identity identity(const http::Request& r) const;
+
+  // Whether answering r reads its body (the edit by an identified user, a demo sign-in); decides
+  // the interim 100 Continue.
+  bool readsBody(const http::Request& r) const;
+
+ private:
+  // The PUT branch of contentDetail.
+  void contentEdit(const http::Request& r, http::Response& w, std::string_view slug) const;
+
+  std::shared_ptr<IContentService> content;
+  std::optional<AssetTree> assets;
+  std::shared_ptr<const ITokenVerifier> sso;
+  std::shared_ptr<DemoAuth> demo;
+};
+
+Handler NewHandler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
+                   std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo);
+
+}  // namespace vemra

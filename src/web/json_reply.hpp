@@ -1,0 +1,28 @@
+#pragma once
+// JSON replies and the plain replies that endpoints share, and the request-body decoder.
+
+#include <functional>
+#include <string_view>
+
+#include "platform/http_types.hpp"
+#include "platform/json_reader.hpp"
+#include "platform/json_writer.hpp"
+
+namespace vemra {
+
+// "Content-Type: application/json", the status, and, when `value` is given, the value encoded
+// compactly followed by a line feed. A value that cannot be encoded leaves the body empty.
+void jsonWrite(http::Response& w, unsigned status,
+               const std::function<void(json::Writer&)>& value = nullptr);
+// The error body {"error": message}.
+void jsonError(http::Response& w, unsigned status, std::string_view message);
+// 404, text/plain, nosniff, "404 page not found\n"; header fields set earlier stay.
+void notFound(http::Response& w);
+// 405, application/json, empty body, no Allow.
+void methodNotAllowed(http::Response& w);
+
+// Reads the first JSON value of the body and hands it to `into`, which maps it onto a fresh
+// record; yes when both succeeded.
+bool decode(const http::Request& r, const std::function<bool(const json::Value&)>& into);
+
+}  // namespace vemra
