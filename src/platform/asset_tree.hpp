@@ -19,10 +19,13 @@ namespace vemra {
 
 class AssetTree {
  public:
-  // The tree of the given files (their paths as names); folders are implied by the paths.
+  // The tree of the given files (their paths as names); folders are implied by the paths. A
+  // file whose path breaks the naming rules is left out. The files' bytes are not copied: they
+  // must outlive the tree (embedded files live for the whole process).
   explicit AssetTree(std::span<const EmbeddedFile> files);
 
-  // The sub-tree rooted at folder `dir`. Only checks that `dir` is a well-formed name.
+  // The sub-tree rooted at folder `dir`. Only checks that `dir` is a well-formed name: a folder
+  // that does not exist gives an empty tree.
   Result<AssetTree> sub(std::string_view dir) const;
 
   enum class Entry { None, File, Folder };
@@ -32,13 +35,15 @@ class AssetTree {
   std::optional<std::string_view> readFile(std::string_view name) const;
 
  private:
-  AssetTree(std::shared_ptr<const std::map<std::string, std::string_view, std::less<>>> files,
-            std::shared_ptr<const std::set<std::string, std::less<>>> folders, std::string prefix);
+  struct Nodes {
+    std::map<std::string, std::string_view, std::less<>> files;
+    std::set<std::string, std::less<>> folders;
+  };
 
-  std::shared_ptr<const std::map<std::string, std::string_view, std::less<>>> files_;
-  std::shared_ptr<const std::set<std::string, std::less<>>> folders_;
-  // "" for the root, else "dir/".
-  std::string prefix_;
+  explicit AssetTree(std::shared_ptr<const Nodes> nodes);
+
+  // Shared by copies of the tree; never changed once built.
+  std::shared_ptr<const Nodes> nodes_;
 };
 
 // Whether `name` is well formed under the naming rules above.

@@ -3,7 +3,8 @@
 // tree that keeps object members in document order, duplicates included, so that mapping members
 // onto record fields can apply "exact name first, else ignoring letter case; the last match wins".
 // Strings in the tree are valid UTF-8: an invalid byte inside a string is stored as U+FFFD.
-// Numbers keep their literal text, so each target type applies its own range rules.
+// Numbers keep their literal text, so each target type applies its own range rules. Arrays and
+// objects nest at most 1000 deep; deeper input fails rather than exhausting the stack.
 
 #include <cstdint>
 #include <functional>
@@ -43,7 +44,8 @@ struct Member {
 Result<Value> parseFirst(std::string_view body);
 
 // Reads text that must be exactly one JSON value with only white space around it. Fails with the
-// parser's message on a syntax error, trailing data or empty input.
+// parser's message and the byte offset where it stopped ("syntax error at offset 17") on a
+// syntax error, trailing data or empty input.
 Result<Value> parseDocument(std::string_view text);
 
 // Visits the members of an object that name one of `keys`, in document order: a member matches

@@ -39,7 +39,8 @@ class Writer {
   void integer(std::int64_t value);
   void unsignedInteger(std::uint64_t value);
   void null();
-  // An RFC 3339 string; a year outside 0 to 9999 makes the whole document fail (see ok()).
+  // An RFC 3339 string; a time appendRfc3339 refuses (a year outside 0 to 9999) makes the whole
+  // document fail (see ok()).
   void time(const Time& value);
 
   // False once any value could not be encoded; the buffer's content is then unusable.
@@ -48,6 +49,8 @@ class Writer {
  private:
   void beforeValue();
   void newlineAndIndent();
+  void open(char bracket);
+  void close(char bracket);
 
   std::string& out_;
   Style style_;

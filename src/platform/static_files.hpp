@@ -11,7 +11,9 @@
 namespace vemra::http {
 
 // Serves the file or folder that request.path names within `tree` (the path's leading "/"
-// removed). Header fields already set on `response` (cross-origin ones) stay.
+// removed; "/" is the root folder, served by its index.html). A name that opens nothing gets the
+// plain-text 404. Header fields already set on `response` (cross-origin ones) stay. The body is
+// filled for HEAD as well, so that the server's Content-Length is GET's; the server drops it.
 void serveStaticFile(const AssetTree& tree, const Request& request, Response& response);
 
 }  // namespace vemra::http

@@ -2,6 +2,7 @@
 // Unicode text steps shared by every rule that normalises input: trimming of white space and
 // simple lower-case mapping. Pure functions, safe on any thread.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,25 @@ std::string trimLower(std::string_view s);
 // s with each byte that is not part of valid UTF-8 replaced by U+FFFD.
 std::string toValidUtf8(std::string_view s);
 
-// Whether a and b are equal under Unicode case folding (so "USERNAME" matches "username").
+// Whether a and b are equal under Unicode simple case folding, character by character (so
+// "USERNAME" matches "username" and U+212A KELVIN SIGN matches "k"); an invalid byte counts as
+// U+FFFD.
 bool equalFold(std::string_view a, std::string_view b);
+
+// The character at the start of a non-empty s. An invalid byte (a lone continuation byte, a
+// truncated, overlong or surrogate sequence, or one beyond U+10FFFF) decodes as U+FFFD of length
+// 1 with valid false, so that decoding resumes at the next byte.
+struct CodePoint {
+  char32_t value;
+  std::size_t length;
+  bool valid;
+};
+CodePoint decodeFirst(std::string_view s);
+
+// Whether s is entirely valid UTF-8.
+bool isValidUtf8(std::string_view s);
+
+// The UTF-8 encoding of U+FFFD, which stands in for every invalid byte.
+inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 }  // namespace vemra::text

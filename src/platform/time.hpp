@@ -56,7 +56,8 @@ class Time {
 };
 
 // Appends the RFC 3339 text of t: fraction only when non-zero, trailing zeros removed, "Z" for a
-// zero offset. Returns false (appending nothing) when the year is below 0 or above 9999.
+// zero offset, an offset's seconds dropped. Returns false (appending nothing) when the year is
+// below 0 or above 9999, or the offset is a day or more, which RFC 3339 cannot express.
 bool appendRfc3339(std::string& out, const Time& t);
 
 // Strict RFC 3339 reading ("2024-05-01T10:30:00.5+02:00"); the result keeps the text's offset.

@@ -28,8 +28,8 @@ class Handler {
   Handler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
           std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo);
 
-  // The router with every route, wrapped in the cross-origin layer for `origins`. The handler
-  // set must outlive the result.
+  // The router with every route, wrapped in the cross-origin layer for `origins` and the header
+  // name of `sso` (which must be set). The handler set must outlive the result.
   std::unique_ptr<http::RequestHandler> Routes(std::string origins) const;
 
   // Endpoints: each checks the method itself.

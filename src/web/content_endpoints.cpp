@@ -1,0 +1,102 @@
+// The content read endpoints: one page of articles, the category list, the badge list, and one
+// article by slug (whose PUT branch is the edit endpoint). None asks who is calling.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/query_string.hpp"
+#include "service/content_json.hpp"
+#include "web/handler.hpp"
+#include "web/json_reply.hpp"
+
+namespace vemra {
+
+namespace {
+
+constexpr std::string_view kDetailPrefix = "/api/content/";
+
+// Every "badge" value when the parameter occurs at all; otherwise "badges" split at every
+// comma, so that an absent or empty "badges" gives one empty entry, which filters nothing.
+std::vector<std::string> badgeFilter(const QueryValues& query) {
+  if (query.has("badge")) return query.all("badge");
+  std::vector<std::string> badges;
+  std::string_view rest = query.first("badges");
+  while (true) {
+    const std::size_t comma = rest.find(',');
+    badges.emplace_back(rest.substr(0, comma));
+    if (comma == std::string_view::npos) return badges;
+    rest.remove_prefix(comma + 1);
+  }
+}
+
+// {"items": [...]} of the records `write` encodes.
+template <class Item>
+void writeItems(http::Response& w, const std::vector<Item>& items,
+                void (*write)(json::Writer&, const Item&)) {
+  jsonWrite(w, 200, [&](json::Writer& j) {
+    j.beginObject();
+    j.key("items");
+    j.beginArray();
+    for (const Item& item : items) write(j, item);
+    j.endArray();
+    j.endObject();
+  });
+}
+
+}  // namespace
+
+void Handler::contentList(const http::Request& r, http::Response& w) const {
+  if (r.method() != "GET") return methodNotAllowed(w);
+  const QueryValues query(r.query);
+  // The page asked for is echoed as asked; the store clamps what it returns.
+  const std::int64_t limit = scanInteger(query.first("limit")).value_or(20);
+  const std::int64_t offset = scanInteger(query.first("offset")).value_or(0);
+  const std::vector<std::string> badges = badgeFilter(query);
+  const auto items =
+      content->List(limit, offset, query.first("category"), query.first("status"), badges);
+  if (!items) return jsonError(w, 500, items.error().message);
+  jsonWrite(w, 200, [&](json::Writer& j) {
+    j.beginObject();
+    j.key("items");
+    j.beginArray();
+    for (const Content& c : *items) writeContent(j, c);
+    j.endArray();
+    j.key("limit");
+    j.integer(limit);
+    j.key("offset");
+    j.integer(offset);
+    j.endObject();
+  });
+}
+
+void Handler::contentCategories(const http::Request& r, http::Response& w) const {
+  if (r.method() != "GET") return methodNotAllowed(w);
+  const auto categories = content->ListCategories();
+  if (!categories) return jsonError(w, 500, categories.error().message);
+  writeItems(w, *categories, &writeCategory);
+}
+
+void Handler::contentBadges(const http::Request& r, http::Response& w) const {
+  if (r.method() != "GET") return methodNotAllowed(w);
+  const auto badges = content->ListBadges();
+  if (!badges) return jsonError(w, 500, badges.error().message);
+  writeItems(w, *badges, &writeBadge);
+}
+
+void Handler::contentDetail(const http::Request& r, http::Response& w) const {
+  // The slug is the decoded path after the prefix, unchanged: the store normalises it, and any
+  // further slashes stay in it.
+  std::string_view slug = r.path;
+  if (slug.starts_with(kDetailPrefix)) slug.remove_prefix(kDetailPrefix.size());
+  const std::string_view method = r.method();
+  if (method == "PUT") return contentEdit(r, w, slug);
+  if (method != "GET") return methodNotAllowed(w);
+  const auto article = content->Get(slug);
+  // An invalid slug reads as a missing article.
+  if (!article) return jsonError(w, 404, "content not found");
+  jsonWrite(w, 200, [&](json::Writer& j) { writeContent(j, *article); });
+}
+
+}  // namespace vemra

@@ -1,0 +1,48 @@
+#include "web/handler.hpp"
+
+#include "web/json_reply.hpp"
+#include "web/root_handler.hpp"
+#include "web/route_table.hpp"
+#include "web/router.hpp"
+
+namespace vemra {
+
+Handler::Handler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
+                 std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo)
+    : content(std::move(content)),
+      assets(std::move(assets)),
+      sso(std::move(sso)),
+      demo(std::move(demo)) {}
+
+Handler NewHandler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
+                   std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo) {
+  return Handler(std::move(content), std::move(assets), std::move(sso), std::move(demo));
+}
+
+std::unique_ptr<http::RequestHandler> Handler::Routes(std::string origins) const {
+  return std::make_unique<RootHandler>(*this, std::move(origins), sso->HeaderName());
+}
+
+void Handler::health(const http::Request&, http::Response& w) const {
+  jsonWrite(w, 200, [](json::Writer& j) {
+    j.beginObject();
+    j.key("status");
+    j.string("ok");
+    j.endObject();
+  });
+}
+
+bool Handler::readsBody(const http::Request& r) const {
+  // Routed as the router would: a path it redirects (or "*", which it refuses) reaches no
+  // endpoint.
+  if (!isCleanRequestPath(r.path)) return false;
+  const auto route = matchRoute(kRoutePatterns, r.path);
+  if (!route) return false;
+  const auto endpoint = kRouteTable[*route].endpoint;
+  const std::string_view method = r.method();
+  if (endpoint == &Handler::contentDetail) return method == "PUT" && identity(r).ok;
+  if (endpoint == &Handler::sudo) return method == "POST" && demo != nullptr;
+  return false;
+}
+
+}  // namespace vemra

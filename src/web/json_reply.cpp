@@ -1,0 +1,52 @@
+#include "web/json_reply.hpp"
+
+#include <boost/beast/http/field.hpp>
+#include <boost/beast/http/status.hpp>
+
+namespace vemra {
+
+namespace beast = boost::beast::http;
+
+void jsonWrite(http::Response& w, unsigned status,
+               const std::function<void(json::Writer&)>& value) {
+  w.set(beast::field::content_type, "application/json");
+  w.result(status);
+  std::string& body = w.body();
+  body.clear();
+  if (!value) return;
+  // The whole document is built before anything is sent, so a failed encoding leaves an empty
+  // body rather than a truncated one.
+  json::Writer writer(body);
+  value(writer);
+  if (!writer.ok()) {
+    body.clear();
+    return;
+  }
+  body.push_back('\n');
+}
+
+void jsonError(http::Response& w, unsigned status, std::string_view message) {
+  jsonWrite(w, status, [message](json::Writer& j) {
+    j.beginObject();
+    j.key("error");
+    j.string(message);
+    j.endObject();
+  });
+}
+
+void notFound(http::Response& w) {
+  w.result(beast::status::not_found);
+  w.set(beast::field::content_type, "text/plain; charset=utf-8");
+  w.set("X-Content-Type-Options", "nosniff");
+  w.erase(beast::field::content_length);
+  w.body() = "404 page not found\n";
+}
+
+void methodNotAllowed(http::Response& w) { jsonWrite(w, 405); }
+
+bool decode(const http::Request& r, const std::function<bool(const json::Value&)>& into) {
+  const auto value = json::parseFirst(r.message.body());
+  return value && into(*value);
+}
+
+}  // namespace vemra

@@ -1,0 +1,38 @@
+#pragma once
+// The route table of the handler set, in registration order. Both the router and the check of
+// whether a request's body will be read route through it, so the two always agree.
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "web/handler.hpp"
+
+namespace vemra {
+
+struct RouteEntry {
+  std::string_view pattern;
+  void (Handler::*endpoint)(const http::Request&, http::Response&) const;
+};
+
+inline constexpr RouteEntry kRouteTable[] = {
+    {"/health", &Handler::health},
+    {"/api/auth/session", &Handler::session},
+    {"/api/auth/sudo", &Handler::sudo},
+    {"/api/auth/users", &Handler::users},
+    {"/api/protected", &Handler::protected_},
+    {"/api/test/protected", &Handler::protected_},
+    {"/api/content", &Handler::contentList},
+    {"/api/content/categories", &Handler::contentCategories},
+    {"/api/content/badges", &Handler::contentBadges},
+    {"/api/content/", &Handler::contentDetail},
+    {"/", &Handler::singlePageApp},
+};
+
+inline constexpr auto kRoutePatterns = [] {
+  std::array<std::string_view, std::size(kRouteTable)> patterns{};
+  for (std::size_t i = 0; i < patterns.size(); ++i) patterns[i] = kRouteTable[i].pattern;
+  return patterns;
+}();
+
+}  // namespace vemra

@@ -1,0 +1,107 @@
+#include "web/cors.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "web/web_fixture.hpp"
+
+namespace vemra {
+namespace {
+
+using testing_web::field;
+using testing_web::request;
+
+constexpr const char* kOrigin = "https://app.example";
+constexpr const char* kMethods = "GET, POST, PUT, OPTIONS";
+
+void expectCrossOriginHeaders(const http::Response& w, const std::string& allowedHeaders,
+                              const std::string& label) {
+  EXPECT_EQ(field(w, "Access-Control-Allow-Origin"), kOrigin) << label;
+  EXPECT_EQ(field(w, "Vary"), "Origin") << label;
+  EXPECT_EQ(field(w, "Access-Control-Allow-Headers"), allowedHeaders) << label;
+  EXPECT_EQ(field(w, "Access-Control-Allow-Methods"), kMethods) << label;
+  EXPECT_EQ(w.count("Access-Control-Allow-Credentials"), 0u) << label;
+  EXPECT_EQ(w.count("Access-Control-Max-Age"), 0u) << label;
+}
+
+TEST(CorsLayer, AllowedHeadersNameTheSingleSignOnHeaderUnlessItIsAuthorization) {
+  const struct {
+    std::string ssoHeader;
+    std::string want;
+  } cases[] = {
+      {"X-SSO-Token", "Content-Type, Authorization, X-SSO-Token"},
+      {"x-proxy-user", "Content-Type, Authorization, x-proxy-user"},
+      {"", "Content-Type, Authorization"},
+      {"Authorization", "Content-Type, Authorization"},
+      {"authorization", "Content-Type, Authorization"},
+      {"AUTHORIZATION", "Content-Type, Authorization"},
+      {"aUtHoRiZaTiOn", "Content-Type, Authorization"},
+      {"Authorization2", "Content-Type, Authorization, Authorization2"},
+  };
+  for (const auto& c : cases) {
+    const CorsLayer layer =
+        cors([](const http::Request&, http::Response&) {}, kOrigin, c.ssoHeader);
+    EXPECT_EQ(layer.allowedHeaders(), c.want) << c.ssoHeader;
+  }
+}
+
+TEST(CorsLayer, PassesOtherMethodsOnWithTheFourHeaders) {
+  int runs = 0;
+  const CorsLayer layer = cors(
+      [&](const http::Request&, http::Response& w) {
+        ++runs;
+        w.result(200);
+        w.body() = "next";
+      },
+      kOrigin, "X-SSO-Token");
+  for (const char* method : {"GET", "POST", "PUT", "DELETE", "options"}) {
+    http::Response w;
+    // A value set before the layer runs is replaced, not repeated.
+    w.set("Vary", "Accept");
+    layer.serve(request(method, "/x", "", {{"Origin", "https://evil.example"}}), w);
+    EXPECT_EQ(w.body(), "next") << method;
+    EXPECT_EQ(w.count("Vary"), 1u) << method;
+    expectCrossOriginHeaders(w, "Content-Type, Authorization, X-SSO-Token", method);
+  }
+  EXPECT_EQ(runs, 5);
+}
+
+// OPTIONS through the handler set's root: answered by the layer on any path, before routing,
+// identity or the store.
+TEST(CorsLayer, OptionsIsAnsweredBeforeAnyEndpoint) {
+  auto store = std::make_shared<testing_web::FakeStore>();
+  auto sso = std::make_shared<testing_web::FakeVerifier>();
+  const Handler handler = NewHandler(store, std::nullopt, sso, nullptr);
+  const auto root = handler.Routes(kOrigin);
+  const std::vector<std::string> paths = {
+      "/health",           "/api/content",   "/api/content/go-intro",
+      "/api/auth/session", "/api/protected", "/api/auth/sudo",
+      "/no/such/route",    "/api//content",  "/",
+  };
+  for (const std::string& path : paths) {
+    const http::Response w = testing_web::serve(
+        *root, request("OPTIONS", path, "",
+                       {{"Origin", "https://other.example"}, {"X-Test-Identity", "1"}}));
+    EXPECT_EQ(w.result_int(), 204u) << path;
+    EXPECT_EQ(w.body(), "") << path;
+    EXPECT_EQ(w.count("Content-Type"), 0u) << path;
+    expectCrossOriginHeaders(w, "Content-Type, Authorization, X-SSO-Token", path);
+  }
+  EXPECT_EQ(store->calls, 0);
+  EXPECT_EQ(sso->asked, 0);
+}
+
+TEST(CorsLayer, RootUsesTheVerifiersHeaderName) {
+  auto store = std::make_shared<testing_web::FakeStore>();
+  const Handler handler = NewHandler(
+      store, std::nullopt, std::make_shared<testing_web::FakeVerifier>("authorization"), nullptr);
+  const http::Response w = testing_web::serve(*handler.Routes(kOrigin), request("GET", "/health"));
+  EXPECT_EQ(w.result_int(), 200u);
+  expectCrossOriginHeaders(w, "Content-Type, Authorization", "sso header authorization");
+}
+
+}  // namespace
+}  // namespace vemra
