@@ -3,6 +3,7 @@
 // an account or a session and exclusively only to record a new session; never while random
 // bytes are drawn or a password is compared. Sessions never expire.
 
+#include <functional>
 #include <map>
 #include <shared_mutex>
 #include <string>
@@ -42,7 +43,14 @@ class DemoAuth {
  private:
   mutable std::shared_mutex mu;
   std::vector<DemoUser> users;
-  std::unordered_map<std::string, std::string> sessions;
+  // Looked up by the presented text without building a string.
+  struct TokenHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view token) const {
+      return std::hash<std::string_view>{}(token);
+    }
+  };
+  std::unordered_map<std::string, std::string, TokenHash, std::equal_to<>> sessions;
 };
 
 }  // namespace vemra

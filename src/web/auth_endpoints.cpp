@@ -1,0 +1,101 @@
+// The authentication endpoints: who is asking, the protected probe, and the demo accounts' list
+// and sign-in. The demo endpoints answer a wrong method exactly like an absent registry, so
+// outside the demo profile they look like paths that do not exist.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "web/handler.hpp"
+#include "web/json_reply.hpp"
+
+namespace vemra {
+
+namespace {
+
+// The body of a demo sign-in: {"username", "password"}.
+struct SignInRequest {
+  std::string Username;
+  std::string Password;
+};
+
+bool readSignIn(const json::Value& v, SignInRequest& request) {
+  if (v.kind == json::Kind::Null) return true;
+  if (v.kind != json::Kind::Object) return false;
+  static constexpr std::array<std::string_view, 2> kKeys{"username", "password"};
+  return json::forEachField(v, kKeys, [&](std::size_t key, const json::Value& value) {
+    return json::readString(value, key == 0 ? request.Username : request.Password);
+  });
+}
+
+// A demo account as it leaves the server, in record order and never with its password.
+void writeDemoUser(json::Writer& j, const DemoUser& user) {
+  j.beginObject();
+  j.key("username");
+  j.string(user.Username);
+  j.key("name");
+  j.string(user.Name);
+  j.endObject();
+}
+
+}  // namespace
+
+void Handler::session(const http::Request& r, http::Response& w) const {
+  const Identity who = identity(r);
+  jsonWrite(w, 200, [&](json::Writer& j) {
+    j.beginObject();
+    j.key("authenticated");
+    j.boolean(who.ok);
+    j.key("canEdit");
+    j.boolean(who.ok);
+    j.key("username");
+    j.string(who.username);
+    j.endObject();
+  });
+}
+
+void Handler::protected_(const http::Request& r, http::Response& w) const {
+  if (!identity(r).ok) return jsonError(w, 401, "authentication required");
+  jsonWrite(w, 200, [](json::Writer& j) {
+    j.beginObject();
+    j.key("status");
+    j.string("authenticated");
+    j.endObject();
+  });
+}
+
+void Handler::users(const http::Request& r, http::Response& w) const {
+  if (!demo || r.method() != "GET") return notFound(w);
+  const std::vector<DemoUser> accounts = demo->Users();
+  jsonWrite(w, 200, [&](json::Writer& j) {
+    j.beginObject();
+    j.key("items");
+    j.beginArray();
+    for (const DemoUser& user : accounts) writeDemoUser(j, user);
+    j.endArray();
+    j.endObject();
+  });
+}
+
+void Handler::sudo(const http::Request& r, http::Response& w) const {
+  if (!demo || r.method() != "POST") return notFound(w);
+  SignInRequest request;
+  if (!decode(r, [&](const json::Value& v) { return readSignIn(v, request); })) {
+    return jsonError(w, 400, "invalid JSON");
+  }
+  // Every failure, a failed random source included, answers alike so that nothing tells a wrong
+  // name from a wrong password.
+  const auto login = demo->Login(request.Username, request.Password);
+  if (!login) return jsonError(w, 401, "invalid demo credentials");
+  jsonWrite(w, 200, [&](json::Writer& j) {
+    j.beginObject();
+    j.key("token");
+    j.string(login->token);
+    j.key("user");
+    writeDemoUser(j, login->user);
+    j.endObject();
+  });
+}
+
+}  // namespace vemra

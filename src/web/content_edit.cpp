@@ -1,0 +1,33 @@
+// The PUT branch of the article endpoint: an identified user saves changes to an existing article.
+
+#include <string_view>
+#include <utility>
+
+#include "service/content_json.hpp"
+#include "web/handler.hpp"
+#include "web/json_reply.hpp"
+
+namespace vemra {
+
+void Handler::contentEdit(const http::Request& r, http::Response& w, std::string_view slug) const {
+  // The identity comes first, so that an anonymous request learns nothing about its body.
+  const Identity who = identity(r);
+  if (!who.ok) return jsonError(w, 401, "authentication required");
+
+  Content article;
+  if (!decode(r, [&](const json::Value& v) { return readContent(v, article); })) {
+    return jsonError(w, 400, "invalid JSON");
+  }
+  // The path names the article; a slug in the body changes nothing.
+  article.Slug = slug;
+
+  // A store that offers the owner rule gets the editor's name; the capability is looked up on
+  // every request rather than configured.
+  auto* owned = dynamic_cast<IUpdateAs*>(content.get());
+  const Result<Content> saved = owned ? owned->UpdateAs(std::move(article), who.username)
+                                      : content->Update(std::move(article));
+  if (!saved) return jsonError(w, 400, saved.error().message);
+  jsonWrite(w, 200, [&](json::Writer& j) { writeContent(j, *saved); });
+}
+
+}  // namespace vemra

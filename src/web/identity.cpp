@@ -1,0 +1,21 @@
+#include <string_view>
+
+#include "platform/text.hpp"
+#include "web/handler.hpp"
+
+namespace vemra {
+
+Identity Handler::identity(const http::Request& r) const {
+  if (demo) {
+    // Only this exact prefix is removed; "bearer " in another case stays and finds no session.
+    constexpr std::string_view kPrefix = "Bearer ";
+    std::string_view credential = r.header("Authorization");
+    if (credential.starts_with(kPrefix)) credential.remove_prefix(kPrefix.size());
+    std::string user = demo->Authenticated(text::trim(credential));
+    if (!user.empty()) return {std::move(user), true};
+  }
+  if (sso->Authenticated(r)) return {"sso-owner", true};
+  return {};
+}
+
+}  // namespace vemra

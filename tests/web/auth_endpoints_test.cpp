@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "web/handler.hpp"
+#include "web/recording_store.hpp"
+
+namespace vemra {
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+using fakes::request;
+
+constexpr const char* kSSOToken = "proxy-Secret-42";
+constexpr const char* kNotFound = "404 page not found\n";
+
+class AuthEndpoints : public ::testing::Test {
+ protected:
+  std::shared_ptr<DemoAuth> demo = std::make_shared<DemoAuth>(
+      std::map<std::string, std::string>{{"zadu", "zadu-Pass"}, {"tux", "tux pass"}});
+  std::shared_ptr<const ITokenVerifier> sso =
+      std::make_shared<SSOTokenVerifier>(NewSSOTokenVerifier("X-SSO-Token", kSSOToken, "sso"));
+  Handler inDemo{std::make_shared<fakes::RecordingStore>(), std::nullopt, sso, demo};
+  Handler outsideDemo{std::make_shared<fakes::RecordingStore>(), std::nullopt, sso, nullptr};
+  // An open session of zadu.
+  std::string token = demo->Login("zadu", "zadu-Pass").value().token;
+
+  using Endpoint = void (Handler::*)(const http::Request&, http::Response&) const;
+  static http::Response call(const Handler& h, Endpoint endpoint, const http::Request& r) {
+    http::Response w;
+    (h.*endpoint)(r, w);
+    return w;
+  }
+};
+
+void expectNotFound(const http::Response& w, const std::string& label) {
+  EXPECT_EQ(w.result_int(), 404u) << label;
+  EXPECT_EQ(w[http::beast::field::content_type], "text/plain; charset=utf-8") << label;
+  EXPECT_EQ(w.body(), kNotFound) << label;
+}
+
+TEST_F(AuthEndpoints, SessionAndProtectedFollowTheRequestIdentity) {
+  const std::string upper = [&] {
+    std::string s = token;
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  }();
+  struct Case {
+    const char* label;
+    bool demoProfile;
+    Fields fields;
+    std::string want;  // user name; empty: no identity
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"no credential", true, {}, ""},
+      {"demo token after Bearer", true, {{"Authorization", "Bearer " + token}}, "zadu"},
+      {"bare demo token", true, {{"Authorization", token}}, "zadu"},
+      {"demo token in blanks", true, {{"authorization", "Bearer  \t" + token + "  "}}, "zadu"},
+      {"lower-case bearer keeps its prefix", true, {{"Authorization", "bearer " + token}}, ""},
+      {"demo token in upper case", true, {{"Authorization", "Bearer " + upper}}, ""},
+      {"sso header", true, {{"X-SSO-Token", kSSOToken}}, "sso-owner"},
+      {"sso cookie", true, {{"Cookie", std::string("sso=") + kSSOToken}}, "sso-owner"},
+      {"wrong sso header", true, {{"X-SSO-Token", "proxy-secret-42"}}, ""},
+      {"demo token wins over sso", true,
+       {{"Authorization", "Bearer " + token}, {"X-SSO-Token", kSSOToken}}, "zadu"},
+      {"unknown demo token falls through to sso", true,
+       {{"Authorization", "Bearer 00ff"}, {"X-SSO-Token", kSSOToken}}, "sso-owner"},
+      {"lower-case bearer falls through to sso", true,
+       {{"Authorization", "bearer " + token}, {"X-SSO-Token", kSSOToken}}, "sso-owner"},
+      {"sso token in Authorization is not sso", true,
+       {{"Authorization", std::string("Bearer ") + kSSOToken}}, ""},
+      {"outside demo the demo token is ignored", false,
+       {{"Authorization", "Bearer " + token}}, ""},
+      {"outside demo sso still counts", false,
+       {{"Authorization", "Bearer " + token}, {"X-SSO-Token", kSSOToken}}, "sso-owner"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const Handler& h = c.demoProfile ? inDemo : outsideDemo;
+    const http::Request r = request("GET", "/api/auth/session", "", c.fields);
+    const bool identified = !c.want.empty();
+    const std::string flag = identified ? "true" : "false";
+
+    const http::Response session = call(h, &Handler::session, r);
+    EXPECT_EQ(session.result_int(), 200u) << c.label;
+    EXPECT_EQ(session[http::beast::field::content_type], "application/json") << c.label;
+    EXPECT_EQ(session.body(), "{\"authenticated\":" + flag + ",\"canEdit\":" + flag +
+                                  ",\"username\":\"" + c.want + "\"}\n")
+        << c.label;
+
+    const http::Response probe = call(h, &Handler::protected_, r);
+    EXPECT_EQ(probe.result_int(), identified ? 200u : 401u) << c.label;
+    EXPECT_EQ(probe.body(), identified ? "{\"status\":\"authenticated\"}\n"
+                                       : "{\"error\":\"authentication required\"}\n")
+        << c.label;
+  }
+}
+
+TEST_F(AuthEndpoints, SessionAndProtectedAnswerEveryMethod) {
+  for (const char* method : {"GET", "POST", "DELETE", "PUT"}) {
+    const http::Response anonymous = call(inDemo, &Handler::session, request(method, "/"));
+    EXPECT_EQ(anonymous.body(), "{\"authenticated\":false,\"canEdit\":false,\"username\":\"\"}\n")
+        << method;
+    const auto r = request(method, "/", "", {{"Authorization", "Bearer " + token}});
+    EXPECT_EQ(call(inDemo, &Handler::protected_, r).result_int(), 200u) << method;
+  }
+}
+
+TEST_F(AuthEndpoints, UsersListsTheAccountsWithoutPasswords) {
+  const http::Response w = call(inDemo, &Handler::users, request("GET", "/api/auth/users"));
+  EXPECT_EQ(w.result_int(), 200u);
+  EXPECT_EQ(w[http::beast::field::content_type], "application/json");
+  EXPECT_EQ(w.body(),
+            "{\"items\":[{\"username\":\"zadu\",\"name\":\"Zadu\"},"
+            "{\"username\":\"tux\",\"name\":\"Tux\"},"
+            "{\"username\":\"gopher\",\"name\":\"Gopher\"}]}\n");
+}
+
+TEST_F(AuthEndpoints, DemoEndpointsAreNotFoundOutsideDemoOrWithAnotherMethod) {
+  const std::string body = R"({"username":"zadu","password":"zadu-Pass"})";
+  struct Case {
+    const char* label;
+    const Handler& handler;
+    Endpoint endpoint;
+    const char* method;
+  };
+  const Case cases[] = {
+      {"users outside demo", outsideDemo, &Handler::users, "GET"},
+      {"users POST", inDemo, &Handler::users, "POST"},
+      {"users HEAD", inDemo, &Handler::users, "HEAD"},
+      {"users lower-case get", inDemo, &Handler::users, "get"},
+      {"sudo outside demo", outsideDemo, &Handler::sudo, "POST"},
+      {"sudo GET", inDemo, &Handler::sudo, "GET"},
+      {"sudo PUT", inDemo, &Handler::sudo, "PUT"},
+      {"sudo lower-case post", inDemo, &Handler::sudo, "post"},
+  };
+  for (const Case& c : cases) {
+    expectNotFound(call(c.handler, c.endpoint, request(c.method, "/api/auth/x", body)), c.label);
+  }
+}
+
+TEST_F(AuthEndpoints, SudoSignsInAndAnswersTheTokenAndAccount) {
+  const std::regex reply(
+      R"re(\{"token":"([0-9a-f]{48})","user":\{"username":"zadu","name":"Zadu"\}\}\n)re");
+  const char* bodies[] = {
+      R"({"username":"zadu","password":"zadu-Pass"})",
+      R"({"username":"  ZADU \t","password":"zadu-Pass"})",
+      R"({"USERNAME":"zadu","PassWord":"zadu-Pass"})",
+      R"({"username":"nobody","Username":"zadu","password":"zadu-Pass"})",
+      R"({"password":"zadu-Pass","username":"zadu","extra":[1,{"a":null}]})",
+      R"(  {"username":"zadu","password":"zadu-Pass"} trailing bytes)",
+  };
+  for (const char* body : bodies) {
+    const http::Response w = call(inDemo, &Handler::sudo, request("POST", "/api/auth/sudo", body));
+    EXPECT_EQ(w.result_int(), 200u) << body;
+    EXPECT_EQ(w[http::beast::field::content_type], "application/json") << body;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(w.body(), match, reply)) << body << " -> " << w.body();
+    const std::string issued = match[1];
+    EXPECT_NE(issued, token);
+    const auto r = request("GET", "/api/auth/session", "", {{"Authorization", "Bearer " + issued}});
+    EXPECT_EQ(call(inDemo, &Handler::session, r).body(),
+              "{\"authenticated\":true,\"canEdit\":true,\"username\":\"zadu\"}\n");
+  }
+}
+
+TEST_F(AuthEndpoints, SudoRefusesBadCredentialsAndBadBodies) {
+  const std::string refused = "{\"error\":\"invalid demo credentials\"}\n";
+  const std::string invalid = "{\"error\":\"invalid JSON\"}\n";
+  struct Case {
+    const char* body;
+    unsigned status;
+    const std::string& reply;
+  };
+  const Case cases[] = {
+      {R"({"username":"zadu","password":"wrong"})", 401, refused},
+      {R"({"username":"zadu","password":"ZADU-PASS"})", 401, refused},
+      {R"({"username":"zadu","password":" zadu-Pass "})", 401, refused},
+      {R"({"username":"nobody","password":"zadu-Pass"})", 401, refused},
+      {R"({"username":"gopher","password":""})", 401, refused},
+      {R"({"username":"zadu"})", 401, refused},
+      {R"({"username":"zadu","password":null})", 401, refused},
+      {"null", 401, refused},
+      {"{}", 401, refused},
+      {"", 400, invalid},
+      {"  \n", 400, invalid},
+      {"not json", 400, invalid},
+      {R"({"username":"zadu","password":"zadu-Pass")", 400, invalid},
+      {R"(["zadu","zadu-Pass"])", 400, invalid},
+      {R"("zadu")", 400, invalid},
+      {R"({"username":"zadu","password":12345})", 400, invalid},
+      {R"({"username":["zadu"],"password":"zadu-Pass"})", 400, invalid},
+  };
+  for (const Case& c : cases) {
+    const http::Response w =
+        call(inDemo, &Handler::sudo, request("POST", "/api/auth/sudo", c.body));
+    EXPECT_EQ(w.result_int(), c.status) << "'" << c.body << "'";
+    EXPECT_EQ(w[http::beast::field::content_type], "application/json") << c.body;
+    EXPECT_EQ(w.body(), c.reply) << "'" << c.body << "'";
+  }
+}
+
+// Through the root handler: a token from the sign-in route opens both protected routes.
+TEST_F(AuthEndpoints, RoutedSignInOpensTheProtectedPaths) {
+  const auto root = inDemo.Routes("http://localhost:5173");
+  http::Response signIn;
+  root->serve(request("POST", "/api/auth/sudo", R"({"username":"tux","password":"tux pass"})"),
+              signIn);
+  ASSERT_EQ(signIn.result_int(), 200u) << signIn.body();
+  const std::string issued = signIn.body().substr(std::string_view(R"({"token":")").size(), 48);
+  const std::pair<const char*, const char*> routes[] = {
+      {"/api/protected", "{\"status\":\"authenticated\"}\n"},
+      {"/api/test/protected", "{\"status\":\"authenticated\"}\n"},
+      {"/api/auth/session", "{\"authenticated\":true,\"canEdit\":true,\"username\":\"tux\"}\n"},
+  };
+  for (const auto& [path, want] : routes) {
+    http::Response w;
+    root->serve(request("GET", path, "", {{"Authorization", "Bearer " + issued}}), w);
+    EXPECT_EQ(w.result_int(), 200u) << path;
+    EXPECT_EQ(w.body(), want) << path;
+  }
+}
+
+}  // namespace
+}  // namespace vemra

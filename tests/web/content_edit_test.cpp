@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "service/content_json.hpp"
+#include "service/content_service.hpp"
+#include "web/handler.hpp"
+#include "web/recording_store.hpp"
+
+namespace vemra {
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+using fakes::request;
+
+constexpr const char* kSSOToken = "proxy-Secret-42";
+
+Content storedArticle() {
+  Content c;
+  c.ID = 7;
+  c.Slug = "rust-intro";
+  c.Title = "Old title";
+  c.Status = "published";
+  c.Published = true;
+  c.Category = "rust";
+  c.Author = "zadu";
+  c.CreatedAt = Time::withOffset(1714557600, 0, 7200);
+  c.UpdatedAt = Time::withOffset(1714644000, 0, 7200);
+  return c;
+}
+
+std::string encoded(const Content& c) {
+  std::string out;
+  json::Writer w(out);
+  writeContent(w, c);
+  return out + "\n";
+}
+
+class ContentEdit : public ::testing::Test {
+ protected:
+  std::shared_ptr<DemoAuth> demo = std::make_shared<DemoAuth>(
+      std::map<std::string, std::string>{{"zadu", "zadu-Pass"}, {"tux", "tux pass"}});
+  std::shared_ptr<const ITokenVerifier> sso =
+      std::make_shared<SSOTokenVerifier>(NewSSOTokenVerifier("X-SSO-Token", kSSOToken, ""));
+  std::shared_ptr<fakes::OwnerRuleStore> store = [] {
+    auto s = std::make_shared<fakes::OwnerRuleStore>();
+    s->stored = storedArticle();
+    return s;
+  }();
+  Handler handler{store, std::nullopt, sso, demo};
+
+  Fields as(const char* user, const char* password) {
+    return {{"Authorization", "Bearer " + demo->Login(user, password).value().token}};
+  }
+
+  http::Response put(const Handler& h, std::string path, std::string body, const Fields& fields) {
+    http::Response w;
+    h.contentDetail(request("PUT", std::move(path), std::move(body), fields), w);
+    return w;
+  }
+  http::Response put(std::string body, const Fields& fields) {
+    return put(handler, "/api/content/rust-intro", std::move(body), fields);
+  }
+};
+
+void expectError(const http::Response& w, unsigned status, const std::string& message,
+                 const std::string& label) {
+  EXPECT_EQ(w.result_int(), status) << label;
+  EXPECT_EQ(w[http::beast::field::content_type], "application/json") << label;
+  EXPECT_EQ(w.body(), "{\"error\":\"" + message + "\"}\n") << label;
+}
+
+TEST_F(ContentEdit, WithoutIdentityTheBodyIsNeverRead) {
+  const Fields strangers[] = {{}, {{"Authorization", "Bearer 0123"}}, {{"X-SSO-Token", "nope"}}};
+  for (const Fields& fields : strangers) {
+    for (const char* body : {"not json", R"({"title":"New"})"}) {
+      expectError(put(body, fields), 401, "authentication required", body);
+    }
+  }
+  EXPECT_TRUE(store->submitted.empty());
+}
+
+TEST_F(ContentEdit, UndecodableBodiesAreInvalidJSON) {
+  const Fields zadu = as("zadu", "zadu-Pass");
+  const char* bodies[] = {
+      "",
+      "not json",
+      R"({"title":"New")",
+      R"(["title"])",
+      R"({"title":5})",
+      R"({"badges":"go"})",
+      R"({"published":"yes"})",
+      R"({"id":-1})",
+      R"({"id":1.5})",
+      R"({"createdAt":"yesterday"})",
+      R"({"createdAt":"2024-05-01 10:00:00Z"})",
+      R"({"updatedAt":17})",
+  };
+  for (const char* body : bodies) expectError(put(body, zadu), 400, "invalid JSON", body);
+  EXPECT_TRUE(store->submitted.empty());
+}
+
+TEST_F(ContentEdit, SavesThroughTheOwnerRuleWithTheIdentity) {
+  const http::Response w = put(R"({"slug":"other-article","title":"New title","author":"tux"})",
+                               as("zadu", "zadu-Pass"));
+  EXPECT_EQ(w.result_int(), 200u);
+  EXPECT_EQ(w[http::beast::field::content_type], "application/json");
+  Content saved = storedArticle();
+  saved.Title = "New title";
+  EXPECT_EQ(w.body(), encoded(saved));
+
+  ASSERT_EQ(store->submitted.size(), 1u);
+  EXPECT_EQ(store->submitted[0].Slug, "rust-intro");  // the path names the article
+  EXPECT_EQ(store->submitted[0].Title, "New title");
+  EXPECT_EQ(store->actors[0], "zadu");
+}
+
+TEST_F(ContentEdit, TheSlugIsThePathRemainderUnchanged) {
+  const Fields zadu = as("zadu", "zadu-Pass");
+  for (const char* path : {"/api/content/", "/api/content/ Rust-Intro ", "/api/content/a/b"}) {
+    EXPECT_EQ(put(handler, path, "null", zadu).result_int(), 200u) << path;
+  }
+  ASSERT_EQ(store->submitted.size(), 3u);
+  EXPECT_EQ(store->submitted[0].Slug, "");
+  EXPECT_EQ(store->submitted[1].Slug, " Rust-Intro ");
+  EXPECT_EQ(store->submitted[2].Slug, "a/b");
+  EXPECT_EQ(store->submitted[0].Title, "");  // null decodes to an empty article
+}
+
+TEST_F(ContentEdit, OtherAuthorsAreRefused) {
+  expectError(put(R"({"title":"Mine now"})", as("tux", "tux pass")), 400,
+              "you can only edit your own content", "tux");
+  expectError(put(R"({"title":"Mine now"})", {{"X-SSO-Token", kSSOToken}}), 400,
+              "you can only edit your own content", "sso");
+  ASSERT_EQ(store->actors.size(), 2u);
+  EXPECT_EQ(store->actors[0], "tux");
+  EXPECT_EQ(store->actors[1], "sso-owner");
+
+  store->stored.Author = "sso-owner";
+  EXPECT_EQ(put(R"({"title":"Proxy edit"})", {{"X-SSO-Token", kSSOToken}}).result_int(), 200u);
+}
+
+TEST_F(ContentEdit, StoreErrorsAnswer400WithTheirText) {
+  const Fields zadu = as("zadu", "zadu-Pass");
+  for (const char* message : {"invalid content", "content not found",
+                              "rename /data/content.json.tmp: permission denied"}) {
+    store->failure = message;
+    expectError(put(R"({"title":"New"})", zadu), 400, message, message);
+  }
+}
+
+TEST_F(ContentEdit, AStoreWithoutTheOwnerRuleGetsUpdate) {
+  auto plain = std::make_shared<fakes::RecordingStore>();
+  plain->stored = storedArticle();
+  const Handler h{plain, std::nullopt, sso, demo};
+  const http::Response w =
+      put(h, "/api/content/rust-intro", R"({"title":"Anyone's"})", as("tux", "tux pass"));
+  EXPECT_EQ(w.result_int(), 200u);
+  ASSERT_EQ(plain->actors.size(), 1u);
+  EXPECT_EQ(plain->actors[0], std::nullopt);  // Update, not UpdateAs
+  EXPECT_EQ(plain->submitted[0].Title, "Anyone's");
+}
+
+// The same endpoint over the real store: the owner rule and what an edit may change.
+TEST_F(ContentEdit, EditsTheRealStoreUnderTheOwnerRule) {
+  Content tuxArticle = storedArticle();
+  tuxArticle.ID = 0;
+  tuxArticle.Slug = "go-basics";
+  tuxArticle.Author = "tux";
+  Content zaduArticle = storedArticle();
+  zaduArticle.ID = 0;
+  zaduArticle.Body = "Body";
+  zaduArticle.Badges = std::vector<std::string>{"rust"};
+  auto built = NewContentService({tuxArticle, zaduArticle}, "");
+  ASSERT_TRUE(built) << built.error().message;
+  const std::shared_ptr<ContentService> real = *built;
+  const Handler h{real, std::nullopt, sso, demo};
+  const Fields zadu = as("zadu", "zadu-Pass");
+  const Content before = real->Get("rust-intro").value();
+
+  const std::string edit =
+      R"({"title":"New","body":"New body","status":"draft","badges":[],)"
+      R"("id":99,"author":"zadu","category":"go","createdAt":"2020-01-01T00:00:00Z"})";
+  expectError(put(h, "/api/content/go-basics", edit, zadu), 400,
+              "you can only edit your own content", "tux's article");
+  EXPECT_EQ(real->Get("go-basics").value().Title, "Old title");
+  expectError(put(h, "/api/content/no-such-article", edit, zadu), 400, "content not found", "");
+  expectError(put(h, "/api/content/", edit, zadu), 400, "invalid content", "empty slug");
+  expectError(put(h, "/api/content/rust-intro", R"({"title":"  ","body":"b"})", zadu), 400,
+              "invalid content", "blank title");
+
+  const http::Response w = put(h, "/api/content/RUST-INTRO", edit, zadu);
+  ASSERT_EQ(w.result_int(), 200u) << w.body();
+  const Content after = real->Get("rust-intro").value();
+  EXPECT_EQ(w.body(), encoded(after));
+  EXPECT_EQ(after.ID, before.ID);
+  EXPECT_EQ(after.Author, "zadu");
+  EXPECT_EQ(after.Category, "rust");
+  EXPECT_EQ(after.CreatedAt, before.CreatedAt);
+  EXPECT_GT(after.UpdatedAt, before.UpdatedAt);
+  EXPECT_EQ(after.Title, "New");
+  EXPECT_NE(w.body().find("\"badges\":null"), std::string::npos) << w.body();
+}
+
+}  // namespace
+}  // namespace vemra
