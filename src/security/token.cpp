@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/secrets.hpp"
 #include "platform/text.hpp"
 
 namespace vemra {
@@ -105,17 +106,6 @@ std::string_view trimBearer(std::string_view value) {
     if (c != kBearer[i]) return value;
   }
   return text::trim(value.substr(kBearer.size()));
-}
-
-bool constantTimeEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  // Every byte is visited and differences only accumulate, so the time does not depend on where
-  // the first difference lies.
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-  }
-  return difference == 0;
 }
 
 }  // namespace vemra

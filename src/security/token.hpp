@@ -42,8 +42,4 @@ SSOTokenVerifier NewSSOTokenVerifier(std::string header, std::string token, std:
 // Surrounding white space and one leading "bearer " (any letter case) removed.
 std::string_view trimBearer(std::string_view value);
 
-// Whether a and b hold the same bytes, in a time that does not depend on where they first differ;
-// texts of different lengths are unequal at once. For secrets: tokens and passwords.
-bool constantTimeEqual(std::string_view a, std::string_view b);
-
 }  // namespace vemra

@@ -1,14 +1,10 @@
 #include "service/demo_auth.hpp"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <mutex>
-#include <system_error>
+#include <utility>
 
 #include "platform/text.hpp"
-#include "security/token.hpp"
 
 namespace vemra {
 
@@ -17,20 +13,10 @@ namespace {
 constexpr std::size_t kTokenBytes = 24;
 constexpr std::string_view kInvalidCredentials = "invalid demo credentials";
 
-// A session token: 24 bytes from the kernel's secure source as 48 lower-case hex digits.
-Result<std::string> newToken() {
+// A session token: 24 random bytes as 48 lower-case hex digits.
+Result<std::string> newToken(const RandomSource& random) {
   unsigned char bytes[kTokenBytes];
-  std::size_t filled = 0;
-  while (filled < kTokenBytes) {
-    const ssize_t n = getrandom(bytes + filled, kTokenBytes - filled, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::string reason = std::generic_category().message(errno);
-      if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] += 'a' - 'A';
-      return fail("getrandom: " + reason);
-    }
-    filled += static_cast<std::size_t>(n);
-  }
+  if (auto drawn = random(bytes); !drawn) return std::unexpected(std::move(drawn.error()));
   constexpr char kHex[] = "0123456789abcdef";
   std::string token(2 * kTokenBytes, '\0');
   for (std::size_t i = 0; i < kTokenBytes; ++i) {
@@ -42,8 +28,8 @@ Result<std::string> newToken() {
 
 }  // namespace
 
-DemoAuth::DemoAuth(const std::map<std::string, std::string>& passwords)
-    : users{{"zadu", "Zadu", {}}, {"tux", "Tux", {}}, {"gopher", "Gopher", {}}} {
+DemoAuth::DemoAuth(const std::map<std::string, std::string>& passwords, RandomSource random)
+    : random(std::move(random)), users{{"zadu", "Zadu", {}}, {"tux", "Tux", {}}, {"gopher", "Gopher", {}}} {
   for (DemoUser& user : users) {
     if (auto found = passwords.find(user.Username); found != passwords.end()) {
       user.Password = found->second;
@@ -77,7 +63,7 @@ Result<DemoLogin> DemoAuth::Login(std::string_view username, std::string_view pa
       !constantTimeEqual(password, account->Password)) {
     return fail(std::string(kInvalidCredentials));
   }
-  auto token = newToken();
+  auto token = newToken(random);
   if (!token) return std::unexpected(std::move(token.error()));
   {
     std::unique_lock lock(mu);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/error.hpp"
+#include "platform/secrets.hpp"
 
 namespace vemra {
 
@@ -27,11 +29,15 @@ struct DemoLogin {
   DemoUser user;  // password empty
 };
 
+using RandomSource = std::function<Status(std::span<unsigned char>)>;
+
 class DemoAuth {
  public:
   // passwords: user name to password; an account without an entry (or with an empty one) can
   // never sign in.
-  explicit DemoAuth(const std::map<std::string, std::string>& passwords);
+  // random: the source of session tokens, the kernel's secure source unless a test says else.
+  explicit DemoAuth(const std::map<std::string, std::string>& passwords,
+                    RandomSource random = secureRandom);
 
   // Every account in registry order, passwords empty.
   std::vector<DemoUser> Users() const;
@@ -41,6 +47,7 @@ class DemoAuth {
   std::string Authenticated(std::string_view token) const;
 
  private:
+  RandomSource random;
   mutable std::shared_mutex mu;
   std::vector<DemoUser> users;
   // Looked up by the presented text without building a string.

@@ -44,17 +44,6 @@ TEST(TrimBearer, RemovesBlanksAndOneBearerWordInAnyCase) {
   for (const auto& [input, want] : cases) EXPECT_EQ(trimBearer(input), want) << "'" << input << "'";
 }
 
-TEST(ConstantTimeEqual, EqualOnlyForTheSameBytes) {
-  EXPECT_TRUE(constantTimeEqual("", ""));
-  EXPECT_TRUE(constantTimeEqual("s3cret", "s3cret"));
-  EXPECT_FALSE(constantTimeEqual("s3cret", "S3cret"));
-  EXPECT_FALSE(constantTimeEqual("s3cret", "s3creT"));
-  EXPECT_FALSE(constantTimeEqual("s3cret", "s3cre"));
-  EXPECT_FALSE(constantTimeEqual("s3cre", "s3cret"));
-  EXPECT_FALSE(constantTimeEqual("", "x"));
-  EXPECT_FALSE(constantTimeEqual(std::string("a\0b", 3), std::string("a\0c", 3)));
-}
-
 struct VerifierCase {
   const char* label;
   std::string header;  // configured header name

@@ -70,6 +70,21 @@ TEST(DemoAuthLogin, AnAccountWithoutAPasswordNeverSignsIn) {
   }
 }
 
+TEST(DemoAuthLogin, AFailingRandomSourceOpensNoSession) {
+  // The source fills the buffer and then reports failure: the token it would have made must not
+  // open a session.
+  DemoAuth auth({{"zadu", "pw"}}, [](std::span<unsigned char> bytes) -> Status {
+    std::fill(bytes.begin(), bytes.end(), 0xab);
+    return fail("getrandom: resource temporarily unavailable");
+  });
+  const auto login = auth.Login("zadu", "pw");
+  ASSERT_FALSE(login.has_value());
+  EXPECT_EQ(login.error().message, "getrandom: resource temporarily unavailable");
+  std::string wouldBe;
+  for (int i = 0; i < 24; ++i) wouldBe += "ab";
+  EXPECT_EQ(auth.Authenticated(wouldBe), "");
+}
+
 TEST(DemoAuthLogin, EverySignInOpensAnIndependentSession) {
   DemoAuth auth = registry();
   const auto first = auth.Login("zadu", "zadu-Pass");
