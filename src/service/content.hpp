@@ -63,6 +63,8 @@ std::string normalizeStatus(std::string_view value);
 // Entries trimmed and lower-cased; empty, over 100 bytes or repeated ones dropped; ascending
 // byte-wise. Always a present list.
 std::vector<std::string> normalizeBadges(std::span<const std::string> values);
+// The article's badge list; an absent list reads as empty.
+std::span<const std::string> badgesOf(const Content& c);
 // Display name of a (non-empty) category slug.
 std::string categoryDisplay(std::string_view slug);
 // Stable sort into store order: later UpdatedAt first, then later CreatedAt, then higher ID.

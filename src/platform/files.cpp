@@ -1,0 +1,171 @@
+#include "platform/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace vemra {
+namespace {
+
+std::unexpected<Error> failSystem(std::string_view operation, std::string_view path) {
+  return std::unexpected(systemError(operation, path, errno));
+}
+
+// Closes fd, keeping the first error: a failed close can be the first sign of a lost write.
+Status closeFile(int fd, const std::string& path) {
+  if (::close(fd) != 0) return failSystem("close", path);
+  return {};
+}
+
+Status writeAll(int fd, const std::string& path, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failSystem("write", path);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Status syncFile(int fd, const std::string& path) {
+  if (::fsync(fd) != 0) return failSystem("sync", path);
+  return {};
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  bool exists(const std::string& path) override {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+  }
+
+  Result<std::string> readFile(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failSystem("open", path);
+    std::string content;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      content.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    char chunk[64 * 1024];
+    for (;;) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        auto failed = failSystem("read", path);
+        ::close(fd);
+        return failed;
+      }
+      content.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);  // read-only: nothing can be lost on close
+    return content;
+  }
+
+  Status createDirectories(const std::string& path, unsigned mode) override {
+    if (isDirectory(path)) return {};
+    if (exists(path)) return std::unexpected(systemError("mkdir", path, ENOTDIR));
+    if (const auto slash = path.find_last_of('/'); slash != std::string::npos) {
+      const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+      if (auto made = createDirectories(parent, mode); !made) return made;
+    }
+    if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) {
+      // Another process may have created it in the meantime.
+      if (errno == EEXIST && isDirectory(path)) return {};
+      return failSystem("mkdir", path);
+    }
+    return {};
+  }
+
+  Status writeFile(const std::string& path, std::string_view bytes, unsigned mode) override {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) return failSystem("open", path);
+    Status written = writeAll(fd, path, bytes);
+    if (written) written = syncFile(fd, path);
+    if (!written) {
+      ::close(fd);
+      return written;
+    }
+    return closeFile(fd, path);
+  }
+
+  Status rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return failSystem("rename", from + " " + to);
+    return {};
+  }
+
+  Status syncDirectory(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return failSystem("open", path);
+    Status synced = syncFile(fd, path);
+    ::close(fd);  // the sync has already reported what matters
+    return synced;
+  }
+};
+
+}  // namespace
+
+FileSystem& realFileSystem() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+std::string cleanPath(std::string_view path) {
+  const bool rooted = !path.empty() && path.front() == '/';
+  std::vector<std::string_view> segments;
+  // Leading ".." segments of a relative path cannot be folded and stay.
+  std::size_t fixed = 0;
+  while (!path.empty()) {
+    const auto slash = path.find('/');
+    const std::string_view segment = path.substr(0, slash);
+    path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+    if (segment.empty() || segment == ".") continue;
+    if (segment == "..") {
+      if (segments.size() > fixed) {
+        segments.pop_back();
+      } else if (!rooted) {
+        segments.push_back(segment);
+        ++fixed;
+      }
+      continue;
+    }
+    segments.push_back(segment);
+  }
+  std::string out = rooted ? "/" : "";
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (i > 0) out += '/';
+    out += segments[i];
+  }
+  return out.empty() ? "." : out;
+}
+
+std::string directoryOf(std::string_view path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return cleanPath(path.substr(0, slash + 1));
+}
+
+Status replaceFile(FileSystem& fs, const std::string& path, std::string_view bytes) {
+  const std::string dir = directoryOf(path);
+  if (dir != ".") {
+    if (auto made = fs.createDirectories(dir, 0755); !made) return made;
+  }
+  const std::string temporary = path + ".tmp";
+  if (auto written = fs.writeFile(temporary, bytes, 0644); !written) return written;
+  if (auto renamed = fs.rename(temporary, path); !renamed) return renamed;
+  return fs.syncDirectory(dir);
+}
+
+}  // namespace vemra

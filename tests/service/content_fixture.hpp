@@ -1,0 +1,126 @@
+#pragma once
+// Small builders shared by the store's tests: articles with chosen times, their compact JSON, and
+// a fixed local zone with daylight saving (Central European), so that the offsets written are
+// known and differ between winter and summer.
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/files.hpp"
+#include "platform/json_writer.hpp"
+#include "service/content.hpp"
+#include "service/content_json.hpp"
+
+namespace vemra::testing {
+
+inline const bool kZoneSet = [] {
+  ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  ::tzset();
+  return true;
+}();
+
+// 2024-01-15T10:00:00Z, a winter instant (+01:00 locally).
+constexpr std::int64_t kJan15 = 1705312800;
+constexpr std::int64_t kHour = 3600;
+constexpr std::int64_t kDay = 24 * kHour;
+
+// A local time the given number of hours after kJan15.
+inline Time hoursAfter(std::int64_t hours) { return Time::local(kJan15 + hours * kHour); }
+
+struct ArticleSpec {
+  std::string slug{};
+  std::string category{};
+  std::string status = "draft";
+  std::vector<std::string> badges{};
+  std::int64_t updatedHours = 0;  // after kJan15; created a day earlier
+  std::string author{};
+};
+
+inline Content article(const ArticleSpec& spec) {
+  Content c;
+  c.Slug = spec.slug;
+  c.Title = "Title of " + spec.slug;
+  c.Summary = "Summary of " + spec.slug;
+  c.Body = "Body of " + spec.slug;
+  c.Status = spec.status;
+  c.Category = spec.category;
+  c.Badges = spec.badges;
+  c.Author = spec.author;
+  c.UpdatedAt = hoursAfter(spec.updatedHours);
+  c.CreatedAt = hoursAfter(spec.updatedHours - 24);
+  return c;
+}
+
+inline std::string compactJson(const Content& c) {
+  std::string out;
+  json::Writer w(out);
+  writeContent(w, c);
+  return out;
+}
+
+inline std::vector<std::string> slugsOf(const std::vector<Content>& items) {
+  std::vector<std::string> slugs;
+  for (const Content& c : items) slugs.push_back(c.Slug);
+  return slugs;
+}
+
+// Files and directories in memory. Each operation can be made to fail once armed: a failing write
+// leaves the first half of the bytes behind, as a full disk would.
+class MemoryFileSystem : public FileSystem {
+ public:
+  std::map<std::string, std::string> files;
+  std::set<std::string> directories;
+  std::set<std::string> synced;  // directories synced so far
+  int failWrites = 0;            // how many further writes fail
+  int failRenames = 0;           // how many further renames fail
+
+  bool exists(const std::string& path) override {
+    return files.contains(path) || directories.contains(path);
+  }
+  Result<std::string> readFile(const std::string& path) override {
+    const auto file = files.find(path);
+    if (file == files.end()) return std::unexpected(systemError("open", path, ENOENT));
+    return file->second;
+  }
+  Status createDirectories(const std::string& path, unsigned) override {
+    for (auto slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+      directories.insert(path.substr(0, slash));
+    }
+    directories.insert(path);
+    return {};
+  }
+  Status writeFile(const std::string& path, std::string_view bytes, unsigned) override {
+    if (failWrites > 0) {
+      --failWrites;
+      files[path] = bytes.substr(0, bytes.size() / 2);
+      return std::unexpected(systemError("write", path, ENOSPC));
+    }
+    files[path] = bytes;
+    return {};
+  }
+  Status rename(const std::string& from, const std::string& to) override {
+    const auto file = files.find(from);
+    if (failRenames > 0 || file == files.end()) {
+      if (failRenames > 0) --failRenames;
+      return std::unexpected(systemError("rename", from + " " + to, EACCES));
+    }
+    files[to] = std::move(file->second);
+    files.erase(file);
+    return {};
+  }
+  Status syncDirectory(const std::string& path) override {
+    synced.insert(path);
+    return {};
+  }
+};
+
+}  // namespace vemra::testing
