@@ -1,0 +1,73 @@
+import { render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { MemoryRouter, useLocation, useNavigationType } from 'react-router';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { AuthProvider } from '../features/auth/AuthProvider';
+import { fakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { installFakeObserver } from '../testing/fakeObserver';
+import { AppRoutes } from './AppRoutes';
+
+function Where() {
+  const location = useLocation();
+  return <output aria-label="where">{`${location.pathname} ${useNavigationType()}`}</output>;
+}
+
+let api: FakeApi;
+
+function renderAt(path: string) {
+  api = fakeApi({
+    'GET /api/auth/session': () => json({ authenticated: false, canEdit: false, username: '' }),
+    'GET /api/auth/users': () => json({ items: [{ username: 'zadu', name: 'Zadu' }] }),
+    'GET /api/content': () => json({ items: [{ slug: 'go-notes', title: 'Go notes' }], limit: 20, offset: 0 }),
+    'GET /api/content/categories': () => json({ items: [] }),
+    'GET /api/content/badges': () => json({ items: [] }),
+    'GET /api/content/go-notes': () => json({ slug: 'go-notes', title: 'Go notes' }),
+  });
+  render(
+    <MemoryRouter initialEntries={[path]}>
+      <AuthProvider>
+        <AppRoutes />
+        <Where />
+      </AuthProvider>
+    </MemoryRouter>,
+  );
+  return userEvent.setup();
+}
+
+const where = () => screen.getByRole('status', { name: 'where' }).textContent;
+
+beforeEach(() => {
+  installFakeObserver();
+});
+
+describe('routes', () => {
+  it.each(['/', '/nowhere', '/content/a/b', '/api/content'])('%s redirects to the list, replacing the entry', async (path) => {
+    renderAt(path);
+    expect(await screen.findByText('$ cd ~/backlog && ls')).toBeInTheDocument();
+    expect(where()).toBe('/content REPLACE');
+  });
+
+  it.each(['/test', '/protected'])('%s shows the protected page without asking the server', async (path) => {
+    renderAt(path);
+    expect(screen.getByRole('heading', { name: 'Protected content' }).parentElement).toHaveClass('card', 'protected-card');
+    expect(screen.getByText('Your SSO proxy asserted the owner identity for this request.')).toBeInTheDocument();
+    expect(screen.getByRole('link', { name: 'Browse content' })).toHaveClass('primary-button', 'inline-button');
+    await waitFor(() => expect(api.to('/api/auth/users')).toHaveLength(1));
+    expect(api.to('/api/content')).toHaveLength(0);
+    expect(where()).toBe(`${path} POP`);
+  });
+
+  it('opens an article from the list, in a fresh page shell', async () => {
+    const user = renderAt('/content');
+    await waitFor(() => expect(api.to('/api/auth/users')).toHaveLength(1));
+    await user.click(screen.getByRole('button', { name: 'Demo users' }));
+    expect(screen.getByRole('complementary')).toBeInTheDocument();
+
+    await user.click(await screen.findByRole('link', { name: 'Go notes' }));
+    expect(await screen.findByRole('heading', { level: 1, name: 'Go notes' })).toBeInTheDocument();
+    expect(where()).toBe('/content/go-notes PUSH');
+    expect(screen.queryByRole('complementary')).not.toBeInTheDocument();
+    expect(api.to('/api/auth/users')).toHaveLength(2);
+    expect(api.to('/api/auth/session')).toHaveLength(1);
+  });
+});

@@ -1,0 +1,29 @@
+import type { ReactNode } from 'react';
+import { Navigate, Route, Routes } from 'react-router';
+import { ProtectedPage } from '../features/auth/ProtectedPage';
+import { ContentDetailPage } from '../features/content/ContentDetailPage';
+import { ContentListPage } from '../features/content/ContentListPage';
+import { PageShell } from './PageShell';
+
+// Each page gets a shell of its own, so a change of page resets the panel, the dialog and the
+// demo-user list. The key makes React build a new shell rather than reuse the previous page's.
+function page(name: string, content: ReactNode) {
+  return <PageShell key={name}>{content}</PageShell>;
+}
+
+// Redirects replace the history entry, so that the back button does not return to the path
+// that redirected.
+const toList = <Navigate to="/content" replace />;
+
+export function AppRoutes() {
+  return (
+    <Routes>
+      <Route path="/" element={toList} />
+      <Route path="/protected" element={page('protected', <ProtectedPage />)} />
+      <Route path="/test" element={page('protected', <ProtectedPage />)} />
+      <Route path="/content" element={page('list', <ContentListPage />)} />
+      <Route path="/content/:id" element={page('detail', <ContentDetailPage />)} />
+      <Route path="*" element={toList} />
+    </Routes>
+  );
+}

@@ -1,0 +1,147 @@
+import { render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { MemoryRouter } from 'react-router';
+import { describe, expect, it } from 'vitest';
+import { AuthProvider } from '../features/auth/AuthProvider';
+import { fakeApi, json, text, type Handler } from '../testing/fakeApi';
+import { PageShell } from './PageShell';
+
+const demoUsers = () =>
+  json({ items: [{ username: 'zadu', name: 'Zadu' }, { username: 'tux', name: 'Tux' }, { username: 'gopher', name: 'Gopher' }] });
+const anonymous = () => json({ authenticated: false, canEdit: false, username: '' });
+
+function renderShell(handlers: Record<string, Handler>) {
+  const api = fakeApi(handlers);
+  render(
+    <MemoryRouter>
+      <AuthProvider>
+        <PageShell>
+          <p>page content</p>
+        </PageShell>
+      </AuthProvider>
+    </MemoryRouter>,
+  );
+  return { api, user: userEvent.setup() };
+}
+
+function actions() {
+  const area = document.querySelector('.header-actions') as HTMLElement;
+  return Array.from(area.children).map((child) => child.textContent);
+}
+
+async function usersListed(api: { to(prefix: string): unknown[] }) {
+  await waitFor(() => expect(api.to('/api/auth/users')).toHaveLength(1));
+}
+
+describe('page shell header', () => {
+  it('shows the brand linking to the list', () => {
+    renderShell({ 'GET /api/auth/session': anonymous });
+    const brand = screen.getByRole('link', { name: /Zadu's backlog/ });
+    expect(brand).toHaveAttribute('href', '/content');
+    expect(brand).toHaveTextContent("~/ Zadu's backlog_linux · go · java · ideas");
+  });
+
+  it.each([
+    ['outside the demo profile', { 'GET /api/auth/session': anonymous }, ['Anonymous · read-only', '?', '☀ Light']],
+    ['demo profile, signed out', { 'GET /api/auth/session': anonymous, 'GET /api/auth/users': demoUsers },
+      ['Anonymous · read-only', '?', 'sudo', '☀ Light']],
+    ['demo profile, signed in', {
+      'GET /api/auth/session': () => json({ authenticated: true, canEdit: true, username: 'tux' }),
+      'GET /api/auth/users': demoUsers,
+    }, ['tux · sudo', '?', 'logout', '☀ Light']],
+    ['single sign-on without a user name', {
+      'GET /api/auth/session': () => json({ authenticated: true, canEdit: true }),
+    }, ['Owner · sudo', '?', '☀ Light']],
+    ['a failed session check', { 'GET /api/auth/session': () => text('', 500), 'GET /api/auth/users': demoUsers },
+      ['Anonymous · read-only', '?', 'sudo', '☀ Light']],
+  ] as const)('%s', async (_name, handlers, expected) => {
+    const { api } = renderShell(handlers);
+    await usersListed(api);
+    await waitFor(() => expect(actions()).toEqual(expected));
+  });
+
+  it('shows only "?" and the theme button while the session check runs', async () => {
+    const { api } = renderShell({ 'GET /api/auth/session': () => new Promise(() => undefined), 'GET /api/auth/users': demoUsers });
+    await usersListed(api);
+    expect(actions()).toEqual(['?', '☀ Light']);
+  });
+
+  it('"?" opens and closes the demo users panel, which lists them in order', async () => {
+    const { api, user } = renderShell({ 'GET /api/auth/session': anonymous, 'GET /api/auth/users': demoUsers });
+    await usersListed(api);
+    await user.click(screen.getByRole('button', { name: 'Demo users' }));
+    const panel = screen.getByRole('complementary');
+    expect(Array.from(panel.querySelectorAll('p')).map((line) => line.textContent)).toEqual([
+      'sudo zadu · Zadu',
+      'sudo tux · Tux',
+      'sudo gopher · Gopher',
+    ]);
+    expect(panel.previousElementSibling).toHaveClass('header');
+    await user.click(screen.getByRole('button', { name: 'Demo users' }));
+    expect(screen.queryByRole('complementary')).not.toBeInTheDocument();
+  });
+
+  it('"?" shows nothing outside the demo profile', async () => {
+    const { api, user } = renderShell({ 'GET /api/auth/session': anonymous });
+    await usersListed(api);
+    await user.click(screen.getByRole('button', { name: 'Demo users' }));
+    expect(screen.queryByRole('complementary')).not.toBeInTheDocument();
+  });
+
+  it('signs in through the sudo dialog and out through logout', async () => {
+    const { api, user } = renderShell({
+      'GET /api/auth/session': anonymous,
+      'GET /api/auth/users': demoUsers,
+      'POST /api/auth/sudo': async (request) => {
+        const { username, password } = await request.json();
+        return username === 'tux' && password === 'pw'
+          ? json({ token: 'f'.repeat(48), user: { username: 'tux', name: 'Tux' } })
+          : json({ error: 'invalid demo credentials' }, 401);
+      },
+    });
+    await user.click(await screen.findByRole('button', { name: 'sudo' }));
+    const dialog = screen.getByRole('dialog');
+    await user.type(within(dialog).getByLabelText('Username'), 'tux{Enter}nope{Enter}');
+    expect(await within(dialog).findByText('sudo: authentication failed')).toBeInTheDocument();
+
+    await user.clear(within(dialog).getByLabelText('Password'));
+    await user.type(within(dialog).getByLabelText('Password'), 'pw{Enter}');
+    await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+    expect(actions()).toEqual(['tux · sudo', '?', 'logout', '☀ Light']);
+    expect(sessionStorage.getItem('vemra-demo-token')).toBe('f'.repeat(48));
+
+    await user.click(screen.getByRole('button', { name: 'logout' }));
+    expect(actions()).toEqual(['Anonymous · read-only', '?', 'sudo', '☀ Light']);
+    expect(sessionStorage.getItem('vemra-demo-token')).toBeNull();
+    expect(api.to('/api/auth/session')).toHaveLength(1);
+  });
+});
+
+describe('theme', () => {
+  it.each([
+    ['light', 'light'],
+    ['Light', 'dark'],
+    ['dark', 'dark'],
+    ['blue', 'dark'],
+    [null, 'dark'],
+  ])('stored %j gives %s', (stored, theme) => {
+    if (stored !== null) localStorage.setItem('zadu-theme', stored);
+    renderShell({ 'GET /api/auth/session': anonymous });
+    expect(document.documentElement).toHaveAttribute('data-theme', theme);
+    expect(localStorage.getItem('zadu-theme')).toBe(theme);
+    const other = theme === 'dark' ? 'light' : 'dark';
+    expect(screen.getByRole('button', { name: `Switch to ${other} theme` })).toHaveTextContent(
+      theme === 'dark' ? '☀ Light' : '☾ Dark',
+    );
+  });
+
+  it('the theme button flips the theme and writes it back', async () => {
+    const { user } = renderShell({ 'GET /api/auth/session': anonymous });
+    await user.click(screen.getByRole('button', { name: 'Switch to light theme' }));
+    expect(document.documentElement).toHaveAttribute('data-theme', 'light');
+    expect(localStorage.getItem('zadu-theme')).toBe('light');
+    await user.click(screen.getByRole('button', { name: 'Switch to dark theme' }));
+    expect(document.documentElement).toHaveAttribute('data-theme', 'dark');
+    expect(localStorage.getItem('zadu-theme')).toBe('dark');
+  });
+});

@@ -1,0 +1,57 @@
+import { useCallback, useEffect, useState, type ReactNode } from 'react';
+import { Link } from 'react-router';
+import { DemoUsersPanel } from '../features/auth/DemoUsersPanel';
+import { SessionControls } from '../features/auth/SessionControls';
+import { SudoTerminal } from '../features/auth/SudoTerminal';
+import { fetchDemoUsers, type DemoUser } from '../lib/api';
+import { useAuth } from '../lib/auth';
+import { useTheme } from './useTheme';
+
+/** The frame of every page: brand, sign-in controls, theme switch, demo panel and dialog. */
+export function PageShell({ children }: { children: ReactNode }) {
+  const [theme, toggleTheme] = useTheme();
+  const { sudo } = useAuth();
+  const [demoUsers, setDemoUsers] = useState<DemoUser[]>([]);
+  const [panelOpen, setPanelOpen] = useState(false);
+  const [sudoOpen, setSudoOpen] = useState(false);
+
+  useEffect(() => {
+    // No list (outside the demo profile, or no reply) simply means no demo controls.
+    fetchDemoUsers().then(setDemoUsers, () => undefined);
+  }, []);
+
+  const login = useCallback(
+    async (username: string, password: string) => {
+      await sudo(username, password);
+      setSudoOpen(false);
+    },
+    [sudo],
+  );
+
+  const other = theme === 'dark' ? 'light' : 'dark';
+  return (
+    <main className="shell">
+      <header className="header">
+        <Link to="/content" className="brand">
+          <span className="brand-prompt">~/</span>
+          {" Zadu's backlog"}
+          <span className="brand-cursor">_</span>
+          <small>linux · go · java · ideas</small>
+        </Link>
+        <div className="header-actions">
+          <SessionControls
+            hasDemoUsers={demoUsers.length > 0}
+            onToggleDemoUsers={() => setPanelOpen((open) => !open)}
+            onOpenSudo={() => setSudoOpen(true)}
+          />
+          <button type="button" className="theme-button" aria-label={`Switch to ${other} theme`} onClick={toggleTheme}>
+            {theme === 'dark' ? '☀ Light' : '☾ Dark'}
+          </button>
+        </div>
+      </header>
+      {panelOpen && demoUsers.length > 0 && <DemoUsersPanel users={demoUsers} />}
+      {sudoOpen && <SudoTerminal onLogin={login} onClose={() => setSudoOpen(false)} />}
+      {children}
+    </main>
+  );
+}

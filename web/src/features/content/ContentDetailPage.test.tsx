@@ -1,0 +1,229 @@
+import { render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { Link, MemoryRouter, Route, Routes } from 'react-router';
+import { useState, type ReactNode } from 'react';
+import { describe, expect, it } from 'vitest';
+import { AuthContext, type AuthState } from '../../lib/auth';
+import { deferred, fakeApi, type Deferred, json, text, type Handler } from '../../testing/fakeApi';
+import { ContentDetailPage } from './ContentDetailPage';
+
+const article = (slug: string, extra: Record<string, unknown> = {}) => ({
+  id: 1,
+  slug,
+  title: `Title ${slug}`,
+  summary: `Summary ${slug}`,
+  body: 'First paragraph.\n\nSecond <b>paragraph</b>.',
+  status: 'published',
+  badges: ['linux'],
+  author: 'zadu',
+  ...extra,
+});
+
+interface Identity {
+  canEdit: boolean;
+  username?: string;
+}
+
+const asZadu: Identity = { canEdit: true, username: 'zadu' };
+const badgeOptions = () => json({ items: [{ id: 1, name: 'linux' }, { id: 2, name: 'kernel' }, { id: 3, name: 'go' }] });
+
+const noop = async () => undefined;
+
+/** A settled authentication state for the page, with a button that signs out. */
+function Auth({ identity, children }: { identity: Identity; children: ReactNode }) {
+  const [current, setCurrent] = useState(identity);
+  const signOut = () => setCurrent({ canEdit: false });
+  const state: AuthState = {
+    loading: false,
+    authenticated: current.canEdit,
+    ...current,
+    canSignIn: false,
+    refresh: noop,
+    signIn: () => undefined,
+    sudo: noop,
+    signOut,
+  };
+  return (
+    <AuthContext value={state}>
+      <button onClick={signOut}>sign out</button>
+      {children}
+    </AuthContext>
+  );
+}
+
+function renderDetail(handlers: Record<string, Handler>, identity: Identity = asZadu) {
+  const api = fakeApi({ 'GET /api/content/badges': badgeOptions, ...handlers });
+  render(
+    <MemoryRouter initialEntries={['/content/a']}>
+      <Auth identity={identity}>
+        <Link to="/content/b">to b</Link>
+        <Routes>
+          <Route path="/content/:id" element={<ContentDetailPage />} />
+        </Routes>
+      </Auth>
+    </MemoryRouter>,
+  );
+  return { api, user: userEvent.setup() };
+}
+
+const title = () => screen.getByRole('heading', { level: 1 });
+const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+
+describe('detail page reading view', () => {
+  it('shows the article after the loading card', async () => {
+    renderDetail({ 'GET /api/content/a': () => json(article('a', { publishedAt: '2024-05-01T10:00:00Z' })) });
+    expect(screen.getByText('Loading content…').parentElement).toHaveClass('card');
+    expect(await screen.findByRole('heading', { name: 'Title a' })).toBeInTheDocument();
+    expect(screen.getByRole('link', { name: '← All content' })).toHaveAttribute('href', '/content');
+    const heading = document.querySelector('.detail-heading') as HTMLElement;
+    expect(Array.from(heading.children).map((child) => child.textContent)).toEqual([
+      'published',
+      'Title a',
+      'Summary a',
+      `by zadu · published ${new Date('2024-05-01T10:00:00Z').toLocaleDateString()}`,
+      'linux',
+      'Edit',
+    ]);
+    // Line breaks and markup reach the page as text.
+    expect(document.querySelector('.body-copy')?.textContent).toBe('First paragraph.\n\nSecond <b>paragraph</b>.');
+    expect(document.querySelector('.body-copy b')).toBeNull();
+  });
+
+  it.each([
+    ['a missing article shows the reply body', { 'GET /api/content/a': () => text('{"error":"content not found"}\n', 404) },
+      '{"error":"content not found"}'],
+    ['a failed badge list fails the page', {
+      'GET /api/content/a': () => json(article('a')),
+      'GET /api/content/badges': () => text('', 500),
+    }, 'Unable to load content.'],
+  ])('%s', async (_name, handlers, message) => {
+    renderDetail(handlers);
+    const alert = await screen.findByRole('alert');
+    expect(alert).toHaveTextContent(message);
+    expect(alert.parentElement).toHaveClass('card');
+    expect(screen.getByRole('link', { name: 'Back to content' })).toHaveAttribute('href', '/content');
+    expect(screen.queryByRole('heading', { level: 1 })).not.toBeInTheDocument();
+  });
+
+  it('drops a load that a newer article superseded', async () => {
+    const late = deferred();
+    const { user } = renderDetail({
+      'GET /api/content/a': () => late.promise,
+      'GET /api/content/b': () => json(article('b')),
+    });
+    await user.click(screen.getByRole('link', { name: 'to b' }));
+    expect(await screen.findByRole('heading', { name: 'Title b' })).toBeInTheDocument();
+    late.resolve(json(article('a')));
+    await new Promise((done) => setTimeout(done, 0));
+    expect(title()).toHaveTextContent('Title b');
+  });
+
+  it.each([
+    ['the author', asZadu, 'zadu', true],
+    ['someone else', asZadu, 'tux', false],
+    ['an article without author', asZadu, undefined, false],
+    ['a user who may not edit', { canEdit: false, username: 'zadu' }, 'zadu', false],
+    ['single sign-on on its own article', { canEdit: true, username: 'sso-owner' }, 'sso-owner', true],
+    ['a name differing in case', { canEdit: true, username: 'Zadu' }, 'zadu', false],
+    ['nobody', { canEdit: false, username: '' }, '', false],
+  ])('Edit button for %s', async (_name, identity, author, shown) => {
+    renderDetail({ 'GET /api/content/a': () => json(article('a', { author })) }, identity);
+    await screen.findByRole('heading', { name: 'Title a' });
+    expect(screen.queryByRole('button', { name: 'Edit' }) !== null).toBe(shown);
+  });
+});
+
+describe('editor', () => {
+  it('keeps the draft across Cancel, sends it whole, and keeps it after a refused save', async () => {
+    const saves: Array<{ body: unknown; reply: Deferred }> = [];
+    const { user } = renderDetail({
+      'GET /api/content/a': () => json(article('a', { status: 'review' })),
+      'PUT /api/content/a': async (request) => {
+        const reply = deferred();
+        saves.push({ body: await request.json(), reply });
+        return reply.promise;
+      },
+    });
+    await user.click(await screen.findByRole('button', { name: 'Edit' }));
+    expect(field('Title')).toHaveValue('Title a');
+    expect(field('Summary')).toHaveAttribute('rows', '3');
+    expect(field('Body')).toHaveAttribute('rows', '12');
+    expect(within(field('Status')).getAllByRole('option').map((option) => [(option as HTMLOptionElement).value, option.textContent]))
+      .toEqual([['draft', 'Draft'], ['published', 'Published'], ['archived', 'Archived']]);
+
+    await user.clear(field('Title'));
+    await user.type(field('Title'), 'Edited');
+    const badgeField = screen.getByPlaceholderText('Type a badge and press Enter');
+    await user.type(badgeField, ' Kernel {Enter}');
+    await user.type(badgeField, 'kernel{Enter}');
+    expect(badgeField).toHaveValue('');
+    expect(screen.getAllByRole('button', { name: /^Remove / }).map((button) => button.getAttribute('aria-label')))
+      .toEqual(['Remove linux', 'Remove kernel']);
+    expect(Array.from(document.querySelectorAll<HTMLOptionElement>('#detail-badge-options option')).map((option) => [option.value, option.textContent]))
+      .toEqual([['go', '']]);
+    await user.type(badgeField, 'half typed');
+
+    await user.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(title()).toHaveTextContent('Title a');
+    await user.click(screen.getByRole('button', { name: 'Edit' }));
+    expect(field('Title')).toHaveValue('Edited');
+    expect(screen.getByPlaceholderText('Type a badge and press Enter')).toHaveValue('half typed');
+    expect(screen.getByRole('button', { name: 'Remove kernel' })).toBeInTheDocument();
+
+    await user.click(screen.getByRole('button', { name: 'Save changes' }));
+    expect(screen.getByRole('button', { name: 'Saving…' })).toBeDisabled();
+    await waitFor(() => expect(saves).toHaveLength(1));
+    expect(JSON.stringify(saves[0].body)).toBe(
+      '{"title":"Edited","summary":"Summary a","body":"First paragraph.\\n\\nSecond <b>paragraph</b>.","status":"review","badges":["linux","kernel"]}',
+    );
+    saves[0].reply.resolve(text('{"error":"you can only edit your own content"}\n', 400));
+    expect(await screen.findByRole('alert')).toHaveTextContent('{"error":"you can only edit your own content"}');
+    expect(field('Title')).toHaveValue('Edited');
+    expect(screen.getByRole('button', { name: 'Save changes' })).toBeEnabled();
+
+    await user.click(screen.getByRole('button', { name: 'Save changes' }));
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    await waitFor(() => expect(saves).toHaveLength(2));
+    saves[1].reply.resolve(json(article('a', { title: 'Saved', status: 'review', badges: ['kernel', 'linux'] })));
+    expect(await screen.findByRole('heading', { name: 'Saved' })).toBeInTheDocument();
+    expect(screen.queryByLabelText('Title')).not.toBeInTheDocument();
+    await user.click(screen.getByRole('button', { name: 'Edit' }));
+    expect(field('Title')).toHaveValue('Saved');
+  });
+
+  it.each([
+    ['401', () => json({ error: 'authentication required' }, 401), 'Your SSO session is required to edit content.'],
+    ['no reply', () => Promise.reject(new TypeError('Failed to fetch')), 'Failed to fetch'],
+  ])('shows the message of a save with %s', async (_name, reply, message) => {
+    const { user } = renderDetail({ 'GET /api/content/a': () => json(article('a')), 'PUT /api/content/a': reply });
+    await user.click(await screen.findByRole('button', { name: 'Edit' }));
+    await user.click(screen.getByRole('button', { name: 'Save changes' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent(message);
+    expect(field('Title')).toBeInTheDocument();
+  });
+
+  it('signing out hides Edit at once but leaves an open editor open', async () => {
+    const { user } = renderDetail({ 'GET /api/content/a': () => json(article('a')) });
+    await user.click(await screen.findByRole('button', { name: 'Edit' }));
+    await user.click(screen.getByRole('button', { name: 'sign out' }));
+    expect(field('Title')).toBeInTheDocument();
+    await user.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(screen.queryByRole('button', { name: 'Edit' })).not.toBeInTheDocument();
+  });
+
+  it('drops a save that returns after the page moved to another article', async () => {
+    const save = deferred();
+    const { user } = renderDetail({
+      'GET /api/content/a': () => json(article('a')),
+      'GET /api/content/b': () => json(article('b')),
+      'PUT /api/content/a': () => save.promise,
+    });
+    await user.click(await screen.findByRole('button', { name: 'Edit' }));
+    await user.click(screen.getByRole('button', { name: 'Save changes' }));
+    await user.click(screen.getByRole('link', { name: 'to b' }));
+    await waitFor(() => expect(field('Title')).toHaveValue('Title b'));
+    save.resolve(json(article('a', { title: 'Saved a' })));
+    await new Promise((done) => setTimeout(done, 0));
+    expect(field('Title')).toHaveValue('Title b');
+  });
+});

@@ -1,0 +1,71 @@
+import type { FormEvent } from 'react';
+import { BadgeInput } from '../../components/BadgeInput';
+import type { BadgeEntry, ContentDraft } from '../../lib/content';
+
+interface ContentEditorProps {
+  draft: ContentDraft;
+  onDraftChange(change: Partial<ContentDraft>): void;
+  badgeOptions: readonly BadgeEntry[];
+  badgeField: string;
+  onBadgeFieldChange(text: string): void;
+  saving: boolean;
+  onSave(): void;
+  onCancel(): void;
+}
+
+/**
+ * The edit form. It holds no state: the detail page keeps the draft and the badge field, so
+ * that Cancel followed by Edit shows what was typed.
+ */
+export function ContentEditor(props: ContentEditorProps) {
+  const { draft, onDraftChange } = props;
+  const submit = (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    props.onSave();
+  };
+  return (
+    <form className="editor" onSubmit={submit}>
+      <label>
+        Title
+        <input value={draft.title} onChange={(event) => onDraftChange({ title: event.target.value })} />
+      </label>
+      <label>
+        Summary
+        <textarea rows={3} value={draft.summary} onChange={(event) => onDraftChange({ summary: event.target.value })} />
+      </label>
+      <label>
+        Body
+        <textarea rows={12} value={draft.body} onChange={(event) => onDraftChange({ body: event.target.value })} />
+      </label>
+      {/* A status the select does not offer (such as "review") stays in the draft until one is picked. */}
+      <label>
+        Status
+        <select value={draft.status} onChange={(event) => onDraftChange({ status: event.target.value })}>
+          <option value="draft">Draft</option>
+          <option value="published">Published</option>
+          <option value="archived">Archived</option>
+        </select>
+      </label>
+      <label htmlFor="editor-badge-input">
+        Badges
+        <BadgeInput
+          inputId="editor-badge-input"
+          listId="detail-badge-options"
+          badges={draft.badges}
+          suggestions={props.badgeOptions}
+          value={props.badgeField}
+          onValueChange={props.onBadgeFieldChange}
+          onBadgesChange={(badges) => onDraftChange({ badges })}
+        />
+      </label>
+      <div className="actions">
+        <button type="submit" className="primary-button" disabled={props.saving}>
+          {props.saving ? 'Saving…' : 'Save changes'}
+        </button>
+        <button type="button" className="secondary-button" onClick={props.onCancel}>
+          Cancel
+        </button>
+      </div>
+    </form>
+  );
+}

@@ -1,0 +1,127 @@
+// The shapes the front end holds, and how they are read from API replies. Replies may spell
+// members in lower or upper camel case; a member that is missing or null counts as absent.
+
+export type JsonRecord = Record<string, unknown>;
+
+/** An article as the front end holds it; its id is the slug. */
+export interface ContentItem {
+  id: string;
+  title: string;
+  summary: string;
+  body: string;
+  status: string;
+  category?: string;
+  badges: string[];
+  createdAt?: string;
+  updatedAt?: string;
+  author?: string;
+  publishedAt?: string;
+}
+
+/** The editable part of an article, in the member order the save request sends. */
+export interface ContentDraft {
+  title: string;
+  summary: string;
+  body: string;
+  status: string;
+  badges: string[];
+}
+
+export interface CategoryEntry {
+  slug: string;
+  name: string;
+}
+
+export interface BadgeEntry {
+  /** Only tells the entries of a suggestion list apart. */
+  id: string;
+  name: string;
+}
+
+/** One page of the list: every member of the reply, with normalised items and the next offset. */
+export interface ContentPage {
+  [member: string]: unknown;
+  items: ContentItem[];
+  nextCursor?: string;
+}
+
+const defaultPageSize = 20;
+
+export function asRecord(value: unknown): JsonRecord {
+  return typeof value === 'object' && value !== null && !Array.isArray(value)
+    ? (value as JsonRecord)
+    : {};
+}
+
+function first(record: JsonRecord, keys: readonly string[]): unknown {
+  for (const key of keys) {
+    const value = record[key];
+    if (value !== undefined && value !== null) return value;
+  }
+  return undefined;
+}
+
+function text(record: JsonRecord, ...keys: string[]): string | undefined {
+  const value = first(record, keys);
+  return value === undefined ? undefined : String(value);
+}
+
+function list(value: unknown): unknown[] {
+  return Array.isArray(value) ? value : [];
+}
+
+export function toContentItem(reply: unknown): ContentItem {
+  const record = asRecord(reply);
+  return {
+    id: text(record, 'slug', 'Slug', 'id', 'ID') ?? '',
+    title: text(record, 'title', 'Title') ?? '',
+    summary: text(record, 'summary', 'Summary') ?? '',
+    body: text(record, 'body', 'Body') ?? '',
+    status: text(record, 'status', 'Status') ?? '',
+    category: text(record, 'category', 'Category'),
+    badges: list(first(record, ['badges', 'Badges'])).map(String),
+    createdAt: text(record, 'createdAt'),
+    updatedAt: text(record, 'updatedAt'),
+    author: text(record, 'author', 'Author'),
+    publishedAt: text(record, 'publishedAt', 'PublishedAt'),
+  };
+}
+
+export function toCategoryEntry(reply: unknown): CategoryEntry {
+  const record = asRecord(reply);
+  return { slug: text(record, 'slug', 'Slug') ?? '', name: text(record, 'name', 'Name') ?? '' };
+}
+
+export function toBadgeEntry(reply: unknown): BadgeEntry {
+  const record = asRecord(reply);
+  return { id: text(record, 'id', 'name') ?? '', name: text(record, 'name', 'Name') ?? '' };
+}
+
+/** The "items" of a list reply, each read by `read`; empty when the reply has none. */
+export function itemsOf<T>(reply: unknown, read: (entry: unknown) => T): T[] {
+  return list(asRecord(reply).items).map((entry) => read(entry));
+}
+
+/**
+ * Reads one list reply. A page that came back full means there may be more, so the next offset
+ * is this page's offset plus what arrived; a short page is the last one.
+ */
+export function toContentPage(reply: unknown, cursor?: string): ContentPage {
+  if (Array.isArray(reply)) return { items: reply.map((entry) => toContentItem(entry)) };
+  const record = asRecord(reply);
+  const items = list(first(record, ['items', 'content', 'data'])).map((entry) => toContentItem(entry));
+  const offset = Number(first(record, ['offset']) ?? cursor ?? 0);
+  const pageSize = Number(first(record, ['limit']) ?? defaultPageSize);
+  const nextCursor = items.length >= pageSize ? String(offset + items.length) : undefined;
+  return { ...record, items, nextCursor };
+}
+
+export function draftOf(item: ContentItem): ContentDraft {
+  return {
+    title: item.title,
+    summary: item.summary,
+    body: item.body,
+    status: item.status,
+    badges: [...item.badges],
+  };
+}
