@@ -50,13 +50,17 @@ async function waitForHealth(url, child) {
   throw new Error('server did not answer /health in time');
 }
 
-// Starts the server; `env` is added to a minimal environment (TZ and PATH kept).
-export async function startServer(env = {}) {
-  const binary = process.env.VEMRA_SERVER_BIN ?? path.join(here, '..', 'build', 'release', 'vemra-server');
+export const serverBinary =
+  process.env.VEMRA_SERVER_BIN ?? path.join(here, '..', 'build', 'release', 'vemra-server');
+
+// Starts the server; `env` is added to a minimal environment (TZ and PATH kept). `binary` and
+// `cwd` default to the built executable and this folder.
+export async function startServer(env = {}, { binary = serverBinary, cwd = here } = {}) {
   const port = await freePort();
   const url = `http://127.0.0.1:${port}`;
   const log = [];
   const child = spawn(binary, [], {
+    cwd,
     env: { PATH: process.env.PATH, TZ: process.env.TZ ?? 'UTC', VEMRA_HTTP_ADDR: `127.0.0.1:${port}`, ...env },
     stdio: ['ignore', 'ignore', 'pipe'],
   });

@@ -1,0 +1,78 @@
+// The application as a browser loads it: the document, the page shell and the theme switch, all
+// served from the executable alone.
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { launchBrowser, openPage, screenshot, serverBinary, startServer } from './harness.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+const background = (page) => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+const theme = (page) => page.evaluate(() => document.documentElement.dataset.theme);
+
+test('the shell loads in the dark palette and the theme switch survives a reload', async () => {
+  const { context, page, errors } = await openPage(browser);
+  await page.goto(`${server.url}/content`);
+  await page.getByRole('link', { name: /Zadu's backlog/ }).waitFor();
+  assert.equal(await page.title(), "Zadu's backlog");
+  assert.equal(await theme(page), 'dark');
+  assert.equal(await background(page), 'rgb(30, 30, 46)');
+  await page.locator('.content-card').first().waitFor();
+  await screenshot(page, 'shell-dark');
+
+  await page.getByRole('button', { name: 'Switch to light theme' }).click();
+  assert.equal(await theme(page), 'light');
+  assert.equal(await background(page), 'rgb(239, 241, 245)');
+  assert.equal(await page.evaluate(() => localStorage.getItem('zadu-theme')), 'light');
+  await screenshot(page, 'shell-light');
+
+  await page.reload();
+  await page.getByRole('button', { name: 'Switch to dark theme' }).waitFor();
+  assert.equal(await theme(page), 'light');
+  await page.getByRole('button', { name: 'Switch to dark theme' }).click();
+  assert.equal(await theme(page), 'dark');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a stored theme other than exactly "light" gives dark', async () => {
+  const { context, page, errors } = await openPage(browser);
+  await page.goto(`${server.url}/content`);
+  await page.evaluate(() => localStorage.setItem('zadu-theme', 'Light'));
+  await page.reload();
+  await page.getByRole('button', { name: 'Switch to light theme' }).waitFor();
+  assert.equal(await theme(page), 'dark');
+  assert.equal(await page.evaluate(() => localStorage.getItem('zadu-theme')), 'dark');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a copy of the executable in an empty folder serves the same application', async () => {
+  const folder = mkdtempSync(path.join(tmpdir(), 'vemra-alone-'));
+  const copy = path.join(folder, 'vemra-server');
+  copyFileSync(serverBinary, copy);
+  const alone = await startServer({}, { binary: copy, cwd: folder });
+  try {
+    const index = await (await fetch(`${server.url}/`)).text();
+    assert.equal(await (await fetch(`${alone.url}/`)).text(), index);
+    const script = index.match(/src="(\/assets\/index-[^"]+\.js)"/)[1];
+    const reply = await fetch(`${alone.url}${script}`);
+    assert.equal(reply.status, 200);
+    assert.equal(reply.headers.get('content-type'), 'text/javascript; charset=utf-8');
+    assert.equal(await reply.text(), await (await fetch(`${server.url}${script}`)).text());
+  } finally {
+    await alone.stop();
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
