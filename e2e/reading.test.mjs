@@ -1,0 +1,150 @@
+// Reading in the browser against the real executable: routes, the list with its filters and
+// endless scrolling, the detail page and the protected page.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { launchBrowser, openPage, screenshot, startServer } from './harness.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+const api = async (target) => (await fetch(`${server.url}${target}`)).json();
+const cardTitles = (page) => page.locator('.content-card h2').allTextContents();
+// A failed resource load of an expected 404 reply is the browser's report, not the page's fault.
+const unexpected = (errors) => errors.filter((e) => !/status of 404/.test(e));
+
+test('"/" lands on the list without leaving itself in the history', async () => {
+  const { context, page, errors } = await openPage(browser);
+  await page.goto(`${server.url}/`);
+  await page.waitForURL(`${server.url}/content`);
+  await page.locator('.content-card').first().waitFor();
+  await page.goBack();
+  assert.notEqual(page.url(), `${server.url}/`);
+  await page.goto(`${server.url}/content/a/b`);
+  await page.waitForURL(`${server.url}/content`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('scrolling reaches every article once and ends after one empty page', async () => {
+  const { context, page, errors } = await openPage(browser);
+  const offsets = [];
+  page.on('request', (r) => {
+    const url = new URL(r.url());
+    if (url.pathname === '/api/content') offsets.push(url.searchParams.get('offset'));
+  });
+  await page.goto(`${server.url}/content`);
+  await page.locator('.content-card').nth(19).waitFor();
+  assert.equal(await page.locator('.content-card').count(), 20);
+  assert.deepEqual(await cardTitles(page), (await api('/api/content')).items.map((i) => i.title));
+
+  const end = page.getByText('You’ve reached the end.');
+  for (let i = 0; i < 200 && !(await end.isVisible()); i++) {
+    await page.mouse.wheel(0, 20000);
+    await page.waitForTimeout(50);
+  }
+  await end.waitFor();
+  const slugs = await page.locator('.content-card h2 a').evaluateAll((links) =>
+    links.map((a) => a.getAttribute('href')));
+  assert.equal(slugs.length, 560);
+  assert.equal(new Set(slugs).size, 560);
+  const expected = [null];
+  for (let o = 20; o <= 560; o += 20) expected.push(String(o));
+  assert.deepEqual(offsets, expected);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('filters show only matching articles and start again from the first page', async () => {
+  const { context, page, errors } = await openPage(browser);
+  await page.goto(`${server.url}/content`);
+  await page.locator('.content-card').first().waitFor();
+
+  await page.getByLabel('Status').selectOption('draft');
+  await page.getByText('No content yet').waitFor();
+  assert.equal(await page.locator('.content-card').count(), 0);
+
+  await page.getByLabel('Status').selectOption('published');
+  await page.getByLabel('Category').selectOption('java');
+  const java = (await api('/api/content?status=published&category=java')).items.map((i) => i.title);
+  await page.waitForFunction((n) => document.querySelectorAll('.content-card').length === n, java.length);
+  assert.deepEqual(await cardTitles(page), java);
+
+  await page.getByLabel('Category').selectOption('');
+  const badges = page.getByPlaceholder('Type a badge and press Enter');
+  await badges.fill('  Linux ');
+  await badges.press('Enter');
+  await badges.fill('terminal');
+  await badges.press('Enter');
+  const both = (await api('/api/content?status=published&badge=linux&badge=terminal')).items;
+  await page.waitForFunction(
+    (first) => document.querySelector('.content-card h2')?.textContent === first, both[0].title);
+  const titles = await cardTitles(page);
+  assert.deepEqual(titles, both.map((i) => i.title));
+  for (const item of both) assert.ok(item.badges.includes('linux') && item.badges.includes('terminal'));
+  assert.deepEqual(await page.locator('.filter-pill').allTextContents(), ['linux×', 'terminal×']);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a card opens its article and the back link returns to the list', async () => {
+  const { context, page, errors } = await openPage(browser);
+  await page.goto(`${server.url}/content`);
+  const first = (await api('/api/content')).items[0];
+  await page.getByRole('link', { name: first.title }).click();
+  await page.waitForURL(`${server.url}/content/${first.slug}`);
+  await page.getByRole('heading', { level: 1, name: first.title }).waitFor();
+  assert.equal(await page.locator('.body-copy').textContent(), first.body);
+  await screenshot(page, 'detail-dark');
+  await page.getByRole('button', { name: 'Switch to light theme' }).click();
+  await screenshot(page, 'detail-light');
+  await page.getByRole('link', { name: '← All content' }).click();
+  await page.waitForURL(`${server.url}/content`);
+  await page.locator('.content-card').first().waitFor();
+  await screenshot(page, 'list-light');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('an unknown article shows the reply of the server and the way back', async () => {
+  const { context, page, errors } = await openPage(browser);
+  await page.goto(`${server.url}/content/no-such-article`);
+  const alert = page.getByRole('alert');
+  await alert.waitFor();
+  assert.equal(await alert.textContent(), '{"error":"content not found"}\n');
+  await page.getByRole('link', { name: 'Back to content' }).click();
+  await page.waitForURL(`${server.url}/content`);
+  assert.deepEqual(unexpected(errors), []);
+  await context.close();
+});
+
+test('the protected page shows at both of its paths', async () => {
+  const { context, page, errors } = await openPage(browser);
+  for (const route of ['/test', '/protected']) {
+    await page.goto(`${server.url}${route}`);
+    await page.getByRole('heading', { name: 'Protected content' }).waitFor();
+    assert.equal(page.url(), `${server.url}${route}`);
+  }
+  await page.getByRole('link', { name: 'Browse content' }).click();
+  await page.waitForURL(`${server.url}/content`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a narrow screen lays the filter bar out in one column', async () => {
+  const { context, page, errors } = await openPage(browser, { viewport: { width: 375, height: 740 } });
+  await page.goto(`${server.url}/content`);
+  await page.locator('.content-card').first().waitFor();
+  const columns = await page.locator('.filters').evaluate((el) => getComputedStyle(el).gridTemplateColumns);
+  assert.equal(columns.split(' ').length, 1, columns);
+  await screenshot(page, 'list-narrow-dark');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
