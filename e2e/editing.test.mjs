@@ -1,0 +1,145 @@
+// Signing in and editing in the browser against the real executable.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { launchBrowser, openPage, screenshot, startServer } from './harness.mjs';
+
+const passwords = {
+  VEMRA_DEMO_PASSWORD_ZADU: 'zadu-e2e-pass',
+  VEMRA_DEMO_PASSWORD_TUX: 'tux-e2e-pass',
+  VEMRA_DEMO_PASSWORD_GOPHER: 'gopher-e2e-pass',
+};
+const zaduArticle = 'built-with-ai'; // position 69: by zadu
+const tuxArticle = 'health-checks-and-readiness'; // position 1: by tux
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+// Starts a server for one test and stops it afterwards.
+async function withServer(env, body) {
+  const server = await startServer(env);
+  try {
+    await body(server);
+  } finally {
+    await server.stop();
+  }
+}
+
+const headerControls = (page) =>
+  page.locator('.header-actions > *').evaluateAll((nodes) => nodes.map((n) => n.textContent.trim()));
+const unexpected = (errors) => errors.filter((e) => !/status of (401|404)/.test(e));
+
+async function signIn(page, username, password) {
+  await page.getByRole('button', { name: 'sudo', exact: true }).click();
+  const user = page.getByLabel('Username');
+  await user.fill(username);
+  await user.press('Enter');
+  const secret = page.getByLabel('Password');
+  assert.ok(await secret.evaluate((el) => el === document.activeElement));
+  await secret.fill(password);
+  await secret.press('Enter');
+}
+
+test('a demo author signs in, edits their own article and sees it after a reload', async () => {
+  await withServer(passwords, async (server) => {
+    const { context, page, errors } = await openPage(browser);
+    await page.goto(`${server.url}/content`);
+    await page.locator('.mode-badge').waitFor();
+    assert.deepEqual(await headerControls(page), ['Anonymous · read-only', '?', 'sudo', '☀ Light']);
+
+    await signIn(page, 'zadu', 'wrong');
+    await page.getByText('sudo: authentication failed').waitFor();
+    assert.ok(await page.getByRole('dialog', { name: 'zadu@backlog: ~' }).isVisible());
+    await screenshot(page, 'dialog-dark');
+    await page.getByRole('button', { name: 'Close sudo terminal' }).click();
+
+    await signIn(page, ' ZADU ', passwords.VEMRA_DEMO_PASSWORD_ZADU);
+    await page.getByText('zadu · sudo').waitFor();
+    assert.equal(await page.getByRole('dialog').count(), 0);
+    assert.deepEqual(await headerControls(page), ['zadu · sudo', '?', 'logout', '☀ Light']);
+
+    await page.goto(`${server.url}/content/${tuxArticle}`);
+    await page.locator('.detail-heading h1').waitFor();
+    assert.equal(await page.getByRole('button', { name: 'Edit' }).count(), 0);
+
+    await page.goto(`${server.url}/content/${zaduArticle}`);
+    await page.getByRole('button', { name: 'Edit' }).click();
+    await page.getByLabel('Title').fill('Edited in the browser');
+    await page.getByLabel('Body').fill('First paragraph.\n\nSecond <b>paragraph</b>.');
+    await page.getByLabel('Status').selectOption('archived');
+    await page.getByRole('button', { name: 'Remove writing' }).click();
+    const badge = page.getByPlaceholder('Type a badge and press Enter');
+    await badge.fill(' Kernel ');
+    await badge.press('Enter');
+    await screenshot(page, 'editor-dark');
+    await page.getByRole('button', { name: 'Switch to light theme' }).click();
+    await screenshot(page, 'editor-light');
+    await page.getByRole('button', { name: 'Save changes' }).click();
+
+    await page.getByRole('heading', { level: 1, name: 'Edited in the browser' }).waitFor();
+    const check = async () => {
+      assert.equal(await page.locator('.detail-heading .status').textContent(), 'archived');
+      assert.equal(await page.locator('.body-copy').textContent(), 'First paragraph.\n\nSecond <b>paragraph</b>.');
+      assert.deepEqual(await page.locator('.detail-heading .badge').allTextContents(),
+        ['documentation', 'kernel', 'open-source']);
+    };
+    await check();
+    const saved = await (await fetch(`${server.url}/api/content/${zaduArticle}`)).json();
+    assert.equal(saved.title, 'Edited in the browser');
+    assert.equal(saved.status, 'archived');
+    assert.equal(saved.author, 'zadu');
+
+    await page.reload();
+    await page.getByRole('heading', { level: 1, name: 'Edited in the browser' }).waitFor();
+    await page.getByText('zadu · sudo').waitFor();
+    await check();
+
+    // Signing out hides Edit; an editor left open then fails to save with the 401 message.
+    await page.getByRole('button', { name: 'Edit' }).click();
+    await page.getByRole('button', { name: 'logout' }).click();
+    await page.getByText('Anonymous · read-only').waitFor();
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('vemra-demo-token')), null);
+    await page.getByLabel('Title').fill('Not saved');
+    await page.getByRole('button', { name: 'Save changes' }).click();
+    await page.getByRole('alert').filter({ hasText: 'Your SSO session is required to edit content.' }).waitFor();
+    await page.getByRole('button', { name: 'Cancel' }).click();
+    assert.equal(await page.getByRole('button', { name: 'Edit' }).count(), 0);
+    assert.equal((await (await fetch(`${server.url}/api/content/${zaduArticle}`)).json()).title,
+      'Edited in the browser');
+    await page.getByRole('button', { name: 'sudo', exact: true }).click();
+    await screenshot(page, 'dialog-light');
+    assert.deepEqual(unexpected(errors), []);
+    await context.close();
+  });
+});
+
+test('outside the demo profile the header has only the mode badge, "?" and the theme button', async () => {
+  await withServer({ ...passwords, VEMRA_PROFILE: 'production' }, async (server) => {
+    const { context, page, errors } = await openPage(browser);
+    await page.goto(`${server.url}/content`);
+    await page.locator('.mode-badge').waitFor();
+    await page.locator('.content-card').first().waitFor();
+    assert.deepEqual(await headerControls(page), ['Anonymous · read-only', '?', '☀ Light']);
+    await page.getByRole('button', { name: 'Demo users' }).click();
+    assert.equal(await page.locator('.terminal-panel').count(), 0);
+    assert.deepEqual(unexpected(errors), []);
+    await context.close();
+  });
+});
+
+test('a single-sign-on cookie identifies "sso-owner", who owns no seeded article', async () => {
+  await withServer({ VEMRA_SSO_TOKEN: 'e2e-sso-token', VEMRA_SSO_COOKIE: 'vemra_sso' }, async (server) => {
+    const { context, page, errors } = await openPage(browser);
+    await context.addCookies([{ name: 'vemra_sso', value: 'e2e-sso-token', url: server.url }]);
+    await page.goto(`${server.url}/content/${zaduArticle}`);
+    await page.getByText('sso-owner · sudo').waitFor();
+    await page.locator('.detail-heading h1').waitFor();
+    assert.equal(await page.getByRole('button', { name: 'Edit' }).count(), 0);
+    assert.deepEqual(unexpected(errors), []);
+    await context.close();
+  });
+});
