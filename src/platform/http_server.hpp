@@ -6,9 +6,17 @@
 // request or target (400, then close); a header over the header limit (431, then close); a body
 // over the body limit (413 with {"error":"request body too large"}, then close); framing that
 // could smuggle a request (Transfer-Encoding with Content-Length, a Transfer-Encoding other than
-// a final "chunked", chunked on HTTP/1.0: 400, then close). A header must arrive within the
-// header timeout, counted from accept for the first request and from the first byte of each
-// later one; an idle kept-alive connection waits without a deadline. No other time limit.
+// exactly "chunked", chunked on HTTP/1.0: 400, then close); a handler that throws (500, then
+// close, and one log line). Its error replies are plain text ("400 Bad Request"). A header must
+// arrive within the header timeout, counted from accept for the first request and from the
+// first byte of each later one; an idle kept-alive connection waits without a deadline. No other
+// time limit, except that a connection the server closes itself reads and discards the client's
+// remaining input for at most half a second, so that the final reply is not lost to a reset.
+//
+// Expect: 100-continue: the interim 100 goes out when the handler's readsBody is true; otherwise
+// the handler is served with an empty body and the connection closes after the reply.
+// Accept failures (out of descriptors) are logged and retried after a pause doubling from 5 ms
+// to 1 s.
 
 #include <chrono>
 #include <cstddef>

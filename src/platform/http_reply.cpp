@@ -1,0 +1,60 @@
+#include "platform/http_reply.hpp"
+
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/field.hpp>
+
+#include "platform/http_date.hpp"
+
+namespace vemra::http {
+
+using boost::beast::http::field;
+using boost::beast::http::status;
+
+bool unsafeFraming(const Message& header) {
+  const auto codings = header.equal_range(field::transfer_encoding);
+  if (codings.first == codings.second) return false;
+  if (header.version() < 11 || header.count(field::content_length) > 0) return true;
+  // One field whose only coding is "chunked": the last coding must be chunked for the body's end
+  // to be found, and no other coding is decoded here.
+  if (std::next(codings.first) != codings.second) return true;
+  // The parser has already trimmed the value's surrounding white space.
+  return !boost::beast::iequals(codings.first->value(), "chunked");
+}
+
+void finishResponse(Response& response, unsigned requestVersion, bool keepAlive) {
+  response.version(requestVersion);
+  response.set(field::date, currentHttpDate());
+  const auto code = response.result();
+  if (boost::beast::http::to_status_class(code) ==
+          boost::beast::http::status_class::informational ||
+      code == status::no_content) {
+    response.body().clear();
+    response.erase(field::content_length);
+  } else if (code == status::not_modified) {
+    response.body().clear();
+  } else {
+    response.content_length(response.body().size());
+  }
+  response.keep_alive(keepAlive);
+}
+
+Response errorReply(status code) {
+  Response response{code, 11};
+  std::string& body = response.body();
+  body = std::to_string(static_cast<unsigned>(code));
+  body += ' ';
+  body += boost::beast::http::obsolete_reason(code);
+  response.set(field::content_type, "text/plain; charset=utf-8");
+  finishResponse(response, 11, false);
+  return response;
+}
+
+Response bodyTooLargeReply() {
+  Response response{status::payload_too_large, 11};
+  response.set(field::content_type, "application/json");
+  response.body() = "{\"error\":\"request body too large\"}\n";
+  finishResponse(response, 11, false);
+  return response;
+}
+
+}  // namespace vemra::http

@@ -1,0 +1,29 @@
+#pragma once
+// The HTTP server's rules for what goes on the wire around a handler: framing refusals, the
+// server's own replies and the header fields it adds to every response. Internal to the server.
+
+#include <boost/beast/http/status.hpp>
+
+#include "platform/http_types.hpp"
+
+namespace vemra::http {
+
+// Whether a request header frames its body in a way that another HTTP reader in front of this
+// server could read differently (request smuggling): Transfer-Encoding together with
+// Content-Length, a Transfer-Encoding other than exactly "chunked", or any Transfer-Encoding on
+// HTTP/1.0.
+bool unsafeFraming(const Message& header);
+
+// Completes a response for the wire: the request's version (1.0 or 1.1, the only ones parsed), a
+// Date field, a Content-Length matching the body (none for 1xx and 204, whose body is dropped; a
+// 304 keeps whatever length the handler set and drops its body), and the Connection field.
+void finishResponse(Response& response, unsigned requestVersion, bool keepAlive);
+
+// The server's own error reply: the body "<code> <reason>" as plain UTF-8 text, closing the
+// connection.
+Response errorReply(boost::beast::http::status status);
+
+// 413 with the JSON error body, closing the connection.
+Response bodyTooLargeReply();
+
+}  // namespace vemra::http

@@ -1,0 +1,162 @@
+#include "platform/http_server.hpp"
+
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/http_session.hpp"
+#include "platform/listen_address.hpp"
+#include "platform/log.hpp"
+
+namespace vemra::http {
+namespace {
+
+namespace asio = boost::asio;
+using boost::system::error_code;
+using tcp = asio::ip::tcp;
+
+constexpr std::chrono::milliseconds kFirstAcceptPause{5};
+constexpr std::chrono::milliseconds kLongestAcceptPause{1000};
+
+// The CPUs this process may run on; the affinity mask can be narrower than the machine.
+unsigned allowedCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Many kept-alive clients need many descriptors; the soft limit is often far below the hard one.
+void raiseOpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+}  // namespace
+
+struct Server::Impl {
+  Impl(ServerOptions opts, const RequestHandler& h)
+      : options(std::move(opts)),
+        handler(h),
+        threads(options.threads != 0 ? options.threads : allowedCpus()),
+        context(static_cast<int>(threads)) {}
+
+  Status bind();
+  asio::awaitable<void> acceptLoop();
+
+  const ServerOptions options;
+  const RequestHandler& handler;
+  const unsigned threads;
+  asio::io_context context;
+  tcp::acceptor acceptor{context};
+};
+
+Status Server::Impl::bind() {
+  auto endpoint = resolveListenAddress(options.address, context);
+  if (!endpoint) return std::unexpected(endpoint.error());
+  error_code ec;
+  if (acceptor.open(endpoint->protocol(), ec); !ec) {
+    // An empty host means every address: IPv6 and, through mapped addresses, IPv4.
+    if (endpoint->address().is_v6() && endpoint->address().is_unspecified()) {
+      acceptor.set_option(asio::ip::v6_only(false), ec);
+    }
+    acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (acceptor.bind(*endpoint, ec); !ec)
+      acceptor.listen(tcp::acceptor::max_listen_connections, ec);
+  }
+  if (ec) {
+    error_code ignored;
+    acceptor.close(ignored);
+    return std::unexpected(systemError("listen tcp", options.address, ec.value()));
+  }
+  return {};
+}
+
+asio::awaitable<void> Server::Impl::acceptLoop() {
+  asio::steady_timer pause(context);
+  std::chrono::milliseconds delay{0};
+  for (;;) {
+    error_code ec;
+    Socket socket = co_await acceptor.async_accept(asio::make_strand(context),
+                                                   asio::redirect_error(asio::use_awaitable, ec));
+    if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+    if (ec) {
+      // Out of descriptors or buffers: wait for connections to end instead of spinning.
+      delay = delay.count() == 0 ? kFirstAcceptPause : std::min(delay * 2, kLongestAcceptPause);
+      error_code ignored;
+      const std::string local = endpointText(acceptor.local_endpoint(ignored));
+      logLine("http: accept error: " + systemError("accept tcp", local, ec.value()).message +
+              "; retrying in " + std::to_string(delay.count()) + "ms");
+      pause.expires_after(delay);
+      co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      continue;
+    }
+    delay = std::chrono::milliseconds{0};
+    socket.set_option(tcp::no_delay(true), ec);
+    startSession(std::move(socket), options, handler);
+  }
+}
+
+Server::Server(ServerOptions options, const RequestHandler& handler)
+    : impl_(std::make_unique<Impl>(std::move(options), handler)) {}
+
+Server::~Server() = default;
+
+Status Server::listen() {
+  raiseOpenFileLimit();
+  if (auto bound = impl_->bind(); !bound) return bound;
+  asio::co_spawn(impl_->context, impl_->acceptLoop(), [](std::exception_ptr failure) {
+    if (failure) logLine("http: accept loop ended by an exception");
+  });
+  return {};
+}
+
+std::uint16_t Server::port() const {
+  error_code ec;
+  const auto endpoint = impl_->acceptor.local_endpoint(ec);
+  return ec ? 0 : endpoint.port();
+}
+
+Status Server::run() {
+  if (!impl_->acceptor.is_open()) return fail("http server: run before listen");
+  std::mutex failureLock;
+  std::string failure;
+  auto work = [&] {
+    try {
+      impl_->context.run();
+    } catch (const std::exception& e) {
+      const std::lock_guard lock(failureLock);
+      if (failure.empty()) failure = e.what();
+      impl_->context.stop();
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(impl_->threads - 1);
+  for (unsigned i = 1; i < impl_->threads; ++i) pool.emplace_back(work);
+  work();
+  for (auto& thread : pool) thread.join();
+  if (!failure.empty()) return fail("http server: " + failure);
+  return {};
+}
+
+void Server::stop() { impl_->context.stop(); }
+
+}  // namespace vemra::http

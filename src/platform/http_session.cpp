@@ -1,0 +1,295 @@
+#include "platform/http_session.hpp"
+
+#include <boost/asio/basic_waitable_timer.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/write.hpp>
+#include <chrono>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/http_reply.hpp"
+#include "platform/listen_address.hpp"
+#include "platform/log.hpp"
+#include "platform/request_target.hpp"
+
+namespace vemra::http {
+namespace {
+
+namespace asio = boost::asio;
+namespace bhttp = boost::beast::http;
+using boost::system::error_code;
+using Clock = std::chrono::steady_clock;
+using Timer = asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, Strand>;
+
+// How long a connection that the server closes keeps reading (and discarding) what the client
+// still sends: closing with unread input resets the connection, and the client could lose the
+// final reply.
+constexpr std::chrono::milliseconds kLingerTime{500};
+constexpr std::size_t kDrainChunk = 16 * 1024;
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+// What becomes of a connection after one exchange.
+enum class Outcome {
+  next,   // read the next request
+  close,  // the server ends the connection after its reply
+  drop,   // the client went away, or the header clock ran out: close at once
+};
+
+// The server's own reply to a failed header or body read; none when the connection simply ended
+// (closed or reset by the client, or cut off by the header clock).
+std::optional<Response> replyToReadError(error_code ec) {
+  const auto& parseErrors = bhttp::make_error_code(bhttp::error::end_of_stream).category();
+  if (ec.category() != parseErrors || ec == bhttp::error::end_of_stream ||
+      ec == bhttp::error::partial_message) {
+    return std::nullopt;
+  }
+  if (ec == bhttp::error::header_limit) {
+    return errorReply(bhttp::status::request_header_fields_too_large);
+  }
+  if (ec == bhttp::error::body_limit) return bodyTooLargeReply();
+  return errorReply(bhttp::status::bad_request);
+}
+
+bool expectsContinue(const Message& header) {
+  return header.version() >= 11 &&
+         boost::beast::iequals(header[bhttp::field::expect], "100-continue");
+}
+
+std::string peerText(const Socket& socket) {
+  error_code ec;
+  const auto peer = socket.remote_endpoint(ec);
+  return ec ? "unknown peer" : endpointText(peer);
+}
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(Socket socket, const ServerOptions& options, const RequestHandler& handler)
+      : socket_(std::move(socket)),
+        clock_(socket_.get_executor()),
+        options_(options),
+        handler_(handler) {}
+
+  asio::awaitable<void> serve();
+
+ private:
+  asio::awaitable<Outcome> exchange();
+  asio::awaitable<Outcome> sendFinal(Response& reply);
+  asio::awaitable<bool> write(Response& response);
+  asio::awaitable<void> lingeringClose();
+
+  // Runs one call into the handler. An exception is logged and reported as false: a handler
+  // must not be able to end the process.
+  template <class Call>
+  bool guarded(Call&& call);
+
+  // The connection's clock: closes the socket once `limit` has passed, unless stopped first.
+  // Stopping only clears the deadline; the pending wait finds nothing to do, so a busy
+  // kept-alive connection arms its timer about once per limit rather than once per request.
+  void startClock(Clock::duration limit);
+  void stopClock() { deadline_ = Clock::time_point::max(); }
+  void waitForDeadline();
+  void onClock(error_code ec);
+
+  Socket socket_;
+  Timer clock_;
+  Clock::time_point deadline_ = Clock::time_point::max();
+  bool clockWaiting_ = false;
+  const ServerOptions& options_;
+  const RequestHandler& handler_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  Request request_;
+  // Whether the request being answered is a HEAD: its response goes out without a body.
+  bool head_ = false;
+};
+
+asio::awaitable<void> Connection::serve() {
+  constexpr auto token = asio::use_awaitable;
+  // The first request's header is timed from accept.
+  startClock(options_.headerTimeout);
+  for (;;) {
+    const Outcome outcome = co_await exchange();
+    if (outcome == Outcome::close) co_await lingeringClose();
+    if (outcome != Outcome::next) break;
+    // A later request's header is timed from its first byte: an idle kept-alive connection
+    // waits without a deadline. Bytes already buffered (pipelining) are that first byte.
+    if (buffer_.size() == 0) {
+      error_code ec;
+      co_await socket_.async_wait(Socket::wait_read, asio::redirect_error(token, ec));
+      if (ec) break;
+    }
+    startClock(options_.headerTimeout);
+  }
+  stopClock();
+  clock_.cancel();
+  error_code ignored;
+  socket_.close(ignored);
+}
+
+asio::awaitable<Outcome> Connection::exchange() {
+  constexpr auto token = asio::use_awaitable;
+  error_code ec;
+  head_ = false;
+  parser_.emplace();
+  parser_->header_limit(static_cast<std::uint32_t>(
+      std::min<std::size_t>(options_.headerLimit, std::numeric_limits<std::uint32_t>::max())));
+  parser_->body_limit(options_.bodyLimit);
+  co_await bhttp::async_read_header(socket_, buffer_, *parser_, asio::redirect_error(token, ec));
+  stopClock();
+  if (ec) {
+    auto reply = replyToReadError(ec);
+    if (!reply) co_return Outcome::drop;
+    co_return co_await sendFinal(*reply);
+  }
+
+  const Message& header = parser_->get();
+  head_ = header.method() == bhttp::verb::head;
+  if (unsafeFraming(header) ||
+      !parseRequestTarget(header.target(), request_.path, request_.query)) {
+    Response reply = errorReply(bhttp::status::bad_request);
+    co_return co_await sendFinal(reply);
+  }
+  // OPTIONS "*" asks about the server itself; other methods with "*" go to the handler.
+  const bool serverOptions = request_.path == "*" && header.method() == bhttp::verb::options;
+
+  // Whether the body was read: one left unread cannot be told apart from the next request.
+  bool bodyRead = true;
+  if (!parser_->is_done()) {
+    if (expectsContinue(header)) {
+      // The handler sees the header alone; copying it is fine on this rare path.
+      request_.message = header;
+      if (!guarded([&] { bodyRead = !serverOptions && handler_.readsBody(request_); })) {
+        Response reply = errorReply(bhttp::status::internal_server_error);
+        co_return co_await sendFinal(reply);
+      }
+      if (bodyRead) {
+        co_await asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
+                                   asio::redirect_error(token, ec));
+        if (ec) co_return Outcome::drop;
+      }
+    }
+    if (bodyRead) {
+      co_await bhttp::async_read(socket_, buffer_, *parser_, asio::redirect_error(token, ec));
+      if (ec) {
+        auto reply = replyToReadError(ec);
+        if (!reply) co_return Outcome::drop;
+        co_return co_await sendFinal(*reply);
+      }
+    }
+  }
+
+  request_.message = parser_->release();
+  const unsigned version = request_.message.version();
+  const bool keepAlive = bodyRead && request_.message.keep_alive();
+  Response response;
+  if (serverOptions) {
+    response.result(bhttp::status::ok);
+  } else if (!guarded([&] { handler_.serve(request_, response); })) {
+    Response reply = errorReply(bhttp::status::internal_server_error);
+    co_return co_await sendFinal(reply);
+  }
+  // Done with the request: an idle kept-alive connection should not hold on to its body.
+  request_.message = {};
+  finishResponse(response, version, keepAlive);
+  if (!co_await write(response)) co_return Outcome::drop;
+  co_return keepAlive ? Outcome::next : Outcome::close;
+}
+
+asio::awaitable<Outcome> Connection::sendFinal(Response& reply) {
+  co_return co_await write(reply) ? Outcome::close : Outcome::drop;
+}
+
+asio::awaitable<bool> Connection::write(Response& response) {
+  constexpr auto token = asio::use_awaitable;
+  error_code ec;
+  bhttp::response_serializer<bhttp::string_body> serializer{response};
+  if (head_) {
+    co_await bhttp::async_write_header(socket_, serializer, asio::redirect_error(token, ec));
+  } else {
+    co_await bhttp::async_write(socket_, serializer, asio::redirect_error(token, ec));
+  }
+  co_return !ec;
+}
+
+asio::awaitable<void> Connection::lingeringClose() {
+  error_code ec;
+  socket_.shutdown(Socket::shutdown_send, ec);
+  if (ec) co_return;
+  startClock(kLingerTime);
+  buffer_.consume(buffer_.size());
+  while (!ec) {
+    co_await socket_.async_read_some(buffer_.prepare(kDrainChunk),
+                                     asio::redirect_error(asio::use_awaitable, ec));
+  }
+}
+
+template <class Call>
+bool Connection::guarded(Call&& call) {
+  try {
+    call();
+    return true;
+  } catch (const std::exception& e) {
+    logLine("http: exception serving " + peerText(socket_) + ": " + e.what());
+  } catch (...) {
+    logLine("http: exception serving " + peerText(socket_) + ": unknown exception");
+  }
+  return false;
+}
+
+void Connection::startClock(Clock::duration limit) {
+  deadline_ = Clock::now() + limit;
+  // A pending wait that ends before the new deadline re-arms itself when it fires.
+  if (!clockWaiting_ || clock_.expiry() > deadline_) waitForDeadline();
+}
+
+void Connection::waitForDeadline() {
+  clock_.expires_at(deadline_);
+  clockWaiting_ = true;
+  clock_.async_wait([self = shared_from_this()](error_code ec) { self->onClock(ec); });
+}
+
+void Connection::onClock(error_code ec) {
+  // Cancelled: a newer wait replaced this one, or the connection has ended.
+  if (ec) return;
+  clockWaiting_ = false;
+  if (deadline_ == Clock::time_point::max()) return;
+  if (Clock::now() < deadline_) {
+    waitForDeadline();
+    return;
+  }
+  error_code ignored;
+  socket_.close(ignored);
+}
+
+asio::awaitable<void> run(std::shared_ptr<Connection> connection) { co_await connection->serve(); }
+
+}  // namespace
+
+void startSession(Socket socket, const ServerOptions& options, const RequestHandler& handler) {
+  const Strand strand = socket.get_executor();
+  asio::co_spawn(strand, run(std::make_shared<Connection>(std::move(socket), options, handler)),
+                 [](std::exception_ptr failure) {
+                   if (!failure) return;
+                   try {
+                     std::rethrow_exception(failure);
+                   } catch (const std::exception& e) {
+                     logLine(std::string("http: connection failed: ") + e.what());
+                   } catch (...) {
+                     logLine("http: connection failed");
+                   }
+                 });
+}
+
+}  // namespace vemra::http
