@@ -14,8 +14,11 @@ using boost::json::string_view;
 
 // Builds the Value tree from the parser's events. Containers being filled wait on a stack; a
 // member is added when its key arrives, and its value filled in when the value is complete.
+// Stops with an error once more than `maxValues` values are complete.
 class TreeBuilder {
  public:
+  explicit TreeBuilder(std::size_t maxValues) : valuesLeft_(maxValues) {}
+
   static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
   static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
   static constexpr std::size_t max_string_size = static_cast<std::size_t>(-1);
@@ -25,9 +28,9 @@ class TreeBuilder {
   bool on_document_end(error_code&) { return true; }
 
   bool on_object_begin(error_code&) { return open(Kind::Object); }
-  bool on_object_end(std::size_t, error_code&) { return close(); }
+  bool on_object_end(std::size_t, error_code& ec) { return close(ec); }
   bool on_array_begin(error_code&) { return open(Kind::Array); }
-  bool on_array_end(std::size_t, error_code&) { return close(); }
+  bool on_array_end(std::size_t, error_code& ec) { return close(ec); }
 
   bool on_key_part(string_view s, std::size_t, error_code&) { return part(s); }
   bool on_key(string_view s, std::size_t, error_code&) {
@@ -35,25 +38,25 @@ class TreeBuilder {
     return true;
   }
   bool on_string_part(string_view s, std::size_t, error_code&) { return part(s); }
-  bool on_string(string_view s, std::size_t, error_code&) {
+  bool on_string(string_view s, std::size_t, error_code& ec) {
     Value v;
     v.kind = Kind::String;
     v.text = takeString(s);
-    return add(std::move(v));
+    return add(std::move(v), ec);
   }
 
   bool on_number_part(string_view s, error_code&) { return part(s); }
-  bool on_int64(std::int64_t, string_view s, error_code&) { return number(s); }
-  bool on_uint64(std::uint64_t, string_view s, error_code&) { return number(s); }
-  bool on_double(double, string_view s, error_code&) { return number(s); }
+  bool on_int64(std::int64_t, string_view s, error_code& ec) { return number(s, ec); }
+  bool on_uint64(std::uint64_t, string_view s, error_code& ec) { return number(s, ec); }
+  bool on_double(double, string_view s, error_code& ec) { return number(s, ec); }
 
-  bool on_bool(bool b, error_code&) {
+  bool on_bool(bool b, error_code& ec) {
     Value v;
     v.kind = Kind::Boolean;
     v.boolean = b;
-    return add(std::move(v));
+    return add(std::move(v), ec);
   }
-  bool on_null(error_code&) { return add(Value{}); }
+  bool on_null(error_code& ec) { return add(Value{}, ec); }
 
   // Comments are not enabled; the parser still needs the handlers.
   bool on_comment_part(string_view, error_code&) { return true; }
@@ -80,23 +83,30 @@ class TreeBuilder {
     return text::isValidUtf8(whole) ? whole : text::toValidUtf8(whole);
   }
 
-  bool number(string_view s) {
+  bool number(string_view s, error_code& ec) {
     Value v;
     v.kind = Kind::Number;
     v.text = takeText(s);
-    return add(std::move(v));
+    return add(std::move(v), ec);
   }
 
   bool open(Kind kind) {
     open_.emplace_back().kind = kind;
     return true;
   }
-  bool close() {
+  bool close(error_code& ec) {
     Value done = std::move(open_.back());
     open_.pop_back();
-    return add(std::move(done));
+    return add(std::move(done), ec);
   }
-  bool add(Value v) {
+  bool add(Value v, error_code& ec) {
+    if (valuesLeft_ == 0) {
+      ec = !open_.empty() && open_.back().kind == Kind::Object
+               ? boost::json::error::object_too_large
+               : boost::json::error::array_too_large;
+      return false;
+    }
+    --valuesLeft_;
     if (open_.empty()) {
       root = std::move(v);
     } else if (Value& parent = open_.back(); parent.kind == Kind::Object) {
@@ -109,9 +119,16 @@ class TreeBuilder {
 
   std::vector<Value> open_;
   std::string pending_;
+  std::size_t valuesLeft_;
 };
 
 using Parser = boost::json::basic_parser<TreeBuilder>;
+
+// A value takes about a hundred bytes in the tree and as little as two in the text, so a request
+// body is bounded in values too: far more than any record holds, and a tree of at most a few
+// megabytes. Documents (the content file) are the system's own and are not bounded.
+constexpr std::size_t kMaxBodyValues = 10'000;
+constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
 
 boost::json::parse_options options() {
   boost::json::parse_options o;
@@ -124,7 +141,7 @@ boost::json::parse_options options() {
 // The offset of the byte at which parsing text fails: found by feeding it one byte at a time,
 // so the parser stops at the offending byte; the end of text when the document is cut short.
 std::size_t errorOffset(std::string_view text) {
-  Parser parser(options());
+  Parser parser(options(), kUnbounded);
   error_code ec;
   for (std::size_t i = 0; i < text.size(); ++i) {
     parser.write_some(true, text.data() + i, 1, ec);
@@ -140,7 +157,7 @@ Error parseError(std::string_view what, std::size_t offset) {
 }  // namespace
 
 Result<Value> parseFirst(std::string_view body) {
-  Parser parser(options());
+  Parser parser(options(), kMaxBodyValues);
   error_code ec;
   parser.write_some(false, body.data(), body.size(), ec);
   if (ec) return fail(ec.message());
@@ -148,7 +165,7 @@ Result<Value> parseFirst(std::string_view body) {
 }
 
 Result<Value> parseDocument(std::string_view text) {
-  Parser parser(options());
+  Parser parser(options(), kUnbounded);
   error_code ec;
   const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
   if (ec) return std::unexpected(parseError(ec.message(), errorOffset(text)));

@@ -39,8 +39,9 @@ struct Member {
 };
 
 // Reads the first JSON value of a request body; leading white space is skipped and whatever
-// follows the value is neither read nor examined. Fails on an empty or blank body and on
-// malformed or truncated JSON.
+// follows the value is neither read nor examined. Fails on an empty or blank body, on malformed
+// or truncated JSON, and on a value of more than 10,000 values counting every nested one (no
+// record comes near; a tree that large would take far more memory than the body itself).
 Result<Value> parseFirst(std::string_view body);
 
 // Reads text that must be exactly one JSON value with only white space around it. Fails with the

@@ -34,7 +34,7 @@ class ServerProcess {
     for (auto& e : entries) envp.push_back(e.data());
     envp.push_back(nullptr);
     int fds[2];
-    if (pipe(fds) != 0) return;
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);

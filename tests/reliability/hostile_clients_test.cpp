@@ -1,0 +1,419 @@
+// Hostile clients over loopback against the executable: a header trickled in byte by byte,
+// hundreds of idle kept-alive connections, running out of file descriptors, request smuggling
+// shapes, and headers and bodies over the limits. Each is bounded in time; none may stop other
+// clients from being served or change an article.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+#include <tuple>
+
+#include "reliability/server_harness.hpp"
+
+namespace vemra::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using ::testing::HasSubstr;
+
+const std::map<std::string, std::string> kPasswords = {{"VEMRA_DEMO_PASSWORD_ZADU", "zadu-pw"}};
+// An article by zadu in the seed.
+const std::string kArticle = "/api/content/built-with-ai";
+
+// What became of a connection: the bytes it received and whether the server ended it.
+struct Outcome {
+  std::string received;
+  bool closed = false;
+};
+
+// Reads until the server ends the connection or `limit` passes.
+Outcome readUntilClosed(int fd, std::chrono::milliseconds limit) {
+  Outcome out;
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char chunk[4096];
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) {
+      out.closed = true;
+      break;
+    }
+    out.received.append(chunk, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+class HostileClients : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server = new RunningServer(kPasswords);
+    token = server->signIn("zadu", "zadu-pw");
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server->ready()) << "the server did not start; VEMRA_SERVER_BIN=" << serverBinary();
+    ASSERT_EQ(token.size(), 48u);
+    article = server->get(kArticle).body;
+    ASSERT_THAT(article, HasSubstr("\"slug\":\"built-with-ai\""));
+  }
+  // Nothing a hostile client sent may have changed the article.
+  void TearDown() override { EXPECT_EQ(server->get(kArticle).body, article); }
+
+  // An edit of the article that would succeed if it were ever executed.
+  static std::string hiddenEdit() {
+    const std::string body = R"({"title":"smuggled","body":"smuggled"})";
+    return rawRequest("PUT", kArticle,
+                      bearer(token) + "Content-Length: " + std::to_string(body.size()) + "\r\n",
+                      body);
+  }
+
+  static RunningServer* server;
+  static std::string token;
+  std::string article;
+};
+RunningServer* HostileClients::server = nullptr;
+std::string HostileClients::token;
+
+TEST_F(HostileClients, HeaderTrickledOneByteASecondIsCutOffAfterTenSeconds) {
+  const int slow = connectLoopback(server->port());
+  ASSERT_GE(slow, 0);
+  const auto start = Clock::now();
+  const std::string header = rawRequest("GET", "/health", "Connection: keep-alive\r\n");
+  std::size_t sent = 0;
+  std::optional<Clock::duration> cutAfter;
+  std::string replied;
+  int served = 0, failed = 0;
+  Clock::duration slowest{};
+  for (auto nextClient = start; !cutAfter && Clock::now() - start < 15s;) {
+    const auto now = Clock::now();
+    if (now >= start + sent * 1s && sent < header.size()) {
+      if (::send(slow, header.data() + sent, 1, MSG_NOSIGNAL) != 1) cutAfter = now - start;
+      ++sent;
+    }
+    if (now >= nextClient) {
+      // Everybody else is served as usual meanwhile.
+      const HttpReply r = server->get("/api/content?limit=5");
+      slowest = std::max(slowest, Clock::now() - now);
+      ++(r.status == 200 ? served : failed);
+      nextClient += 500ms;
+    }
+    const Outcome o = readUntilClosed(slow, 50ms);
+    replied += o.received;
+    if (o.closed && !cutAfter) cutAfter = Clock::now() - start;
+  }
+  ::close(slow);
+  ASSERT_TRUE(cutAfter) << "still open after 15 s";
+  EXPECT_GE(*cutAfter, 9500ms);
+  EXPECT_LE(*cutAfter, 11500ms);
+  EXPECT_EQ(replied, "");
+  EXPECT_GE(served, 15);
+  EXPECT_EQ(failed, 0);
+  EXPECT_LT(slowest, 1s);
+}
+
+TEST_F(HostileClients, HundredsOfIdleConnectionsDoNotStopNewClients) {
+  constexpr int kKeptAlive = 300, kSilent = 100;
+  std::vector<std::unique_ptr<Connection>> idle;
+  for (int i = 0; i < kKeptAlive + kSilent; ++i) {
+    auto c = std::make_unique<Connection>(server->port());
+    ASSERT_TRUE(c->connected()) << i;
+    if (i < kKeptAlive) {
+      ASSERT_TRUE(c->send(rawRequest("GET", "/health", "")));
+      const auto reply = c->read(5'000);
+      ASSERT_TRUE(reply && reply->status == 200) << i;
+    }
+    idle.push_back(std::move(c));
+  }
+  for (int i = 0; i < 20; ++i) {
+    const auto start = Clock::now();
+    EXPECT_EQ(server->get("/api/content?limit=3").status, 200);
+    EXPECT_LT(Clock::now() - start, 1s);
+  }
+  // The kept-alive ones are still there to be used.
+  for (int i = 0; i < kKeptAlive; i += 50) {
+    ASSERT_TRUE(idle[static_cast<std::size_t>(i)]->send(rawRequest("GET", "/health", "")));
+    const auto reply = idle[static_cast<std::size_t>(i)]->read(5'000);
+    EXPECT_TRUE(reply && reply->status == 200) << i;
+  }
+}
+
+TEST_F(HostileClients, SmugglingShapesAreRefusedAndTheConnectionClosed) {
+  const std::string hidden = hiddenEdit();
+  const std::string end = "0\r\n\r\n";
+  const std::string front = "POST /health HTTP/1.1\r\nHost: localhost\r\n";
+  const std::string lengthOfAll = "Content-Length: " + std::to_string(end.size() + hidden.size());
+  const std::pair<const char*, std::string> cases[] = {
+      {"Content-Length and Transfer-Encoding",
+       front + lengthOfAll + "\r\nTransfer-Encoding: chunked\r\n\r\n" + end + hidden},
+      {"Transfer-Encoding and Content-Length",
+       front + "Transfer-Encoding: chunked\r\n" + lengthOfAll + "\r\n\r\n" + end + hidden},
+      {"two differing Content-Length", front + "Content-Length: 0\r\nContent-Length: " +
+                                           std::to_string(hidden.size()) + "\r\n\r\n" + hidden},
+      {"malformed chunk size",
+       front + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + hidden + "\r\n" + end},
+      {"bare line feed in the header",
+       "POST /health HTTP/1.1\r\nHost: localhost\nContent-Length: 0\r\n\r\n" + hidden},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    const int fd = connectLoopback(server->port());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+    const Outcome o = readUntilClosed(fd, 3s);
+    ::close(fd);
+    EXPECT_TRUE(o.closed);
+    EXPECT_THAT(o.received, ::testing::StartsWith("HTTP/1.1 400 "));
+    // One reply only: nothing hidden in the body was taken for a request.
+    EXPECT_EQ(o.received.find("HTTP/1.1", 1), std::string::npos) << o.received;
+  }
+}
+
+TEST_F(HostileClients, OversizedHeadersAndBodiesAreRefusedAndChangeNothing) {
+  const std::string edit = R"({"title":"too big","body":"too big"})";
+  const std::string bigBody = R"({"title":"too big","body":")" + std::string(8 << 20, 'x') + "\"}";
+  std::string chunked;
+  for (int i = 0; i < 9; ++i) chunked += "100000\r\n" + std::string(1 << 20, ' ') + "\r\n";
+  chunked += "0\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+  } cases[] = {
+      {"header under 64 KiB",
+       rawRequest("GET", "/health", "X-Filler: " + std::string(60 << 10, 'a') + "\r\n"), 200},
+      {"header over 64 KiB",
+       rawRequest("PUT", kArticle,
+                  bearer(token) + "X-Filler: " + std::string(65 << 10, 'a') +
+                      "\r\nContent-Length: " + std::to_string(edit.size()) + "\r\n",
+                  edit),
+       431},
+      {"body over 8 MiB by its length",
+       rawRequest("PUT", kArticle,
+                  bearer(token) + "Content-Length: " + std::to_string(bigBody.size()) + "\r\n",
+                  bigBody),
+       413},
+      {"chunked body over 8 MiB",
+       rawRequest("PUT", kArticle, bearer(token) + "Transfer-Encoding: chunked\r\n", chunked), 413},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connection client(server->port());
+    ASSERT_TRUE(client.connected());
+    client.send(c.request);  // the server may stop reading part-way: that is its right
+    const auto reply = client.read(5'000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, c.status);
+    if (c.status == 413) {
+      EXPECT_EQ(reply->body, "{\"error\":\"request body too large\"}\n");
+    }
+    if (c.status != 200) {
+      EXPECT_TRUE(client.closedByPeer(3'000));
+    }
+  }
+}
+
+// One request on a kept-alive connection; an empty reply (status 0) when none came.
+HttpReply exchange(Connection& c, const std::string& method, const std::string& target,
+                   const std::string& fields, const std::string& body = "") {
+  const std::string length =
+      body.empty() ? "" : "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  if (!c.send(rawRequest(method, target, fields + length, body))) return {};
+  return c.read(5'000).value_or(HttpReply{});
+}
+
+std::string edit(const std::string& title) { return R"({"title":")" + title + R"(","body":"b"})"; }
+
+// Out of descriptors: a server whose hard limit is low stops accepting and logs it, refuses to
+// save an edit it cannot open the file for (keeping it in memory), and serves the waiting clients
+// and writes the file once descriptors are free again.
+TEST(HostileClientsDescriptors, RunningOutOfDescriptorsDelaysAcceptsWithoutACrash) {
+  TempDir dir;
+  const fs::path wrapper = dir.path() / "low-nofile";
+  const fs::path file = dir.path() / "content.json";
+  // A hard limit too, so that the server cannot raise it at start; and one CPU, so that the
+  // server runs one thread and what it holds besides connections does not depend on the machine.
+  std::ofstream(wrapper) << "#!/bin/sh\nulimit -n 64 || exit 97\n"
+                         << "cpu=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')\n"
+                         << "exec taskset -c \"$cpu\" '" << serverBinary() << "'\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  auto env = kPasswords;
+  env["VEMRA_CONTENT_FILE"] = file.string();
+  RunningServer server(env, wrapper.string());
+  ASSERT_TRUE(server.ready());
+
+  // An editor connected before the descriptors run out.
+  const std::string other = "/api/content/postmortems-that-people-read";  // zadu's too
+  Connection editor(server.port());
+  const auto signedIn =
+      exchange(editor, "POST", "/api/auth/sudo", "", R"({"username":"zadu","password":"zadu-pw"})");
+  ASSERT_EQ(signedIn.status, 200);
+  const std::string auth = bearer(signedIn.body.substr(10, 48));
+  // Every path the server takes while out of descriptors runs once before: with no descriptor
+  // left, the undefined-behaviour sanitizer cannot open the pipe through which it checks an object
+  // of a dynamic type it has not met yet, and reports a valid object as invalid.
+  for (const std::string& target : {other, kArticle}) {
+    ASSERT_EQ(exchange(editor, "PUT", target, auth, edit("before")).status, 200);
+    ASSERT_EQ(exchange(editor, "GET", target, "").status, 200);
+    ASSERT_EQ(exchange(editor, "GET", "/api/content", "").status, 200);
+  }
+
+  // More clients than descriptors: each holds its connection open after its reply.
+  constexpr int kClients = 80;
+  std::vector<std::unique_ptr<Connection>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<Connection>(server.port()));
+    ASSERT_TRUE(clients.back()->connected());
+    ASSERT_TRUE(clients.back()->send(rawRequest("GET", "/health", "")));
+  }
+  std::this_thread::sleep_for(1500ms);
+  std::vector<std::size_t> waiting;
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    if (!clients[i]->read(20)) waiting.push_back(i);
+  }
+  ASSERT_FALSE(waiting.empty()) << "the limit was never reached";
+  ASSERT_LT(waiting.size(), clients.size());
+
+  const std::string before = readWhole(file);
+  const auto refused = exchange(editor, "PUT", kArticle, auth, edit("out of descriptors"));
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(refused.body, "{\"error\":\"open " + file.string() + ".tmp: too many open files\"}\n");
+  EXPECT_THAT(exchange(editor, "GET", kArticle, "").body, HasSubstr("out of descriptors"));
+
+  // Those answered leave; then each waiting client in turn is accepted, answered and leaves.
+  for (std::size_t i = 0, w = 0; i < clients.size(); ++i) {
+    if (w < waiting.size() && waiting[w] == i) {
+      ++w;
+    } else {
+      clients[i].reset();
+    }
+  }
+  for (const std::size_t i : waiting) {
+    const auto reply = clients[i]->read(5'000);
+    ASSERT_TRUE(reply && reply->status == 200) << "client " << i;
+    clients[i].reset();
+  }
+  EXPECT_EQ(readWhole(file), before);
+  EXPECT_EQ(exchange(editor, "PUT", other, auth, edit("descriptors back")).status, 200);
+  const std::string saved = readWhole(file);
+  EXPECT_NE(saved.find("\"title\": \"out of descriptors\""), std::string::npos);
+  EXPECT_NE(saved.find("\"title\": \"descriptors back\""), std::string::npos);
+  EXPECT_TRUE(server.serving());
+  const std::string log = server.killAndReadLog();
+  EXPECT_THAT(log, HasSubstr("too many open files; retrying in"));
+  EXPECT_FALSE(logShowsAFault(log)) << log;
+}
+
+// The peak resident memory, in KiB, of the newest server this test process started.
+std::optional<long> serverPeakKiB() {
+  std::optional<std::pair<unsigned long long, long>> newest;  // start time, pid
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string stat = readWhole(entry.path() / "stat");
+    const std::size_t close = stat.rfind(") ");
+    if (close == std::string::npos || stat.find("(vemra-server)") == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long ppid = 0;
+    unsigned long long started = 0;
+    fields >> field >> ppid;
+    for (int i = 4; i < 22 && fields >> field; ++i) {
+    }
+    fields >> started;
+    if (ppid == ::getpid() && (!newest || started > newest->first)) {
+      newest.emplace(started, std::stol(entry.path().filename().string()));
+    }
+  }
+  if (!newest) return std::nullopt;
+  std::istringstream status(readWhole("/proc/" + std::to_string(newest->second) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return std::nullopt;
+}
+
+// A value takes far more room in a decoded tree than in the text: a body of tiny values is given
+// up on long before it can take the server's memory, and a large but sane edit still goes through.
+TEST(HostileClientsMemory, BodiesOfTinyValuesAreRefusedWithoutSwellingTheServer) {
+  RunningServer server(kPasswords);
+  ASSERT_TRUE(server.ready());
+  const std::string auth = bearer(server.signIn("zadu", "zadu-pw"));
+  const std::string article = server.get(kArticle).body;
+  const auto before = serverPeakKiB();
+  ASSERT_TRUE(before) << "the server's process was not found";
+
+  constexpr std::size_t kSize = (8 << 20) - 16;  // just within the body limit
+  std::string zeros = "[0", members = R"({"title":"t","body":"b")";
+  while (zeros.size() < kSize - 2) zeros += ",0";
+  while (members.size() < kSize - 8) members += R"(,"a":0)";
+  const std::tuple<std::string, std::string, std::string, std::string> cases[] = {
+      {"POST", "/api/auth/sudo", "", zeros + "]"},
+      {"PUT", kArticle, auth, members + "}"},
+  };
+  for (const auto& [method, target, headers, body] : cases) {
+    SCOPED_TRACE(method + " " + target);
+    const HttpReply reply = server.send(method, target, headers, body);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.body, "{\"error\":\"invalid JSON\"}\n");
+  }
+  const auto after = serverPeakKiB();
+  ASSERT_TRUE(after);
+  EXPECT_LT(*after - *before, 200 * 1024) << "KiB of peak memory for two 8 MiB bodies";
+  EXPECT_EQ(server.get(kArticle).body, article);
+
+  std::string badges = R"({"title":"Many badges","body":"b","badges":["b0")";
+  for (int i = 1; i < 5'000; ++i) badges += ",\"b" + std::to_string(i) + "\"";
+  EXPECT_EQ(server.send("PUT", kArticle, auth, badges + "]}").status, 200);
+}
+
+// Chunked framing that never ends its line (a chunk extension, a trailer field, a chunk size of
+// endless digits) is neither header nor body, so neither limit covers it: it must be refused once
+// it passes the header limit, rather than held in memory for as long as the client sends.
+// Disabled until the connection bounds its read buffer (platform/http_session.cpp: twice the
+// header limit, so that the parser's own header limit still answers 431 first).
+TEST(HostileClientsChunks, DISABLED_EndlessChunkFramingIsRefusedWithoutSwellingTheServer) {
+  RunningServer server(kPasswords);
+  ASSERT_TRUE(server.ready());
+  const auto before = serverPeakKiB();
+  ASSERT_TRUE(before) << "the server's process was not found";
+  constexpr std::size_t kSent = 24 << 20;  // per case, three times the body limit
+  const std::pair<const char*, std::string> cases[] = {
+      {"chunk extension", "1;ext="}, {"trailer field", "0\r\nX-Trailer: "}, {"chunk size", "0"}};
+  const std::string piece(64 << 10, '0');
+  for (const auto& [name, start] : cases) {
+    SCOPED_TRACE(name);
+    const int fd = connectLoopback(server.port());
+    ASSERT_GE(fd, 0);
+    const std::string head =
+        rawRequest("POST", "/health", "Transfer-Encoding: chunked\r\n") + start;
+    ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(head.size()));
+    // The client goes on until the server answers or stops reading.
+    for (std::size_t sent = 0; sent < kSent; sent += piece.size()) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0 || ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) !=
+                                      static_cast<ssize_t>(piece.size())) {
+        break;
+      }
+    }
+    const Outcome o = readUntilClosed(fd, 3s);
+    ::close(fd);
+    EXPECT_THAT(o.received, ::testing::StartsWith("HTTP/1.1 400 "));
+    EXPECT_TRUE(o.closed);
+  }
+  const auto after = serverPeakKiB();
+  ASSERT_TRUE(after);
+  EXPECT_LT(*after - *before, 32 * 1024) << "KiB of peak memory for three endless lines";
+  EXPECT_TRUE(server.serving());
+}
+
+}  // namespace
+}  // namespace vemra::testing
