@@ -1,9 +1,12 @@
 #include "platform/files.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -20,14 +23,29 @@ Status closeFile(int fd, const std::string& path) {
   return {};
 }
 
-Status writeAll(int fd, const std::string& path, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+// Writes every piece in order with as few calls as the kernel allows.
+Status writeAll(int fd, const std::string& path, std::span<const std::string_view> pieces) {
+  std::vector<iovec> rest;
+  rest.reserve(pieces.size());
+  for (const std::string_view piece : pieces) {
+    if (!piece.empty()) rest.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  std::size_t next = 0;  // the first piece not yet written completely
+  while (next < rest.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(rest.size() - next, IOV_MAX));
+    const ssize_t n = ::writev(fd, rest.data() + next, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       return failSystem("write", path);
     }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    for (auto written = static_cast<std::size_t>(n); written > 0;) {
+      iovec& piece = rest[next];
+      const std::size_t taken = std::min(written, piece.iov_len);
+      piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
+      piece.iov_len -= taken;
+      written -= taken;
+      if (piece.iov_len == 0) ++next;
+    }
   }
   return {};
 }
@@ -89,10 +107,15 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Status writeFile(const std::string& path, std::string_view bytes, unsigned mode) override {
+    return writePieces(path, std::span(&bytes, 1), mode);
+  }
+
+  Status writePieces(const std::string& path, std::span<const std::string_view> pieces,
+                     unsigned mode) override {
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return failSystem("open", path);
-    Status written = writeAll(fd, path, bytes);
+    Status written = writeAll(fd, path, pieces);
     if (written) written = syncFile(fd, path);
     if (!written) {
       ::close(fd);
@@ -116,6 +139,16 @@ class PosixFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+Status FileSystem::writePieces(const std::string& path, std::span<const std::string_view> pieces,
+                               unsigned mode) {
+  std::string joined;
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  joined.reserve(size);
+  for (const std::string_view piece : pieces) joined.append(piece);
+  return writeFile(path, joined, mode);
+}
 
 FileSystem& realFileSystem() {
   static PosixFileSystem fs;
@@ -157,13 +190,14 @@ std::string directoryOf(std::string_view path) {
   return cleanPath(path.substr(0, slash + 1));
 }
 
-Status replaceFile(FileSystem& fs, const std::string& path, std::string_view bytes) {
+Status replaceFile(FileSystem& fs, const std::string& path,
+                   std::span<const std::string_view> pieces) {
   const std::string dir = directoryOf(path);
   if (dir != ".") {
     if (auto made = fs.createDirectories(dir, 0755); !made) return made;
   }
   const std::string temporary = path + ".tmp";
-  if (auto written = fs.writeFile(temporary, bytes, 0644); !written) return written;
+  if (auto written = fs.writePieces(temporary, pieces, 0644); !written) return written;
   if (auto renamed = fs.rename(temporary, path); !renamed) return renamed;
   return fs.syncDirectory(dir);
 }

@@ -6,6 +6,7 @@
 // The POSIX implementation holds no state and is safe for concurrent use from any number of
 // threads; a test implementation may choose otherwise.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ class FileSystem {
   // Creates the file with the given permission bits or empties it, writes all of bytes and
   // flushes them to stable storage before closing it.
   virtual Status writeFile(const std::string& path, std::string_view bytes, unsigned mode) = 0;
+  // The same with the bytes given in pieces, written one after another. This one joins them and
+  // calls writeFile; a file system that can write them as they are does so.
+  virtual Status writePieces(const std::string& path, std::span<const std::string_view> pieces,
+                             unsigned mode);
   // Replaces `to` with `from` in one step.
   virtual Status rename(const std::string& from, const std::string& to) = 0;
   // Flushes the directory's entries (a rename into it, say) to stable storage.
@@ -49,6 +54,11 @@ std::string directoryOf(std::string_view path);
 // bytes to the sibling path + ".tmp" (0644), which is synced before it is renamed over path, and
 // then syncs the directory. On any failure the file at path is left as it was; the temporary
 // sibling may remain.
-Status replaceFile(FileSystem& fs, const std::string& path, std::string_view bytes);
+Status replaceFile(FileSystem& fs, const std::string& path,
+                   std::span<const std::string_view> pieces);
+// The same for bytes in one piece.
+inline Status replaceFile(FileSystem& fs, const std::string& path, std::string_view bytes) {
+  return replaceFile(fs, path, std::span(&bytes, 1));
+}
 
 }  // namespace vemra

@@ -38,6 +38,28 @@ void finishResponse(Response& response, unsigned requestVersion, bool keepAlive)
   response.keep_alive(keepAlive);
 }
 
+void appendHead(const Response& response, std::string& out) {
+  const unsigned version = response.version();
+  const unsigned code = response.result_int();
+  const auto digit = [](unsigned d) { return static_cast<char>('0' + d % 10); };
+  char line[] = "HTTP/1.1 200 ";
+  line[5] = digit(version / 10);
+  line[7] = digit(version);
+  line[9] = digit(code / 100);
+  line[10] = digit(code / 10);
+  line[11] = digit(code);
+  out.append(line, sizeof line - 1);
+  out.append(response.reason());
+  out.append("\r\n");
+  for (const auto& f : response) {
+    out.append(f.name_string());
+    out.append(": ");
+    out.append(f.value());
+    out.append("\r\n");
+  }
+  out.append("\r\n");
+}
+
 Response errorReply(status code) {
   Response response{code, 11};
   std::string& body = response.body();

@@ -19,6 +19,11 @@ bool unsafeFraming(const Message& header);
 // 304 keeps whatever length the handler set and drops its body), and the Connection field.
 void finishResponse(Response& response, unsigned requestVersion, bool keepAlive);
 
+// Appends the response's status line, header fields and the blank line that ends them, byte for
+// byte as Beast's serializer writes them: "HTTP/1.1 200 OK\r\n", then each field as
+// "Name: value\r\n" in order, then "\r\n". The body follows it on the wire as it is.
+void appendHead(const Response& response, std::string& out);
+
 // The server's own error reply: the body "<code> <reason>" as plain UTF-8 text, closing the
 // connection.
 Response errorReply(boost::beast::http::status status);

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <exception>
 #include <mutex>
@@ -52,25 +52,50 @@ void raiseOpenFileLimit() {
 
 }  // namespace
 
+// One io_context per thread, each run by its thread alone: a connection lives on one of them
+// from accept to close, so its reads, writes and clock never race, and threads never contend for
+// one event queue. Connections are handed out in turn as they are accepted.
 struct Server::Impl {
   Impl(ServerOptions opts, const RequestHandler& h)
       : options(std::move(opts)),
         handler(h),
         threads(options.threads != 0 ? options.threads : allowedCpus()),
-        context(static_cast<int>(threads)) {}
+        contexts(makeContexts(threads)),
+        acceptor(*contexts.front()) {
+    // A context whose thread has no connection yet must keep waiting for one.
+    for (auto& context : contexts) busy.push_back(asio::make_work_guard(*context));
+  }
+
+  static std::vector<std::unique_ptr<asio::io_context>> makeContexts(unsigned count) {
+    std::vector<std::unique_ptr<asio::io_context>> made;
+    // Each context is run by one thread only, which lets it skip some locking.
+    for (unsigned i = 0; i < count; ++i) made.push_back(std::make_unique<asio::io_context>(1));
+    return made;
+  }
 
   Status bind();
   asio::awaitable<void> acceptLoop();
+  // The context of the next accepted connection.
+  asio::io_context& nextContext() {
+    asio::io_context& next = *contexts[turn];
+    turn = (turn + 1) % contexts.size();
+    return next;
+  }
+  void stopAll() {
+    for (auto& context : contexts) context->stop();
+  }
 
   const ServerOptions options;
   const RequestHandler& handler;
   const unsigned threads;
-  asio::io_context context;
-  tcp::acceptor acceptor{context};
+  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
+  std::size_t turn = 0;  // only the accept loop uses it
+  tcp::acceptor acceptor;
 };
 
 Status Server::Impl::bind() {
-  auto endpoint = resolveListenAddress(options.address, context);
+  auto endpoint = resolveListenAddress(options.address, *contexts.front());
   if (!endpoint) return std::unexpected(endpoint.error());
   error_code ec;
   if (acceptor.open(endpoint->protocol(), ec); !ec) {
@@ -91,11 +116,11 @@ Status Server::Impl::bind() {
 }
 
 asio::awaitable<void> Server::Impl::acceptLoop() {
-  asio::steady_timer pause(context);
+  asio::steady_timer pause(acceptor.get_executor());
   std::chrono::milliseconds delay{0};
   for (;;) {
     error_code ec;
-    Socket socket = co_await acceptor.async_accept(asio::make_strand(context),
+    Socket socket = co_await acceptor.async_accept(nextContext(),
                                                    asio::redirect_error(asio::use_awaitable, ec));
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
     if (ec) {
@@ -123,7 +148,7 @@ Server::~Server() = default;
 Status Server::listen() {
   raiseOpenFileLimit();
   if (auto bound = impl_->bind(); !bound) return bound;
-  asio::co_spawn(impl_->context, impl_->acceptLoop(), [](std::exception_ptr failure) {
+  asio::co_spawn(*impl_->contexts.front(), impl_->acceptLoop(), [](std::exception_ptr failure) {
     if (failure) logLine("http: accept loop ended by an exception");
   });
   return {};
@@ -139,24 +164,26 @@ Status Server::run() {
   if (!impl_->acceptor.is_open()) return fail("http server: run before listen");
   std::mutex failureLock;
   std::string failure;
-  auto work = [&] {
+  auto work = [&](asio::io_context& context) {
     try {
-      impl_->context.run();
+      context.run();
     } catch (const std::exception& e) {
       const std::lock_guard lock(failureLock);
       if (failure.empty()) failure = e.what();
-      impl_->context.stop();
+      impl_->stopAll();
     }
   };
   std::vector<std::thread> pool;
-  pool.reserve(impl_->threads - 1);
-  for (unsigned i = 1; i < impl_->threads; ++i) pool.emplace_back(work);
-  work();
+  pool.reserve(impl_->contexts.size() - 1);
+  for (std::size_t i = 1; i < impl_->contexts.size(); ++i) {
+    pool.emplace_back(work, std::ref(*impl_->contexts[i]));
+  }
+  work(*impl_->contexts.front());
   for (auto& thread : pool) thread.join();
   if (!failure.empty()) return fail("http server: " + failure);
   return {};
 }
 
-void Server::stop() { impl_->context.stop(); }
+void Server::stop() { impl_->stopAll(); }
 
 }  // namespace vemra::http

@@ -1,5 +1,7 @@
 #include "platform/http_session.hpp"
 
+#include <algorithm>
+#include <array>
 #include <boost/asio/basic_waitable_timer.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -10,8 +12,6 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/serializer.hpp>
-#include <boost/beast/http/write.hpp>
 #include <chrono>
 #include <exception>
 #include <limits>
@@ -31,13 +31,15 @@ namespace asio = boost::asio;
 namespace bhttp = boost::beast::http;
 using boost::system::error_code;
 using Clock = std::chrono::steady_clock;
-using Timer = asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, Strand>;
+using Timer = asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, Executor>;
 
 // How long a connection that the server closes keeps reading (and discarding) what the client
 // still sends: closing with unread input resets the connection, and the client could lose the
 // final reply.
 constexpr std::chrono::milliseconds kLingerTime{500};
 constexpr std::size_t kDrainChunk = 16 * 1024;
+// What a kept-alive connection reads at once while it waits for the next request.
+constexpr std::size_t kReadChunk = 4 * 1024;
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // What becomes of a connection after one exchange.
@@ -67,6 +69,35 @@ bool expectsContinue(const Message& header) {
          boost::beast::iequals(header[bhttp::field::expect], "100-continue");
 }
 
+// Response bodies whose capacity serves the next responses of the same thread: a body is taken
+// when a request arrives and given back once its response is written, so a thread keeps only as
+// many as it has responses in flight. Thread-local is safe: a connection runs on one thread.
+class SpareBodies {
+ public:
+  static std::string take() {
+    auto& spare = pool();
+    if (spare.empty()) return {};
+    std::string body = std::move(spare.back());
+    spare.pop_back();
+    return body;
+  }
+  static void giveBack(std::string&& body) {
+    auto& spare = pool();
+    // A rare large body is not worth its memory between requests.
+    if (body.capacity() > kLargest || spare.size() >= kKept) return;
+    body.clear();
+    spare.push_back(std::move(body));
+  }
+
+ private:
+  static constexpr std::size_t kLargest = 128 * 1024;
+  static constexpr std::size_t kKept = 8;
+  static std::vector<std::string>& pool() {
+    thread_local std::vector<std::string> spare;
+    return spare;
+  }
+};
+
 std::string peerText(const Socket& socket) {
   error_code ec;
   const auto peer = socket.remote_endpoint(ec);
@@ -79,7 +110,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
       : socket_(std::move(socket)),
         clock_(socket_.get_executor()),
         options_(options),
-        handler_(handler) {}
+        handler_(handler),
+        // Bounded, so that chunk-size lines, extensions and trailers that never end are refused
+        // as malformed instead of being buffered without limit; bodies pass through it in pieces.
+        buffer_(std::max<std::size_t>(2 * options.headerLimit, kDrainChunk)) {}
 
   asio::awaitable<void> serve();
 
@@ -113,6 +147,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Request request_;
   // Whether the request being answered is a HEAD: its response goes out without a body.
   bool head_ = false;
+  // The status line and header fields of the response being written; its capacity is kept.
+  std::string headText_;
 };
 
 asio::awaitable<void> Connection::serve() {
@@ -127,8 +163,10 @@ asio::awaitable<void> Connection::serve() {
     // waits without a deadline. Bytes already buffered (pipelining) are that first byte.
     if (buffer_.size() == 0) {
       error_code ec;
-      co_await socket_.async_wait(Socket::wait_read, asio::redirect_error(token, ec));
+      const std::size_t n = co_await socket_.async_read_some(buffer_.prepare(kReadChunk),
+                                                             asio::redirect_error(token, ec));
       if (ec) break;
+      buffer_.commit(n);
     }
     startClock(options_.headerTimeout);
   }
@@ -194,6 +232,7 @@ asio::awaitable<Outcome> Connection::exchange() {
   const unsigned version = request_.message.version();
   const bool keepAlive = bodyRead && request_.message.keep_alive();
   Response response;
+  response.body() = SpareBodies::take();
   if (serverOptions) {
     response.result(bhttp::status::ok);
   } else if (!guarded([&] { handler_.serve(request_, response); })) {
@@ -203,7 +242,9 @@ asio::awaitable<Outcome> Connection::exchange() {
   // Done with the request: an idle kept-alive connection should not hold on to its body.
   request_.message = {};
   finishResponse(response, version, keepAlive);
-  if (!co_await write(response)) co_return Outcome::drop;
+  const bool written = co_await write(response);
+  SpareBodies::giveBack(std::move(response.body()));
+  if (!written) co_return Outcome::drop;
   co_return keepAlive ? Outcome::next : Outcome::close;
 }
 
@@ -214,11 +255,15 @@ asio::awaitable<Outcome> Connection::sendFinal(Response& reply) {
 asio::awaitable<bool> Connection::write(Response& response) {
   constexpr auto token = asio::use_awaitable;
   error_code ec;
-  bhttp::response_serializer<bhttp::string_body> serializer{response};
-  if (head_) {
-    co_await bhttp::async_write_header(socket_, serializer, asio::redirect_error(token, ec));
+  headText_.clear();
+  appendHead(response, headText_);
+  const std::string& body = response.body();
+  if (head_ || body.empty()) {
+    co_await asio::async_write(socket_, asio::buffer(headText_), asio::redirect_error(token, ec));
   } else {
-    co_await bhttp::async_write(socket_, serializer, asio::redirect_error(token, ec));
+    // One gather write: the body is sent from where the handler wrote it.
+    const std::array<asio::const_buffer, 2> buffers{asio::buffer(headText_), asio::buffer(body)};
+    co_await asio::async_write(socket_, buffers, asio::redirect_error(token, ec));
   }
   co_return !ec;
 }
@@ -278,8 +323,8 @@ asio::awaitable<void> run(std::shared_ptr<Connection> connection) { co_await con
 }  // namespace
 
 void startSession(Socket socket, const ServerOptions& options, const RequestHandler& handler) {
-  const Strand strand = socket.get_executor();
-  asio::co_spawn(strand, run(std::make_shared<Connection>(std::move(socket), options, handler)),
+  const Executor executor = socket.get_executor();
+  asio::co_spawn(executor, run(std::make_shared<Connection>(std::move(socket), options, handler)),
                  [](std::exception_ptr failure) {
                    if (!failure) return;
                    try {

@@ -4,17 +4,16 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/strand.hpp>
 
 #include "platform/http_server.hpp"
 #include "platform/http_types.hpp"
 
 namespace vemra::http {
 
-// Every operation of a connection (reads, writes, its header clock) runs on the connection's
-// strand, so none of them race.
-using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
-using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, Strand>;
+// A connection lives on one io_context that a single thread runs, so its operations (reads,
+// writes, its header clock) never race.
+using Executor = boost::asio::io_context::executor_type;
+using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, Executor>;
 
 // Serves the requests of `socket` in order until either side ends the connection; returns at
 // once. options and handler must outlive the io_context that runs the socket.

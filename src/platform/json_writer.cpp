@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "platform/text.hpp"
 
@@ -30,6 +31,27 @@ void appendEscape(std::string& out, unsigned char c) {
   out.append(escape, sizeof escape);
 }
 
+// Whether none of the eight bytes of w needs more than copying: no byte below 0x20 or above 0x7F
+// and none of '"', '\\', '<', '>', '&'. Word-wide tests for a zero byte; a borrow can only make
+// them report a byte that needs care where there is none, never the other way round.
+bool plainWord(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  const auto hasByte = [w](unsigned char c) {
+    const std::uint64_t x = w ^ (kOnes * c);
+    return (x - kOnes) & ~x & kHigh;
+  };
+  const std::uint64_t special = (w & kHigh) | ((w - kOnes * 0x20) & ~w & kHigh) | hasByte('"') |
+                                hasByte('\\') | hasByte('<') | hasByte('>') | hasByte('&');
+  return special == 0;
+}
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
 template <class Int>
 void appendInteger(std::string& out, Int value) {
   char buf[24];
@@ -45,6 +67,9 @@ void appendString(std::string& out, std::string_view s) {
   const char* const end = p + s.size();
   const char* run = p;  // start of the bytes that go out unchanged
   while (p < end) {
+    // Plain ASCII text, the common case, goes eight bytes at a time.
+    while (end - p >= 8 && plainWord(load8(p))) p += 8;
+    if (p == end) break;
     const auto c = static_cast<unsigned char>(*p);
     if (c < 0x80) {
       if (kSafe[c]) {
@@ -76,6 +101,11 @@ void appendString(std::string& out, std::string_view s) {
 }
 
 Writer::Writer(std::string& out, Style style) : out_(out), style_(style) {}
+
+Writer::Writer(std::string& out, Style style, std::size_t depth, bool firstElement)
+    : out_(out), style_(style), open_(depth, true) {
+  if (!open_.empty()) open_.back() = !firstElement;
+}
 
 void Writer::newlineAndIndent() {
   out_.push_back('\n');
@@ -144,6 +174,11 @@ void Writer::unsignedInteger(std::uint64_t value) {
 void Writer::null() {
   beforeValue();
   out_.append("null");
+}
+
+void Writer::raw(std::string_view encoded) {
+  beforeValue();
+  out_.append(encoded);
 }
 
 void Writer::time(const Time& value) {

@@ -26,6 +26,11 @@ enum class Style { Compact, Indented };
 class Writer {
  public:
   explicit Writer(std::string& out, Style style = Style::Compact);
+  // A writer that continues a document written elsewhere, inside an array open `depth` levels
+  // deep (the array itself counted): its next value is that array's next element, separated and
+  // indented as the writer of the whole document would. `firstElement` when the array holds none
+  // yet. Closing the enclosing containers is allowed.
+  Writer(std::string& out, Style style, std::size_t depth, bool firstElement);
 
   void beginObject();
   void endObject();
@@ -39,6 +44,8 @@ class Writer {
   void integer(std::int64_t value);
   void unsignedInteger(std::uint64_t value);
   void null();
+  // A value already encoded in this writer's style, written as it is.
+  void raw(std::string_view encoded);
   // An RFC 3339 string; a time appendRfc3339 refuses (a year outside 0 to 9999) makes the whole
   // document fail (see ok()).
   void time(const Time& value);

@@ -46,8 +46,8 @@ Status readList(const json::Value& v, std::string_view key, std::string_view rec
 
 }  // namespace
 
-bool encodeContentFile(std::string& out, const std::map<std::string, std::string>& categories,
-                       std::span<const Content> items, std::span<const contentRevision> history) {
+bool encodeContentFileHead(std::string& out, const std::map<std::string, std::string>& categories,
+                           std::span<const Content> items, bool withHistory) {
   json::Writer w(out, json::Style::Indented);
   w.beginObject();
   w.key("categories");
@@ -61,14 +61,41 @@ bool encodeContentFile(std::string& out, const std::map<std::string, std::string
   w.beginArray();
   for (const Content& item : items) writeStoredContent(w, item);
   w.endArray();
-  if (!history.empty()) {
+  if (withHistory) {
     w.key("history");
     w.beginArray();
-    for (const contentRevision& revision : history) writeRevision(w, revision);
-    w.endArray();
+  } else {
+    w.endObject();
   }
-  w.endObject();
   return w.ok();
+}
+
+// The "history" array sits two levels deep: in the document's object.
+constexpr std::size_t kHistoryDepth = 2;
+
+bool encodeHistoryElement(std::string& out, const contentRevision& revision, bool first) {
+  json::Writer w(out, json::Style::Indented, kHistoryDepth, first);
+  writeRevision(w, revision);
+  return w.ok();
+}
+
+void appendContentFileTail(std::string& out) {
+  json::Writer w(out, json::Style::Indented, kHistoryDepth, false);
+  w.endArray();
+  w.endObject();
+}
+
+bool encodeContentFile(std::string& out, const std::map<std::string, std::string>& categories,
+                       std::span<const Content> items, std::span<const contentRevision> history) {
+  if (!encodeContentFileHead(out, categories, items, !history.empty())) return false;
+  if (history.empty()) return true;
+  bool first = true;
+  for (const contentRevision& revision : history) {
+    if (!encodeHistoryElement(out, revision, first)) return false;
+    first = false;
+  }
+  appendContentFileTail(out);
+  return true;
 }
 
 Result<StoredFile> decodeContentFile(std::string_view text) {
@@ -101,12 +128,24 @@ Result<StoredFile> decodeContentFile(std::string_view text) {
 
 Status ContentService::persistLocked() {
   if (file.empty()) return {};
-  // The buffer keeps its capacity between writes: the document only grows.
+  if (!historyEncoded) return fail(std::string(kUnencodableTime));
+  // The buffer keeps its capacity between writes; the history is encoded once per revision.
+  const bool withHistory = historyCount > 0;
   fileBuffer.clear();
-  if (!encodeContentFile(fileBuffer, categories, items, history)) {
+  if (!encodeContentFileHead(fileBuffer, categories, items, withHistory)) {
     return fail(std::string(kUnencodableTime));
   }
-  return replaceFile(fs, file, fileBuffer);
+  if (!withHistory) return replaceFile(fs, file, fileBuffer);
+  const std::size_t headSize = fileBuffer.size();
+  appendContentFileTail(fileBuffer);
+  const std::string_view text = fileBuffer;
+  const std::string_view pieces[] = {text.substr(0, headSize), historyText, text.substr(headSize)};
+  return replaceFile(fs, file, pieces);
+}
+
+void ContentService::appendRevisionLocked(const contentRevision& revision) {
+  historyEncoded = historyEncoded && encodeHistoryElement(historyText, revision, historyCount == 0);
+  ++historyCount;
 }
 
 Status ContentService::load(const std::string& path) {
@@ -118,7 +157,7 @@ Status ContentService::load(const std::string& path) {
   categories = std::move(stored->Categories);
   categoryOrder.clear();
   for (const auto& entry : categories) categoryOrder.push_back(entry.first);
-  history = std::move(stored->History);
+  for (const contentRevision& revision : stored->History) appendRevisionLocked(revision);
   // Ids are file positions; slugs stay as written, everything else is normalised again.
   std::uint64_t id = 0;
   for (Content& c : stored->Articles) {

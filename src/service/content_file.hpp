@@ -27,6 +27,16 @@ struct StoredFile {
 bool encodeContentFile(std::string& out, const std::map<std::string, std::string>& categories,
                        std::span<const Content> items, std::span<const contentRevision> history);
 
+// The same document in parts, so that a writer can keep the encoded history between writes: the
+// head (everything up to the first revision, or the whole document when `withHistory` is false),
+// then each revision as an element of "history", then the tail. False when a time cannot be
+// written.
+bool encodeContentFileHead(std::string& out, const std::map<std::string, std::string>& categories,
+                           std::span<const Content> items, bool withHistory);
+bool encodeHistoryElement(std::string& out, const contentRevision& revision, bool first);
+// What follows the last revision.
+void appendContentFileTail(std::string& out);
+
 // Reads text that must be exactly one JSON document by the reading rules: keys matched exactly or
 // else ignoring letter case, unknown keys skipped, null lists and maps empty, null times zero.
 // Fails with the parser's error, or names the member whose value does not fit.

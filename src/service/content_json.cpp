@@ -93,8 +93,13 @@ bool readRecord(const json::Value& v, std::span<const std::string_view> keys, st
   });
 }
 
-// The two article forms differ only in "id", "badges" when absent, and "author" when empty.
-void writeArticle(json::Writer& w, const Content& c, bool stored) {
+// The article forms: as answered, as answered from the store's own record (an empty badge list
+// written as null, as the copy that leaves the store carries none), and as stored in the file (no
+// "id", "badges" always an array, "author" left out when empty).
+enum class Form { Reply, HandedOut, Stored };
+
+void writeArticle(json::Writer& w, const Content& c, Form form) {
+  const bool stored = form == Form::Stored;
   w.beginObject();
   if (!stored) {
     w.key("id");
@@ -117,7 +122,8 @@ void writeArticle(json::Writer& w, const Content& c, bool stored) {
     w.string(c.Category);
   }
   w.key("badges");
-  if (c.Badges || stored) {
+  const bool emptyIsNull = form == Form::HandedOut && c.Badges && c.Badges->empty();
+  if ((c.Badges && !emptyIsNull) || stored) {
     w.beginArray();
     if (c.Badges) {
       for (const std::string& badge : *c.Badges) w.string(badge);
@@ -143,9 +149,11 @@ void writeArticle(json::Writer& w, const Content& c, bool stored) {
 
 }  // namespace
 
-void writeContent(json::Writer& w, const Content& c) { writeArticle(w, c, false); }
+void writeContent(json::Writer& w, const Content& c) { writeArticle(w, c, Form::Reply); }
 
-void writeStoredContent(json::Writer& w, const Content& c) { writeArticle(w, c, true); }
+void writeHandedOut(json::Writer& w, const Content& c) { writeArticle(w, c, Form::HandedOut); }
+
+void writeStoredContent(json::Writer& w, const Content& c) { writeArticle(w, c, Form::Stored); }
 
 void writeCategory(json::Writer& w, const Category& c) {
   w.beginObject();

@@ -8,6 +8,9 @@
 namespace vemra {
 
 void writeContent(json::Writer& w, const Content& c);
+// A stored article as it leaves the store: the same as writeContent(w, cloneContent(c)), whose
+// empty badge list is written as null.
+void writeHandedOut(json::Writer& w, const Content& c);
 void writeCategory(json::Writer& w, const Category& c);
 void writeBadge(json::Writer& w, const Badge& b);
 void writeRevision(json::Writer& w, const contentRevision& r);

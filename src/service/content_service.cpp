@@ -1,6 +1,7 @@
 #include "service/content_service.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <mutex>
 
 #include "platform/json_writer.hpp"
@@ -43,6 +44,30 @@ std::vector<std::string> sortedKeys(std::vector<std::string_view> set) {
   return {set.begin(), set.end()};
 }
 
+// A number in a cache key, ended by a comma.
+template <class Int>
+void appendKeyNumber(std::string& out, Int value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  out.push_back(',');
+}
+
+// Length-prefixed, so that no two questions share a cache key.
+void appendKeyPart(std::string& key, std::string_view part) {
+  appendKeyNumber(key, part.size());
+  key.append(part);
+}
+
+// The compact encoding of what write(writer) writes, or null when a time cannot be encoded.
+template <class Write>
+IEncodedContent::Text encoded(Write write) {
+  auto text = std::make_shared<std::string>();
+  json::Writer writer(*text);
+  write(writer);
+  if (!writer.ok()) return nullptr;
+  return text;
+}
+
 }  // namespace
 
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
@@ -68,7 +93,6 @@ Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> s
 void ContentService::applySeed(std::vector<Content> seed) {
   categories.clear();
   categoryOrder.clear();
-  history.clear();
   items.clear();
   items.reserve(seed.size());
   std::uint64_t id = 0;
@@ -103,33 +127,53 @@ void ContentService::finishBuild() {
   sortContent(items);
 }
 
-Result<std::vector<Content>> ContentService::List(std::int64_t limit, std::int64_t offset,
-                                                  std::string_view category,
-                                                  std::string_view status,
-                                                  std::span<const std::string> badges) const {
+ContentService::PageQuery ContentService::pageQuery(std::int64_t limit, std::int64_t offset,
+                                                    std::string_view category,
+                                                    std::string_view status,
+                                                    std::span<const std::string> badges) {
   const Page page = clampPage(limit, offset);
-  const std::string wantCategory = normalizeCategory(category);
   // A status of blanks stays a filter that no article matches; only the empty one filters nothing.
-  const std::string wantStatus =
-      text::trim(status).empty() ? std::string(status) : normalizeStatus(status);
-  const std::vector<std::string> wantBadges = normalizeBadges(badges);
-  const auto limitSize = static_cast<std::size_t>(page.limit);
+  return PageQuery{static_cast<std::size_t>(page.limit), page.offset, normalizeCategory(category),
+                   text::trim(status).empty() ? std::string(status) : normalizeStatus(status),
+                   normalizeBadges(badges)};
+}
 
-  std::shared_lock lock(mu);
-  std::vector<Content> result;
-  std::int64_t skip = page.offset;
+template <class Visit>
+void ContentService::visitPageLocked(const PageQuery& q, Visit visit) const {
+  std::int64_t skip = q.offset;
+  std::size_t taken = 0;
   for (const Content& item : items) {
-    if (!wantCategory.empty() && item.Category != wantCategory) continue;
-    if (!wantStatus.empty() && item.Status != wantStatus) continue;
-    if (!hasBadges(item, wantBadges)) continue;
+    if (!q.category.empty() && item.Category != q.category) continue;
+    if (!q.status.empty() && item.Status != q.status) continue;
+    if (!hasBadges(item, q.badges)) continue;
     if (skip > 0) {
       --skip;
       continue;
     }
-    if (result.size() == limitSize) break;
-    if (result.empty()) result.reserve(std::min(limitSize, items.size()));
-    result.push_back(cloneContent(item));
+    if (taken == q.limit) break;
+    ++taken;
+    visit(item);
   }
+}
+
+const Content* ContentService::findLocked(std::string_view slug) const {
+  for (const Content& item : items) {
+    if (item.Slug == slug) return &item;
+  }
+  return nullptr;
+}
+
+Result<std::vector<Content>> ContentService::List(std::int64_t limit, std::int64_t offset,
+                                                  std::string_view category,
+                                                  std::string_view status,
+                                                  std::span<const std::string> badges) const {
+  const PageQuery q = pageQuery(limit, offset, category, status, badges);
+  std::shared_lock lock(mu);
+  std::vector<Content> result;
+  visitPageLocked(q, [&](const Content& item) {
+    if (result.empty()) result.reserve(std::min(q.limit, items.size()));
+    result.push_back(cloneContent(item));
+  });
   return result;
 }
 
@@ -162,10 +206,49 @@ Result<Content> ContentService::Get(std::string_view slug) const {
   const std::string wanted = text::trimLower(slug);
   if (!validSlug(wanted)) return fail("invalid slug");
   std::shared_lock lock(mu);
-  for (const Content& item : items) {
-    if (item.Slug == wanted) return cloneContent(item);
-  }
+  if (const Content* item = findLocked(wanted)) return cloneContent(*item);
   return fail("content not found");
+}
+
+Result<IEncodedContent::Text> ContentService::GetJson(std::string_view slug) const {
+  const std::string wanted = text::trimLower(slug);
+  if (!validSlug(wanted)) return fail("invalid slug");
+  // Built afresh on every call; one per thread saves the allocation.
+  thread_local std::string key;
+  key.assign("g");
+  key.append(wanted);
+  std::shared_lock lock(mu);
+  if (Text hit = answers.find(key)) return hit;
+  const std::uint64_t generation = answers.generation();
+  const Content* item = findLocked(wanted);
+  if (!item) return fail("content not found");
+  Text text = encoded([item](json::Writer& w) { writeHandedOut(w, *item); });
+  if (text) answers.insert(key, text, generation);
+  return text;
+}
+
+Result<IEncodedContent::Text> ContentService::ListJson(std::int64_t limit, std::int64_t offset,
+                                                       std::string_view category,
+                                                       std::string_view status,
+                                                       std::span<const std::string> badges) const {
+  const PageQuery q = pageQuery(limit, offset, category, status, badges);
+  thread_local std::string key;
+  key.assign("l");
+  appendKeyNumber(key, q.limit);
+  appendKeyNumber(key, q.offset);
+  appendKeyPart(key, q.category);
+  appendKeyPart(key, q.status);
+  for (const std::string& badge : q.badges) appendKeyPart(key, badge);
+  std::shared_lock lock(mu);
+  if (Text hit = answers.find(key)) return hit;
+  const std::uint64_t generation = answers.generation();
+  Text text = encoded([&](json::Writer& w) {
+    w.beginArray();
+    visitPageLocked(q, [&w](const Content& item) { writeHandedOut(w, item); });
+    w.endArray();
+  });
+  if (text) answers.insert(key, text, generation);
+  return text;
 }
 
 Result<Content> ContentService::Update(Content c) { return update(std::move(c), {}); }
@@ -214,7 +297,9 @@ Result<Content> ContentService::update(Content c, std::string_view actor) {
   Content saved = cloneContent(c);
   *stored = std::move(c);
   sortContent(items);
-  history.push_back(contentRevision{saved.ID, "updated", saved.UpdatedAt, std::move(snapshot)});
+  // Every answer encoded so far may show the old article or the old order.
+  answers.clear();
+  appendRevisionLocked(contentRevision{saved.ID, "updated", saved.UpdatedAt, std::move(snapshot)});
   // A failed write keeps the change in memory; the next successful write carries it.
   if (auto persisted = persistLocked(); !persisted) return std::unexpected(persisted.error());
   return saved;

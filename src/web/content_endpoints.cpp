@@ -45,6 +45,21 @@ void writeItems(http::Response& w, const std::vector<Item>& items,
   });
 }
 
+// {"items": the page that writePage writes, "limit": limit, "offset": offset}.
+template <class WritePage>
+void writeList(http::Response& w, std::int64_t limit, std::int64_t offset, WritePage writePage) {
+  jsonWrite(w, 200, [&](json::Writer& j) {
+    j.beginObject();
+    j.key("items");
+    writePage(j);
+    j.key("limit");
+    j.integer(limit);
+    j.key("offset");
+    j.integer(offset);
+    j.endObject();
+  });
+}
+
 }  // namespace
 
 void Handler::contentList(const http::Request& r, http::Response& w) const {
@@ -54,20 +69,21 @@ void Handler::contentList(const http::Request& r, http::Response& w) const {
   const std::int64_t limit = scanInteger(query.first("limit")).value_or(20);
   const std::int64_t offset = scanInteger(query.first("offset")).value_or(0);
   const std::vector<std::string> badges = badgeFilter(query);
-  const auto items =
-      content->List(limit, offset, query.first("category"), query.first("status"), badges);
+  const std::string_view category = query.first("category");
+  const std::string_view status = query.first("status");
+  if (encoded) {
+    const auto page = encoded->ListJson(limit, offset, category, status, badges);
+    if (!page) return jsonError(w, 500, page.error().message);
+    if (!*page) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
+    w.body().reserve((*page)->size() + 64);
+    return writeList(w, limit, offset, [&page](json::Writer& j) { j.raw(**page); });
+  }
+  const auto items = content->List(limit, offset, category, status, badges);
   if (!items) return jsonError(w, 500, items.error().message);
-  jsonWrite(w, 200, [&](json::Writer& j) {
-    j.beginObject();
-    j.key("items");
+  writeList(w, limit, offset, [&items](json::Writer& j) {
     j.beginArray();
     for (const Content& c : *items) writeContent(j, c);
     j.endArray();
-    j.key("limit");
-    j.integer(limit);
-    j.key("offset");
-    j.integer(offset);
-    j.endObject();
   });
 }
 
@@ -93,8 +109,15 @@ void Handler::contentDetail(const http::Request& r, http::Response& w) const {
   const std::string_view method = r.method();
   if (method == "PUT") return contentEdit(r, w, slug);
   if (method != "GET") return methodNotAllowed(w);
-  const auto article = content->Get(slug);
   // An invalid slug reads as a missing article.
+  if (encoded) {
+    const auto text = encoded->GetJson(slug);
+    if (!text) return jsonError(w, 404, "content not found");
+    if (!*text) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
+    w.body().reserve((*text)->size() + 1);
+    return jsonWrite(w, 200, [&text](json::Writer& j) { j.raw(**text); });
+  }
+  const auto article = content->Get(slug);
   if (!article) return jsonError(w, 404, "content not found");
   jsonWrite(w, 200, [&](json::Writer& j) { writeContent(j, *article); });
 }

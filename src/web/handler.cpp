@@ -10,6 +10,7 @@ namespace vemra {
 Handler::Handler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
                  std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo)
     : content(std::move(content)),
+      encoded(dynamic_cast<const IEncodedContent*>(this->content.get())),
       assets(std::move(assets)),
       sso(std::move(sso)),
       demo(std::move(demo)) {}

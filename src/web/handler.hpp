@@ -56,6 +56,9 @@ class Handler {
   void contentEdit(const http::Request& r, http::Response& w, std::string_view slug) const;
 
   std::shared_ptr<IContentService> content;
+  // The store's answers already encoded, when it offers them (looked up once: a store's
+  // capabilities do not change).
+  const IEncodedContent* encoded = nullptr;
   std::optional<AssetTree> assets;
   std::shared_ptr<const ITokenVerifier> sso;
   std::shared_ptr<DemoAuth> demo;

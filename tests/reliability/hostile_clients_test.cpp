@@ -379,7 +379,7 @@ TEST(HostileClientsMemory, BodiesOfTinyValuesAreRefusedWithoutSwellingTheServer)
 // it passes the header limit, rather than held in memory for as long as the client sends.
 // Disabled until the connection bounds its read buffer (platform/http_session.cpp: twice the
 // header limit, so that the parser's own header limit still answers 431 first).
-TEST(HostileClientsChunks, DISABLED_EndlessChunkFramingIsRefusedWithoutSwellingTheServer) {
+TEST(HostileClientsChunks, EndlessChunkFramingIsRefusedWithoutSwellingTheServer) {
   RunningServer server(kPasswords);
   ASSERT_TRUE(server.ready());
   const auto before = serverPeakKiB();

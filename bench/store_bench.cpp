@@ -1,0 +1,75 @@
+// The store's queries on the seed catalogue, as the read endpoints ask them: the plain answers
+// (copies of the articles) and the encoded ones (cached until the next update).
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "service/content_service.hpp"
+#include "service/seed.hpp"
+
+namespace vemra {
+namespace {
+
+const ContentService& seededStore() {
+  static const std::shared_ptr<ContentService> store = [] {
+    auto built = NewContentService(SeedContent(), "");
+    return built ? *built : nullptr;
+  }();
+  return *store;
+}
+
+struct Question {
+  std::int64_t offset;
+  std::string category;
+  std::vector<std::string> badges;
+};
+
+// 0: the first page; 1: the last page of 560; 2: two badges; 3: a category and a badge.
+Question question(std::int64_t which) {
+  switch (which) {
+    case 1:
+      return {540, "", {""}};
+    case 2:
+      return {0, "", {"linux", "terminal"}};
+    case 3:
+      return {0, "devops", {"docker"}};
+    default:
+      return {0, "", {""}};
+  }
+}
+
+void BM_List(benchmark::State& state) {
+  const ContentService& store = seededStore();
+  const Question q = question(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(store.List(20, q.offset, q.category, "", q.badges));
+}
+BENCHMARK(BM_List)->DenseRange(0, 3)->ArgName("question");
+
+void BM_ListJson(benchmark::State& state) {
+  const ContentService& store = seededStore();
+  const Question q = question(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(store.ListJson(20, q.offset, q.category, "", q.badges));
+  }
+}
+BENCHMARK(BM_ListJson)->DenseRange(0, 3)->ArgName("question");
+
+void BM_Get(benchmark::State& state) {
+  const ContentService& store = seededStore();
+  for (auto _ : state) benchmark::DoNotOptimize(store.Get("lab-note-180-developer-workstation"));
+}
+BENCHMARK(BM_Get);
+
+void BM_GetJson(benchmark::State& state) {
+  const ContentService& store = seededStore();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(store.GetJson("lab-note-180-developer-workstation"));
+  }
+}
+BENCHMARK(BM_GetJson);
+
+}  // namespace
+}  // namespace vemra

@@ -1,0 +1,113 @@
+// The content file loader. A store loads exactly the files that decode; a file that loads
+// re-encodes, and the re-encoded text loads to the same store. When the store then accepts an
+// update, the file it writes loads to a store with the same articles, categories and badges.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_check.hpp"
+#include "platform/json_writer.hpp"
+#include "platform/text.hpp"
+#include "service/content_file.hpp"
+#include "service/content_json.hpp"
+#include "service/content_service.hpp"
+
+#include "service/content_fixture.hpp"
+
+namespace vemra::fuzzing {
+namespace {
+
+constexpr const char* kFile = "data/content.json";
+
+std::shared_ptr<ContentService> load(testing::MemoryFileSystem& fs, std::string_view text) {
+  fs.files[kFile] = text;
+  auto store = NewContentService({}, kFile, fs);
+  return store ? *store : nullptr;
+}
+
+std::vector<Content> allArticles(const ContentService& store) {
+  std::vector<Content> all;
+  for (std::int64_t offset = 0;; offset += 100) {
+    const auto page = store.List(100, offset, "", "", {});
+    require(page.has_value(), "listing a loaded store succeeds");
+    if (page->empty()) return all;
+    all.insert(all.end(), page->begin(), page->end());
+  }
+}
+
+// What a client can see of a store: every article in store order, the categories and the badges.
+std::string view(const ContentService& store) {
+  std::string out;
+  json::Writer w(out);
+  for (const Content& c : allArticles(store)) writeContent(w, c);
+  for (const Category& c : *store.ListCategories()) writeCategory(w, c);
+  for (const Badge& b : *store.ListBadges()) writeBadge(w, b);
+  return out;
+}
+
+// The same, blind to ids and to the order of articles: ids are file positions, and articles
+// with equal times swap places on each reload.
+std::string viewWithoutIds(const ContentService& store) {
+  std::vector<std::string> articles;
+  for (const Content& c : allArticles(store)) {
+    json::Writer w(articles.emplace_back());
+    writeStoredContent(w, c);
+  }
+  std::sort(articles.begin(), articles.end());
+  std::string out;
+  for (const std::string& a : articles) out += a;
+  json::Writer w(out);
+  for (const Category& c : *store.ListCategories()) writeCategory(w, c);
+  for (const Badge& b : *store.ListBadges()) writeBadge(w, b);
+  return out;
+}
+
+std::string encode(const StoredFile& file) {
+  std::string out;
+  require(encodeContentFile(out, file.Categories, file.Articles, file.History),
+          "a file that loads re-encodes");
+  return out;
+}
+
+void checkOwnWrite(ContentService& store, testing::MemoryFileSystem& fs) {
+  const std::vector<Content> articles = allArticles(store);
+  const auto editable = std::find_if(articles.begin(), articles.end(), [](const Content& c) {
+    return validSlug(c.Slug) && !text::trim(c.Title).empty() && !text::trim(c.Body).empty();
+  });
+  if (editable == articles.end()) return;
+  require(store.Update(*editable).has_value(), "an unchanged article can be saved");
+  testing::MemoryFileSystem fs2;
+  const auto reloaded = load(fs2, fs.files.at(kFile));
+  require(reloaded != nullptr, "the file the store writes loads");
+  require(viewWithoutIds(*reloaded) == viewWithoutIds(store), "the written file holds the store");
+}
+
+}  // namespace
+}  // namespace vemra::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vemra;
+  using namespace vemra::fuzzing;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  testing::MemoryFileSystem fs;
+  const auto store = load(fs, text);
+  const auto decoded = decodeContentFile(text);
+  require((store != nullptr) == decoded.has_value(), "a store loads exactly the files that decode");
+  if (!store) return 0;
+
+  const std::string reencoded = encode(*decoded);
+  const auto redecoded = decodeContentFile(reencoded);
+  require(redecoded.has_value() && encode(*redecoded) == reencoded, "re-encoding is stable");
+  testing::MemoryFileSystem fs2;
+  const auto again = load(fs2, reencoded);
+  require(again != nullptr && view(*again) == view(*store),
+          "the re-encoded file loads to the same store");
+
+  checkOwnWrite(*store, fs);
+  return 0;
+}

@@ -1,0 +1,220 @@
+// The store's encoded answers and its encoded history are caches: every text must equal, byte for
+// byte, the encoding of what the store holds at that moment, across updates, refusals and failed
+// file writes, and under concurrent readers.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "content_fixture.hpp"
+#include "service/content_file.hpp"
+#include "service/content_service.hpp"
+
+namespace vemra {
+namespace {
+
+using namespace vemra::testing;
+
+constexpr const char* kFile = "data/content.json";
+
+std::vector<Content> seed() {
+  return {
+      article({.slug = "alpha",
+               .category = "linux",
+               .status = "published",
+               .badges = {"go", "cli"},
+               .updatedHours = 10,
+               .author = "zadu"}),
+      article({.slug = "beta", .category = "devops", .badges = {"cli"}, .updatedHours = 9}),
+      article({.slug = "gamma", .category = "linux", .status = "review", .updatedHours = 8}),
+      article({.slug = "delta", .status = "published", .badges = {"go"}, .updatedHours = 7}),
+      article({.slug = "epsilon",
+               .status = "archived",
+               .badges = {"docker", "cli"},
+               .updatedHours = 6}),
+  };
+}
+
+struct ListQuestion {
+  std::int64_t limit;
+  std::int64_t offset;
+  std::string category;
+  std::string status;
+  std::vector<std::string> badges;
+};
+
+// Questions that share cache entries after normalisation and ones that must not.
+const ListQuestion kQuestions[] = {
+    {20, 0, "", "", {}},         {0, -5, "", "", {""}},  // the same page as the first once clamped
+    {2, 0, "", "", {}},          {2, 2, "", "", {}},
+    {2, 9, "", "", {}},  // past the end: an empty page
+    {20, 0, " LINUX ", "", {}},  {20, 0, "", "Published", {}},
+    {20, 0, "", "  ", {}},  // blanks: a filter nothing matches
+    {20, 0, "", "", {"CLI"}},    {20, 0, "", "", {"cli", "go"}},
+    {20, 0, "", "", {"cli,go"}},  // one badge holding a comma, not two
+};
+
+std::string expectedPage(const ContentService& store, const ListQuestion& q) {
+  const auto page = store.List(q.limit, q.offset, q.category, q.status, q.badges);
+  EXPECT_TRUE(page.has_value());
+  std::string out;
+  json::Writer w(out);
+  w.beginArray();
+  for (const Content& c : page.value()) writeContent(w, c);
+  w.endArray();
+  return out;
+}
+
+// Every encoded answer against the encoding of the plain answers; called between updates.
+void expectAnswersMatch(const ContentService& store, const std::string& when) {
+  for (const ListQuestion& q : kQuestions) {
+    const auto text = store.ListJson(q.limit, q.offset, q.category, q.status, q.badges);
+    ASSERT_TRUE(text.has_value() && *text) << when;
+    EXPECT_EQ(**text, expectedPage(store, q))
+        << when << ": limit " << q.limit << " offset " << q.offset << " category '" << q.category
+        << "' status '" << q.status << "'";
+  }
+  for (const char* slug : {"alpha", "beta", "gamma", "delta", "epsilon", " GAMMA "}) {
+    const auto text = store.GetJson(slug);
+    ASSERT_TRUE(text.has_value() && *text) << when << ": " << slug;
+    EXPECT_EQ(**text, compactJson(store.Get(slug).value())) << when << ": " << slug;
+  }
+  for (const char* slug : {"missing", "Bad Slug", ""}) {
+    const auto text = store.GetJson(slug);
+    ASSERT_FALSE(text.has_value()) << when << ": " << slug;
+    EXPECT_EQ(text.error().message, store.Get(slug).error().message) << when << ": " << slug;
+  }
+}
+
+Content edited(const ContentService& store, std::string_view slug, std::string title,
+               std::vector<std::string> badges, std::string status) {
+  Content c = store.Get(slug).value();
+  c.Title = std::move(title);
+  c.Badges = std::move(badges);
+  c.Status = std::move(status);
+  return c;
+}
+
+TEST(ContentCache, EncodedAnswersFollowEveryAcceptedUpdate) {
+  MemoryFileSystem fs;
+  auto built = NewContentService(seed(), kFile, fs);
+  ASSERT_TRUE(built.has_value());
+  ContentService& store = **built;
+  expectAnswersMatch(store, "before any update");
+  // Asked twice: the second answer is the cached one, and still equal.
+  expectAnswersMatch(store, "cached");
+
+  // Moves gamma to the front, drops its badges (null outside, unlike in the store) and changes
+  // which articles the status and badge filters find.
+  ASSERT_TRUE(store.Update(edited(store, "gamma", "Gamma 2", {}, "published")).has_value());
+  expectAnswersMatch(store, "after the first update");
+  ASSERT_TRUE(store.Update(edited(store, "epsilon", "Eps 2", {"go", "cli"}, "draft")));
+  expectAnswersMatch(store, "after the second update");
+
+  // Refused updates change nothing, so the cached answers stay right.
+  EXPECT_FALSE(store.UpdateAs(edited(store, "alpha", "Not mine", {}, "draft"), "tux"));
+  EXPECT_FALSE(store.Update(edited(store, "alpha", " ", {}, "draft")));
+  expectAnswersMatch(store, "after refusals");
+  EXPECT_EQ(**store.GetJson("alpha"), compactJson(store.Get("alpha").value()));
+
+  // A failed file write keeps the change in memory: the answers must show it.
+  fs.failWrites = 1;
+  ASSERT_FALSE(store.Update(edited(store, "beta", "Beta unsaved", {"new"}, "review")));
+  EXPECT_EQ(store.Get("beta")->Title, "Beta unsaved");
+  expectAnswersMatch(store, "after a failed write");
+}
+
+// A reader must never be handed an answer older than one it has already seen, whatever the
+// interleaving with updates: an answer encoded before an update and cached after it would be.
+TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
+  auto built = NewContentService(seed(), "");
+  ASSERT_TRUE(built.has_value());
+  ContentService& store = **built;
+  constexpr int kUpdates = 400;
+  std::atomic<bool> done = false;
+  std::atomic<int> faults = 0;
+
+  // The revision number in the title of the first article of a page or of one article.
+  const auto revision = [](const std::string& text) {
+    const auto at = text.find("\"title\":\"rev ");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 13);
+  };
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 4; ++r) {
+    readers.emplace_back([&, r] {
+      int lastPage = -1;
+      int lastArticle = -1;
+      while (!done.load()) {
+        const int page = revision(**store.ListJson(2, 0, "", "", {}));
+        const int one = revision(**store.GetJson(r % 2 == 0 ? "delta" : " Delta"));
+        if (page < lastPage || one < lastArticle) ++faults;
+        lastPage = page;
+        lastArticle = one;
+      }
+    });
+  }
+  for (int i = 0; i < kUpdates; ++i) {
+    if (!store.Update(edited(store, "delta", "rev " + std::to_string(i), {"go"}, "published"))) {
+      ++faults;
+    }
+    // Once an update has returned, every answer shows it.
+    if (revision(**store.GetJson("delta")) != i) ++faults;
+    if (revision(**store.ListJson(2, 0, "", "", {})) != i) ++faults;
+  }
+  done = true;
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(faults.load(), 0);
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The file must be exactly the document the encoder writes for what it holds, with `revisions`
+// revisions.
+void expectWholeDocument(const std::string& path, std::size_t revisions, const std::string& when) {
+  const std::string text = slurp(path);
+  const auto decoded = decodeContentFile(text);
+  ASSERT_TRUE(decoded.has_value()) << when;
+  std::string again;
+  ASSERT_TRUE(encodeContentFile(again, decoded->Categories, decoded->Articles, decoded->History));
+  EXPECT_EQ(text, again) << when;
+  EXPECT_EQ(decoded->History.size(), revisions) << when;
+}
+
+// The history is encoded once per revision and written in pieces: the file must still be the
+// whole document, on a real disk, before and after a reload.
+TEST(ContentCache, FileWithKeptHistoryIsTheWholeDocument) {
+  char pattern[] = "/tmp/vemra-cache-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string path = dir + "/content.json";
+  {
+    auto built = NewContentService(seed(), path);
+    ASSERT_TRUE(built.has_value()) << built.error().message;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE((*built)->Update(edited(**built, "beta", "B" + std::to_string(i), {}, "draft")));
+    }
+    expectWholeDocument(path, 3, "after three updates");
+  }
+  auto reloaded = NewContentService({}, path);
+  ASSERT_TRUE(reloaded.has_value()) << reloaded.error().message;
+  ASSERT_TRUE((*reloaded)->Update(edited(**reloaded, "alpha", "A", {"x"}, "published")));
+  expectWholeDocument(path, 4, "after a reload and one more update");
+  EXPECT_THAT(slurp(path), ::testing::HasSubstr(R"(\"title\":\"B2\")"));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vemra
