@@ -42,13 +42,13 @@ std::expected<std::vector<ByteRange>, RangeError> parseByteRanges(std::string_vi
   bool outside = false;
   for (std::size_t pos = 0; pos <= header.size();) {
     const std::size_t comma = std::min(header.find(',', pos), header.size());
-    const std::string_view spec = trimHttpSpace(header.substr(pos, comma - pos));
+    const std::string_view part = trimHttpSpace(header.substr(pos, comma - pos));
     pos = comma + 1;
-    if (spec.empty()) continue;
-    const std::size_t dash = spec.find('-');
+    if (part.empty()) continue;
+    const std::size_t dash = part.find('-');
     if (dash == std::string_view::npos) return std::unexpected(RangeError::Malformed);
-    const std::string_view first = trimHttpSpace(spec.substr(0, dash));
-    const std::string_view last = trimHttpSpace(spec.substr(dash + 1));
+    const std::string_view first = trimHttpSpace(part.substr(0, dash));
+    const std::string_view last = trimHttpSpace(part.substr(dash + 1));
     ByteRange range;
     if (first.empty()) {
       // "-n": the last n bytes, or the whole file when it is shorter.

@@ -1,17 +1,12 @@
 #include "platform/query_string.hpp"
 
+#include "platform/url_text.hpp"
+
 #include <algorithm>
 
 namespace vemra {
 
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The byte length of the blank that `s` starts with, or 0. The line feed is not a blank here.
 std::size_t blankLength(std::string_view s) {
@@ -45,8 +40,8 @@ std::optional<std::string> unescapeQueryComponent(std::string_view s) {
       out.push_back(c);
     } else {
       if (i + 2 >= s.size()) return std::nullopt;
-      const int hi = hexValue(s[i + 1]);
-      const int lo = hexValue(s[i + 2]);
+      const int hi = http::hexValue(s[i + 1]);
+      const int lo = http::hexValue(s[i + 2]);
       if (hi < 0 || lo < 0) return std::nullopt;
       out.push_back(static_cast<char>(hi * 16 + lo));
       i += 2;

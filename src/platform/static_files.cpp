@@ -1,13 +1,12 @@
 #include "platform/static_files.hpp"
 
-#include <sys/random.h>
-
 #include <boost/beast/core/string.hpp>
-#include <cerrno>
 #include <numeric>
 
 #include "platform/byte_ranges.hpp"
 #include "platform/preconditions.hpp"
+#include "platform/secrets.hpp"
+#include "platform/url_text.hpp"
 
 namespace vemra::http {
 namespace {
@@ -64,55 +63,11 @@ void plainError(Response& response, status code, std::string_view message) {
   response.body() += '\n';
 }
 
-// The query and the folder names reach the redirect body; escaped so that they stay text.
-void appendHtmlEscaped(std::string& out, std::string_view s) {
-  for (const char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&#34;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
-// 301 to a Location relative to the request's path, the query kept.
-void redirect(const Request& request, Response& response, std::string location) {
-  if (!request.query.empty()) {
-    location += '?';
-    location += request.query;
-  }
-  response.result(status::moved_permanently);
-  response.set(field::location, location);
-  const beast::verb method = request.message.method();
-  if (method == beast::verb::get || method == beast::verb::head) {
-    response.set(field::content_type, "text/html; charset=utf-8");
-    std::string& body = response.body();
-    body.assign("<a href=\"");
-    appendHtmlEscaped(body, location);
-    body += "\">Moved Permanently</a>.\n";
-  }
-}
-
 // 60 random hexadecimal digits. Should the kernel's source fail, the boundary is still valid;
 // it only becomes likelier to occur inside the file.
 std::string randomBoundary() {
   unsigned char bytes[30] = {};
-  while (getrandom(bytes, sizeof bytes, 0) < 0 && errno == EINTR) {
-  }
+  static_cast<void>(secureRandom(bytes));
   constexpr char digits[] = "0123456789abcdef";
   std::string out;
   out.reserve(2 * sizeof bytes);
@@ -186,14 +141,14 @@ void serveFile(const Request& request, Response& response, std::string_view name
 
 void serveStaticFile(const AssetTree& tree, const Request& request, Response& response) {
   const std::string_view path = request.path;
-  if (path.ends_with("/index.html")) return redirect(request, response, "./");
+  if (path.ends_with("/index.html")) return movedPermanently(request, response, "./");
   const std::string_view name = path.starts_with('/') ? path.substr(1) : path;
   // The root folder is served by its index document; no folder is ever listed. Any other folder
   // named with a trailing slash is a malformed name and opens nothing.
   const std::string_view file = name.empty() ? std::string_view("index.html") : name;
   if (const auto data = tree.readFile(file)) return serveFile(request, response, file, *data);
   if (!name.empty() && tree.open(name) == AssetTree::Entry::Folder) {
-    return redirect(request, response, std::string(name.substr(name.rfind('/') + 1)) + "/");
+    return movedPermanently(request, response, std::string(name.substr(name.rfind('/') + 1)) + "/");
   }
   plainError(response, status::not_found, "404 page not found");
 }

@@ -3,6 +3,7 @@
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/status.hpp>
 
+#include "platform/url_text.hpp"
 #include "web/json_reply.hpp"
 
 namespace vemra {
@@ -11,71 +12,14 @@ namespace {
 
 namespace beast = boost::beast::http;
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void appendEscaped(std::string& out, unsigned char c) {
-  out.push_back('%');
-  out.push_back(kHex[c >> 4]);
-  out.push_back(kHex[c & 0x0F]);
-}
-
 bool unescapedInPath(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("-_.~$&+,/:;=@").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-void appendHtmlEscaped(std::string& out, std::string_view s) {
-  for (const char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&#34;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-}
-
-// 301 to the cleaned path, with the query as sent. Bytes that cannot stand in a header value
-// as they are (non-ASCII, controls) are escaped in the query as well.
+// 301 to the cleaned path, with the query as sent.
 void redirectToClean(const http::Request& r, http::Response& w) {
-  std::string location = escapeUrlPath(cleanRequestPath(r.path));
-  if (!r.query.empty()) {
-    location.push_back('?');
-    for (const char ch : r.query) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c <= 0x20 || c >= 0x7F) {
-        appendEscaped(location, c);
-      } else {
-        location.push_back(ch);
-      }
-    }
-  }
-  w.result(beast::status::moved_permanently);
-  const std::string_view method = r.method();
-  if (method == "GET" || method == "HEAD") {
-    w.set(beast::field::content_type, "text/html; charset=utf-8");
-  }
-  std::string& body = w.body();
-  body.clear();
-  if (method == "GET") {
-    body = "<a href=\"";
-    appendHtmlEscaped(body, location);
-    body += "\">Moved Permanently</a>.\n";
-  }
-  w.set(beast::field::location, location);
+  http::movedPermanently(r, w, escapeUrlPath(cleanRequestPath(r.path)));
 }
 
 }  // namespace
@@ -126,7 +70,7 @@ std::string escapeUrlPath(std::string_view path) {
     if (unescapedInPath(c)) {
       out.push_back(ch);
     } else {
-      appendEscaped(out, c);
+      http::appendPercentEscaped(out, c);
     }
   }
   return out;

@@ -35,7 +35,7 @@ constexpr std::int64_t kDay = 24 * kHour;
 // A local time the given number of hours after kJan15.
 inline Time hoursAfter(std::int64_t hours) { return Time::local(kJan15 + hours * kHour); }
 
-struct ArticleSpec {
+struct ArticleFields {
   std::string slug{};
   std::string category{};
   std::string status = "draft";
@@ -44,18 +44,18 @@ struct ArticleSpec {
   std::string author{};
 };
 
-inline Content article(const ArticleSpec& spec) {
+inline Content article(const ArticleFields& fields) {
   Content c;
-  c.Slug = spec.slug;
-  c.Title = "Title of " + spec.slug;
-  c.Summary = "Summary of " + spec.slug;
-  c.Body = "Body of " + spec.slug;
-  c.Status = spec.status;
-  c.Category = spec.category;
-  c.Badges = spec.badges;
-  c.Author = spec.author;
-  c.UpdatedAt = hoursAfter(spec.updatedHours);
-  c.CreatedAt = hoursAfter(spec.updatedHours - 24);
+  c.Slug = fields.slug;
+  c.Title = "Title of " + fields.slug;
+  c.Summary = "Summary of " + fields.slug;
+  c.Body = "Body of " + fields.slug;
+  c.Status = fields.status;
+  c.Category = fields.category;
+  c.Badges = fields.badges;
+  c.Author = fields.author;
+  c.UpdatedAt = hoursAfter(fields.updatedHours);
+  c.CreatedAt = hoursAfter(fields.updatedHours - 24);
   return c;
 }
 
