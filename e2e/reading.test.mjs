@@ -17,6 +17,12 @@ after(async () => {
 
 const api = async (target) => (await fetch(`${server.url}${target}`)).json();
 const cardTitles = (page) => page.locator('.content-card h2').allTextContents();
+// Waits until the list begins with exactly these titles (endless scrolling may append more).
+const listStartsWith = (page, titles) =>
+  page.waitForFunction((want) => {
+    const shown = [...document.querySelectorAll('.content-card h2')].map((h) => h.textContent);
+    return want.every((title, i) => shown[i] === title);
+  }, titles);
 // A failed resource load of an expected 404 reply is the browser's report, not the page's fault.
 const unexpected = (errors) => errors.filter((e) => !/status of 404/.test(e));
 
@@ -74,8 +80,7 @@ test('filters show only matching articles and start again from the first page', 
   await page.getByLabel('Status').selectOption('published');
   await page.getByLabel('Category').selectOption('java');
   const java = (await api('/api/content?status=published&category=java')).items.map((i) => i.title);
-  await page.waitForFunction((n) => document.querySelectorAll('.content-card').length === n, java.length);
-  assert.deepEqual(await cardTitles(page), java);
+  await listStartsWith(page, java);
 
   await page.getByLabel('Category').selectOption('');
   const badges = page.getByPlaceholder('Type a badge and press Enter');
@@ -84,10 +89,7 @@ test('filters show only matching articles and start again from the first page', 
   await badges.fill('terminal');
   await badges.press('Enter');
   const both = (await api('/api/content?status=published&badge=linux&badge=terminal')).items;
-  await page.waitForFunction(
-    (first) => document.querySelector('.content-card h2')?.textContent === first, both[0].title);
-  const titles = await cardTitles(page);
-  assert.deepEqual(titles, both.map((i) => i.title));
+  await listStartsWith(page, both.map((i) => i.title));
   for (const item of both) assert.ok(item.badges.includes('linux') && item.badges.includes('terminal'));
   assert.deepEqual(await page.locator('.filter-pill').allTextContents(), ['linux×', 'terminal×']);
   assert.deepEqual(errors, []);
