@@ -49,6 +49,8 @@ test('a demo author signs in, edits their own article and sees it after a reload
     const { context, page, errors } = await openPage(browser);
     await page.goto(`${server.url}/content`);
     await page.locator('.mode-badge').waitFor();
+    // "sudo" shows once the demo-user list has arrived.
+    await page.getByRole('button', { name: 'sudo', exact: true }).waitFor();
     assert.deepEqual(await headerControls(page), ['Anonymous · read-only', '?', 'sudo', '☀ Light']);
 
     await signIn(page, 'zadu', 'wrong');
