@@ -150,6 +150,53 @@ std::size_t errorOffset(std::string_view text) {
   return text.size();
 }
 
+// The value of the escape "\uXXXX" at text[i], or -1 when there is none.
+int unicodeEscapeAt(std::string_view text, std::size_t i) {
+  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
+  int value = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    const char c = text[k];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// The parser refuses an escaped UTF-16 surrogate without its partner ("\ud800"), while every other
+// invalid text in a string reads as U+FFFD; such escapes are rewritten as "\ufffd" first, which
+// keeps every offset. Text without surrogate escapes is returned as it is, uncopied.
+std::string_view withLoneSurrogatesReplaced(std::string_view text, std::string& copy) {
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!inString) {
+      inString = c == '"';
+      continue;
+    }
+    if (c == '"') {
+      inString = false;
+    } else if (c == '\\') {
+      const int value = unicodeEscapeAt(text, i);
+      if (value >= 0xD800 && value <= 0xDFFF) {
+        const bool paired = value <= 0xDBFF && unicodeEscapeAt(text, i + 6) >= 0xDC00 &&
+                            unicodeEscapeAt(text, i + 6) <= 0xDFFF;
+        if (paired) {
+          i += 11;
+          continue;
+        }
+        if (copy.empty()) copy.assign(text);
+        copy.replace(i + 2, 4, "fffd");
+      }
+      i += value >= 0 ? 5 : 1;
+    }
+  }
+  return copy.empty() ? text : std::string_view(copy);
+}
+
 Error parseError(std::string_view what, std::size_t offset) {
   return Error{std::string(what) + " at offset " + std::to_string(offset)};
 }
@@ -157,6 +204,8 @@ Error parseError(std::string_view what, std::size_t offset) {
 }  // namespace
 
 Result<Value> parseFirst(std::string_view body) {
+  std::string rewritten;
+  body = withLoneSurrogatesReplaced(body, rewritten);
   Parser parser(options(), kMaxBodyValues);
   error_code ec;
   parser.write_some(false, body.data(), body.size(), ec);
@@ -165,6 +214,8 @@ Result<Value> parseFirst(std::string_view body) {
 }
 
 Result<Value> parseDocument(std::string_view text) {
+  std::string rewritten;
+  text = withLoneSurrogatesReplaced(text, rewritten);
   Parser parser(options(), kUnbounded);
   error_code ec;
   const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);

@@ -119,6 +119,26 @@ TEST(ParseFirst, ReplacesInvalidUtf8InStringsAndKeys) {
   EXPECT_EQ(v.members[1].value.text, longText + kFFFD + kFFFD + longText + "\n" + kFFFD);
 }
 
+TEST(ParseFirst, ReadsEscapedSurrogatesWithoutTheirPartnerAsReplacementCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("\ud800")", kFFFD},
+      {R"("a\udc00b")", "a" + kFFFD + "b"},
+      {R"("\ud800\u0041")", kFFFD + "A"},
+      {R"("\udbff\udbff\udfff")", kFFFD + "\xF4\x8F\xBF\xBF"},
+      {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+      {R"("\\ud800")", "\\ud800"},
+  };
+  for (const auto& [body, want] : cases) {
+    const auto v = parseFirst(body);
+    ASSERT_TRUE(v.has_value()) << body;
+    EXPECT_EQ(v->text, want) << body;
+  }
+  const auto member = parseDocument(R"({"k\ud800": ["\udfff"]})");
+  ASSERT_TRUE(member.has_value());
+  EXPECT_EQ(member->members[0].key, "k" + kFFFD);
+  EXPECT_EQ(member->members[0].value.elements[0].text, kFFFD);
+}
+
 TEST(ParseDocument, AcceptsOneValueWithWhiteSpaceAround) {
   const Result<Value> v = parseDocument(" \n{\"a\": [1, 2]}\n\t ");
   ASSERT_TRUE(v.has_value()) << v.error().message;
