@@ -1,21 +1,12 @@
 // Reading in the browser against the real executable: routes, the list with its filters and
 // endless scrolling, the detail page and the protected page.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { launchBrowser, openPage, screenshot, startServer } from './harness.mjs';
+import { test } from 'node:test';
+import { openPage, screenshot, serverAndBrowserForFile } from './harness.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const app = serverAndBrowserForFile();
 
-const api = async (target) => (await fetch(`${server.url}${target}`)).json();
+const api = async (target) => (await fetch(`${app.server.url}${target}`)).json();
 const cardTitles = (page) => page.locator('.content-card h2').allTextContents();
 // Waits until the list begins with exactly these titles (endless scrolling may append more).
 const listStartsWith = (page, titles) =>
@@ -27,26 +18,26 @@ const listStartsWith = (page, titles) =>
 const unexpected = (errors) => errors.filter((e) => !/status of 404/.test(e));
 
 test('"/" lands on the list without leaving itself in the history', async () => {
-  const { context, page, errors } = await openPage(browser);
-  await page.goto(`${server.url}/`);
-  await page.waitForURL(`${server.url}/content`);
+  const { context, page, errors } = await openPage(app.browser);
+  await page.goto(`${app.server.url}/`);
+  await page.waitForURL(`${app.server.url}/content`);
   await page.locator('.content-card').first().waitFor();
   await page.goBack();
-  assert.notEqual(page.url(), `${server.url}/`);
-  await page.goto(`${server.url}/content/a/b`);
-  await page.waitForURL(`${server.url}/content`);
+  assert.notEqual(page.url(), `${app.server.url}/`);
+  await page.goto(`${app.server.url}/content/a/b`);
+  await page.waitForURL(`${app.server.url}/content`);
   assert.deepEqual(errors, []);
   await context.close();
 });
 
 test('scrolling reaches every article once and ends after one empty page', async () => {
-  const { context, page, errors } = await openPage(browser);
+  const { context, page, errors } = await openPage(app.browser);
   const offsets = [];
   page.on('request', (r) => {
     const url = new URL(r.url());
     if (url.pathname === '/api/content') offsets.push(url.searchParams.get('offset'));
   });
-  await page.goto(`${server.url}/content`);
+  await page.goto(`${app.server.url}/content`);
   await page.locator('.content-card').nth(19).waitFor();
   assert.equal(await page.locator('.content-card').count(), 20);
   assert.deepEqual(await cardTitles(page), (await api('/api/content')).items.map((i) => i.title));
@@ -69,8 +60,8 @@ test('scrolling reaches every article once and ends after one empty page', async
 });
 
 test('filters show only matching articles and start again from the first page', async () => {
-  const { context, page, errors } = await openPage(browser);
-  await page.goto(`${server.url}/content`);
+  const { context, page, errors } = await openPage(app.browser);
+  await page.goto(`${app.server.url}/content`);
   await page.locator('.content-card').first().waitFor();
 
   await page.getByLabel('Status').selectOption('draft');
@@ -97,18 +88,18 @@ test('filters show only matching articles and start again from the first page', 
 });
 
 test('a card opens its article and the back link returns to the list', async () => {
-  const { context, page, errors } = await openPage(browser);
-  await page.goto(`${server.url}/content`);
+  const { context, page, errors } = await openPage(app.browser);
+  await page.goto(`${app.server.url}/content`);
   const first = (await api('/api/content')).items[0];
   await page.getByRole('link', { name: first.title }).click();
-  await page.waitForURL(`${server.url}/content/${first.slug}`);
+  await page.waitForURL(`${app.server.url}/content/${first.slug}`);
   await page.getByRole('heading', { level: 1, name: first.title }).waitFor();
   assert.equal(await page.locator('.body-copy').textContent(), first.body);
   await screenshot(page, 'detail-dark');
   await page.getByRole('button', { name: 'Switch to light theme' }).click();
   await screenshot(page, 'detail-light');
   await page.getByRole('link', { name: '← All content' }).click();
-  await page.waitForURL(`${server.url}/content`);
+  await page.waitForURL(`${app.server.url}/content`);
   await page.locator('.content-card').first().waitFor();
   await screenshot(page, 'list-light');
   assert.deepEqual(errors, []);
@@ -116,33 +107,33 @@ test('a card opens its article and the back link returns to the list', async () 
 });
 
 test('an unknown article shows the reply of the server and the way back', async () => {
-  const { context, page, errors } = await openPage(browser);
-  await page.goto(`${server.url}/content/no-such-article`);
+  const { context, page, errors } = await openPage(app.browser);
+  await page.goto(`${app.server.url}/content/no-such-article`);
   const alert = page.getByRole('alert');
   await alert.waitFor();
   assert.equal(await alert.textContent(), '{"error":"content not found"}\n');
   await page.getByRole('link', { name: 'Back to content' }).click();
-  await page.waitForURL(`${server.url}/content`);
+  await page.waitForURL(`${app.server.url}/content`);
   assert.deepEqual(unexpected(errors), []);
   await context.close();
 });
 
 test('the protected page shows at both of its paths', async () => {
-  const { context, page, errors } = await openPage(browser);
+  const { context, page, errors } = await openPage(app.browser);
   for (const route of ['/test', '/protected']) {
-    await page.goto(`${server.url}${route}`);
+    await page.goto(`${app.server.url}${route}`);
     await page.getByRole('heading', { name: 'Protected content' }).waitFor();
-    assert.equal(page.url(), `${server.url}${route}`);
+    assert.equal(page.url(), `${app.server.url}${route}`);
   }
   await page.getByRole('link', { name: 'Browse content' }).click();
-  await page.waitForURL(`${server.url}/content`);
+  await page.waitForURL(`${app.server.url}/content`);
   assert.deepEqual(errors, []);
   await context.close();
 });
 
 test('a narrow screen lays the filter bar out in one column', async () => {
-  const { context, page, errors } = await openPage(browser, { viewport: { width: 375, height: 740 } });
-  await page.goto(`${server.url}/content`);
+  const { context, page, errors } = await openPage(app.browser, { viewport: { width: 375, height: 740 } });
+  await page.goto(`${app.server.url}/content`);
   await page.locator('.content-card').first().waitFor();
   const columns = await page.locator('.filters').evaluate((el) => getComputedStyle(el).gridTemplateColumns);
   assert.equal(columns.split(' ').length, 1, columns);

@@ -4,26 +4,17 @@ import assert from 'node:assert/strict';
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { launchBrowser, openPage, screenshot, serverBinary, startServer } from './harness.mjs';
+import { test } from 'node:test';
+import { openPage, screenshot, serverAndBrowserForFile, serverBinary, startServer } from './harness.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const app = serverAndBrowserForFile();
 
 const background = (page) => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
 const theme = (page) => page.evaluate(() => document.documentElement.dataset.theme);
 
 test('the shell loads in the dark palette and the theme switch survives a reload', async () => {
-  const { context, page, errors } = await openPage(browser);
-  await page.goto(`${server.url}/content`);
+  const { context, page, errors } = await openPage(app.browser);
+  await page.goto(`${app.server.url}/content`);
   await page.getByRole('link', { name: /Zadu's backlog/ }).waitFor();
   assert.equal(await page.title(), "Zadu's backlog");
   assert.equal(await theme(page), 'dark');
@@ -47,8 +38,8 @@ test('the shell loads in the dark palette and the theme switch survives a reload
 });
 
 test('a stored theme other than exactly "light" gives dark', async () => {
-  const { context, page, errors } = await openPage(browser);
-  await page.goto(`${server.url}/content`);
+  const { context, page, errors } = await openPage(app.browser);
+  await page.goto(`${app.server.url}/content`);
   await page.evaluate(() => localStorage.setItem('zadu-theme', 'Light'));
   await page.reload();
   await page.getByRole('button', { name: 'Switch to light theme' }).waitFor();
@@ -64,13 +55,13 @@ test('a copy of the executable in an empty folder serves the same application', 
   copyFileSync(serverBinary, copy);
   const alone = await startServer({}, { binary: copy, cwd: folder });
   try {
-    const index = await (await fetch(`${server.url}/`)).text();
+    const index = await (await fetch(`${app.server.url}/`)).text();
     assert.equal(await (await fetch(`${alone.url}/`)).text(), index);
     const script = index.match(/src="(\/assets\/index-[^"]+\.js)"/)[1];
     const reply = await fetch(`${alone.url}${script}`);
     assert.equal(reply.status, 200);
     assert.equal(reply.headers.get('content-type'), 'text/javascript; charset=utf-8');
-    assert.equal(await reply.text(), await (await fetch(`${server.url}${script}`)).text());
+    assert.equal(await reply.text(), await (await fetch(`${app.server.url}${script}`)).text());
   } finally {
     await alone.stop();
     rmSync(folder, { recursive: true, force: true });

@@ -9,12 +9,13 @@
 
 #include "web/handler.hpp"
 #include "web/recording_store.hpp"
+#include "web/web_fixture.hpp"
 
 namespace vemra {
 namespace {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
-using fakes::request;
+using testing_web::request;
 
 constexpr const char* kSSOToken = "proxy-Secret-42";
 constexpr const char* kNotFound = "404 page not found\n";
@@ -83,7 +84,7 @@ TEST_F(AuthEndpoints, SessionAndProtectedFollowTheRequestIdentity) {
   // clang-format on
   for (const Case& c : cases) {
     const Handler& h = c.demoProfile ? inDemo : outsideDemo;
-    const http::Request r = request("GET", "/api/auth/session", "", c.fields);
+    const http::Request r = request("GET", "/api/auth/session", {}, c.fields, "");
     const bool identified = !c.want.empty();
     const std::string flag = identified ? "true" : "false";
 
@@ -107,7 +108,7 @@ TEST_F(AuthEndpoints, SessionAndProtectedAnswerEveryMethod) {
     const http::Response anonymous = call(inDemo, &Handler::session, request(method, "/"));
     EXPECT_EQ(anonymous.body(), "{\"authenticated\":false,\"canEdit\":false,\"username\":\"\"}\n")
         << method;
-    const auto r = request(method, "/", "", {{"Authorization", "Bearer " + token}});
+    const auto r = request(method, "/", {}, {{"Authorization", "Bearer " + token}}, "");
     EXPECT_EQ(call(inDemo, &Handler::protected_, r).result_int(), 200u) << method;
   }
 }
@@ -141,7 +142,8 @@ TEST_F(AuthEndpoints, DemoEndpointsAreNotFoundOutsideDemoOrWithAnotherMethod) {
       {"sudo lower-case post", inDemo, &Handler::sudo, "post"},
   };
   for (const Case& c : cases) {
-    expectNotFound(call(c.handler, c.endpoint, request(c.method, "/api/auth/x", body)), c.label);
+    expectNotFound(call(c.handler, c.endpoint, request(c.method, "/api/auth/x", {}, {}, body)),
+                   c.label);
   }
 }
 
@@ -157,14 +159,16 @@ TEST_F(AuthEndpoints, SudoSignsInAndAnswersTheTokenAndAccount) {
       R"(  {"username":"zadu","password":"zadu-Pass"} trailing bytes)",
   };
   for (const char* body : bodies) {
-    const http::Response w = call(inDemo, &Handler::sudo, request("POST", "/api/auth/sudo", body));
+    const http::Response w =
+        call(inDemo, &Handler::sudo, request("POST", "/api/auth/sudo", {}, {}, body));
     EXPECT_EQ(w.result_int(), 200u) << body;
     EXPECT_EQ(w[http::beast::field::content_type], "application/json") << body;
     std::smatch match;
     ASSERT_TRUE(std::regex_match(w.body(), match, reply)) << body << " -> " << w.body();
     const std::string issued = match[1];
     EXPECT_NE(issued, token);
-    const auto r = request("GET", "/api/auth/session", "", {{"Authorization", "Bearer " + issued}});
+    const auto r =
+        request("GET", "/api/auth/session", {}, {{"Authorization", "Bearer " + issued}}, "");
     EXPECT_EQ(call(inDemo, &Handler::session, r).body(),
               "{\"authenticated\":true,\"canEdit\":true,\"username\":\"zadu\"}\n");
   }
@@ -199,7 +203,7 @@ TEST_F(AuthEndpoints, SudoRefusesBadCredentialsAndBadBodies) {
   };
   for (const Case& c : cases) {
     const http::Response w =
-        call(inDemo, &Handler::sudo, request("POST", "/api/auth/sudo", c.body));
+        call(inDemo, &Handler::sudo, request("POST", "/api/auth/sudo", {}, {}, c.body));
     EXPECT_EQ(w.result_int(), c.status) << "'" << c.body << "'";
     EXPECT_EQ(w[http::beast::field::content_type], "application/json") << c.body;
     EXPECT_EQ(w.body(), c.reply) << "'" << c.body << "'";
@@ -210,8 +214,9 @@ TEST_F(AuthEndpoints, SudoRefusesBadCredentialsAndBadBodies) {
 TEST_F(AuthEndpoints, RoutedSignInOpensTheProtectedPaths) {
   const auto root = inDemo.Routes("http://localhost:5173");
   http::Response signIn;
-  root->serve(request("POST", "/api/auth/sudo", R"({"username":"tux","password":"tux pass"})"),
-              signIn);
+  root->serve(
+      request("POST", "/api/auth/sudo", {}, {}, R"({"username":"tux","password":"tux pass"})"),
+      signIn);
   ASSERT_EQ(signIn.result_int(), 200u) << signIn.body();
   const std::string issued = signIn.body().substr(std::string_view(R"({"token":")").size(), 48);
   const std::pair<const char*, const char*> routes[] = {
@@ -221,7 +226,7 @@ TEST_F(AuthEndpoints, RoutedSignInOpensTheProtectedPaths) {
   };
   for (const auto& [path, want] : routes) {
     http::Response w;
-    root->serve(request("GET", path, "", {{"Authorization", "Bearer " + issued}}), w);
+    root->serve(request("GET", path, {}, {{"Authorization", "Bearer " + issued}}, ""), w);
     EXPECT_EQ(w.result_int(), 200u) << path;
     EXPECT_EQ(w.body(), want) << path;
   }

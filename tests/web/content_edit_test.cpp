@@ -9,12 +9,13 @@
 #include "service/content_service.hpp"
 #include "web/handler.hpp"
 #include "web/recording_store.hpp"
+#include "web/web_fixture.hpp"
 
 namespace vemra {
 namespace {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
-using fakes::request;
+using testing_web::request;
 
 constexpr const char* kSSOToken = "proxy-Secret-42";
 
@@ -58,7 +59,7 @@ class ContentEdit : public ::testing::Test {
 
   http::Response put(const Handler& h, std::string path, std::string body, const Fields& fields) {
     http::Response w;
-    h.contentDetail(request("PUT", std::move(path), std::move(body), fields), w);
+    h.contentDetail(request("PUT", std::move(path), {}, fields, std::move(body)), w);
     return w;
   }
   http::Response put(std::string body, const Fields& fields) {

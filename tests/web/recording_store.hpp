@@ -1,7 +1,7 @@
 #pragma once
 // Test doubles for the endpoints that need a store and a request: a store that records the
-// updates it is asked for and holds one article with an author, with and without the owner rule,
-// and an in-process request builder.
+// updates it is asked for and holds one article with an author, with and without the owner rule.
+// Requests are built with web_fixture.hpp's builder.
 
 #include <optional>
 #include <string>
@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/http_types.hpp"
 #include "service/content_store.hpp"
 
 namespace vemra::fakes {
@@ -57,18 +56,5 @@ class OwnerRuleStore final : public RecordingStore, public IUpdateAs {
     return record(std::move(c), std::string(actor));
   }
 };
-
-// method as sent on the wire: "GET", or an unknown one such as "get".
-inline http::Request request(std::string_view method, std::string path, std::string body = {},
-                             const std::vector<std::pair<std::string, std::string>>& fields = {}) {
-  http::Request r;
-  r.message.method_string(method);
-  r.message.target(path);
-  r.path = std::move(path);
-  for (const auto& [name, value] : fields) r.message.insert(name, value);
-  r.message.body() = std::move(body);
-  r.message.prepare_payload();
-  return r;
-}
 
 }  // namespace vemra::fakes
