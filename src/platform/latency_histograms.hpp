@@ -15,10 +15,9 @@
 namespace vemra {
 
 // Upper bounds of the buckets in seconds; one more bucket holds everything slower.
-inline constexpr std::array<double, 16> kLatencyBounds{0.0001, 0.00025, 0.0005, 0.001, 0.0025,
-                                                       0.005,  0.01,    0.025,  0.05,  0.1,
-                                                       0.25,   0.5,     1,      2.5,   5,
-                                                       10};
+inline constexpr std::array<double, 16> kLatencyBounds{
+    0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
+    0.05,   0.1,     0.25,   0.5,   1,      2.5,   5,    10};
 
 // The bucket of a duration: the first whose bound it does not exceed.
 std::size_t latencyBucket(std::chrono::nanoseconds duration);

@@ -23,7 +23,8 @@ void appendNumber(std::string& out, double value) {
     return;
   }
   char digits[64];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed).ptr;
+  const auto end =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed).ptr;
   out.append(digits, end);
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 namespace beast = boost::beast::http;
 
-constexpr std::array<std::string_view, 8> kMethodNames{"GET",    "HEAD",  "POST",   "PUT",
+constexpr std::array<std::string_view, 8> kMethodNames{"GET",    "HEAD",  "POST",    "PUT",
                                                        "DELETE", "PATCH", "OPTIONS", "other"};
 constexpr std::array<std::string_view, 5> kStatusClassNames{"1xx", "2xx", "3xx", "4xx", "5xx"};
 constexpr std::string_view kUnrouted = "none";
@@ -17,14 +17,22 @@ constexpr std::string_view kUnrouted = "none";
 // Methods outside the common set share one label, so that clients cannot grow the series.
 std::size_t methodIndex(beast::verb method) {
   switch (method) {
-    case beast::verb::get: return 0;
-    case beast::verb::head: return 1;
-    case beast::verb::post: return 2;
-    case beast::verb::put: return 3;
-    case beast::verb::delete_: return 4;
-    case beast::verb::patch: return 5;
-    case beast::verb::options: return 6;
-    default: return 7;
+    case beast::verb::get:
+      return 0;
+    case beast::verb::head:
+      return 1;
+    case beast::verb::post:
+      return 2;
+    case beast::verb::put:
+      return 3;
+    case beast::verb::delete_:
+      return 4;
+    case beast::verb::patch:
+      return 5;
+    case beast::verb::options:
+      return 6;
+    default:
+      return 7;
   }
 }
 
@@ -43,7 +51,9 @@ void RequestMetrics::record(std::optional<std::size_t> route, beast::verb method
 }
 
 void RequestMetrics::writeMetrics(MetricsText& out) const {
-  auto routeName = [](std::size_t row) { return row < kRoutes - 1 ? kRouteTable[row].pattern : kUnrouted; };
+  auto routeName = [](std::size_t row) {
+    return row < kRoutes - 1 ? kRouteTable[row].pattern : kUnrouted;
+  };
   // Series appear once they have counted something.
   out.family("vemra_http_requests_total", "counter",
              "HTTP requests answered, by route pattern, method and status class.");
@@ -53,7 +63,8 @@ void RequestMetrics::writeMetrics(MetricsText& out) const {
         const std::uint64_t n = requests_.sum((row * kMethods + m) * kStatusClasses + c);
         if (n == 0) continue;
         out.sample("vemra_http_requests_total",
-                   {{"route", routeName(row)}, {"method", kMethodNames[m]},
+                   {{"route", routeName(row)},
+                    {"method", kMethodNames[m]},
                     {"status", kStatusClassNames[c]}},
                    n);
       }

@@ -46,8 +46,8 @@ TEST(LatencyHistograms, ADurationOnABoundCountsInThatBucket) {
   struct Case {
     std::chrono::nanoseconds duration;
     std::size_t bucket;
-  } cases[] = {{0ns, 0},       {100us, 0},    {100us + 1ns, 1}, {1ms, 3},
-               {10s, 15},      {10s + 1ns, 16}, {-5ns, 0}};
+  } cases[] = {{0ns, 0},  {100us, 0},      {100us + 1ns, 1}, {1ms, 3},
+               {10s, 15}, {10s + 1ns, 16}, {-5ns, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(latencyBucket(c.duration), c.bucket) << c.duration.count() << " ns";
   }

@@ -35,8 +35,8 @@ class Metrics : public ::testing::Test {
                        {"VEMRA_HTTP_ADDR", "127.0.0.1:" + std::to_string(port)},
                        {"VEMRA_METRICS_ADDR", "127.0.0.1:" + std::to_string(metricsPort)},
                        {"VEMRA_DEMO_PASSWORD_ZADU", "zadu-pass"}});
-    ASSERT_TRUE(server->waitFor("VEMRA metrics listening on 127.0.0.1:" +
-                                std::to_string(metricsPort)));
+    ASSERT_TRUE(
+        server->waitFor("VEMRA metrics listening on 127.0.0.1:" + std::to_string(metricsPort)));
     for (int i = 0; i < 200 && !request(metricsPort, "GET", "/metrics"); ++i) usleep(20'000);
   }
 
@@ -53,7 +53,8 @@ class Metrics : public ::testing::Test {
 
 TEST_F(Metrics, ReplyPassesPromtool) {
   ASSERT_TRUE(request(port, "GET", "/api/content"));
-  ASSERT_TRUE(request(port, "POST", "/api/auth/sudo", "", R"({"username":"zadu","password":"no"})"));
+  ASSERT_TRUE(
+      request(port, "POST", "/api/auth/sudo", "", R"({"username":"zadu","password":"no"})"));
   auto reply = request(metricsPort, "GET", "/metrics");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->header("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
@@ -72,12 +73,16 @@ TEST_F(Metrics, ReplyPassesPromtool) {
 }
 
 TEST_F(Metrics, CountersMoveWithRequests) {
-  const std::string contentOk = R"(vemra_http_requests_total{route="/api/content",method="GET",status="2xx"})";
+  const std::string contentOk =
+      R"(vemra_http_requests_total{route="/api/content",method="GET",status="2xx"})";
   const std::string detailMissing =
       R"(vemra_http_requests_total{route="/api/content/",method="GET",status="4xx"})";
-  const std::string redirected = R"(vemra_http_requests_total{route="none",method="GET",status="3xx"})";
-  const std::string preflight = R"(vemra_http_requests_total{route="/api/content",method="OPTIONS",status="2xx"})";
-  const std::string contentLatency = R"(vemra_http_request_duration_seconds_count{route="/api/content"})";
+  const std::string redirected =
+      R"(vemra_http_requests_total{route="none",method="GET",status="3xx"})";
+  const std::string preflight =
+      R"(vemra_http_requests_total{route="/api/content",method="OPTIONS",status="2xx"})";
+  const std::string contentLatency =
+      R"(vemra_http_request_duration_seconds_count{route="/api/content"})";
   const std::string before = scrape();
   EXPECT_EQ(sampleValue(before, contentOk), -1) << "a series appears once it has counted";
   EXPECT_EQ(sampleValue(before, R"(vemra_sign_ins_total{outcome="accepted"})"), 0);
@@ -91,10 +96,13 @@ TEST_F(Metrics, CountersMoveWithRequests) {
   ASSERT_EQ(request(port, "GET", "/api/content/no-such-article")->status, 404);
   ASSERT_EQ(request(port, "GET", "/api//content")->status, 301);
   ASSERT_EQ(request(port, "OPTIONS", "/api/content")->status, 204);
-  ASSERT_EQ(request(port, "POST", "/api/auth/sudo", "",
-                    R"({"username":"zadu","password":"zadu-pass"})")->status, 200);
-  ASSERT_EQ(request(port, "POST", "/api/auth/sudo", "",
-                    R"({"username":"zadu","password":"wrong"})")->status, 401);
+  ASSERT_EQ(
+      request(port, "POST", "/api/auth/sudo", "", R"({"username":"zadu","password":"zadu-pass"})")
+          ->status,
+      200);
+  ASSERT_EQ(request(port, "POST", "/api/auth/sudo", "", R"({"username":"zadu","password":"wrong"})")
+                ->status,
+            401);
 
   // One connection is held open while the counts are read.
   Connection held(port);
