@@ -25,6 +25,7 @@
 #include <string>
 
 #include "platform/error.hpp"
+#include "platform/http_observer.hpp"
 #include "platform/http_types.hpp"
 
 namespace vemra::http {
@@ -37,6 +38,8 @@ struct ServerOptions {
   std::size_t bodyLimit = 8 * 1024 * 1024;
   // 0: one thread per CPU in the process's affinity mask.
   unsigned threads = 0;
+  // Told of every connection and of the bytes sent, when set; must outlive the server.
+  ConnectionObserver* observer = nullptr;
 };
 
 class Server {

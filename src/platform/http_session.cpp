@@ -113,7 +113,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
         handler_(handler),
         // Bounded, so that chunk-size lines, extensions and trailers that never end are refused
         // as malformed instead of being buffered without limit; bodies pass through it in pieces.
-        buffer_(std::max<std::size_t>(2 * options.headerLimit, kDrainChunk)) {}
+        buffer_(std::max<std::size_t>(2 * options.headerLimit, kDrainChunk)) {
+    if (options_.observer != nullptr) options_.observer->opened();
+  }
+  ~Connection() {
+    if (options_.observer != nullptr) options_.observer->closed();
+  }
 
   asio::awaitable<void> serve();
 
@@ -258,13 +263,16 @@ asio::awaitable<bool> Connection::write(Response& response) {
   headText_.clear();
   appendHead(response, headText_);
   const std::string& body = response.body();
+  std::size_t sent = 0;
   if (head_ || body.empty()) {
-    co_await asio::async_write(socket_, asio::buffer(headText_), asio::redirect_error(token, ec));
+    sent = co_await asio::async_write(socket_, asio::buffer(headText_),
+                                      asio::redirect_error(token, ec));
   } else {
     // One gather write: the body is sent from where the handler wrote it.
     const std::array<asio::const_buffer, 2> buffers{asio::buffer(headText_), asio::buffer(body)};
-    co_await asio::async_write(socket_, buffers, asio::redirect_error(token, ec));
+    sent = co_await asio::async_write(socket_, buffers, asio::redirect_error(token, ec));
   }
+  if (options_.observer != nullptr) options_.observer->sent(sent);
   co_return !ec;
 }
 

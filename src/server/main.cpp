@@ -1,23 +1,28 @@
 // The entry point: reads the configuration, builds every long-lived component in a fixed order,
-// logs the profile and listening lines and serves until the server fails. Any failure on the way
-// is logged as one line and ends the process with status 1. No signal handling: a termination
-// signal ends the process at once; the content file is only ever replaced whole.
+// logs the profile and listening lines and serves until the server fails, with a second listener
+// for metrics when one is configured. Any failure on the way is logged as one line and ends the
+// process with status 1. No signal handling: a termination signal ends the process at once; the
+// content file is only ever replaced whole.
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "config/config.hpp"
 #include "platform/asset_tree.hpp"
+#include "platform/connection_metrics.hpp"
 #include "platform/embedded_files.hpp"
 #include "platform/http_server.hpp"
 #include "platform/log.hpp"
+#include "platform/metrics_endpoint.hpp"
 #include "security/token.hpp"
 #include "service/content_service.hpp"
 #include "service/demo_auth.hpp"
 #include "service/seed.hpp"
 #include "web/handler.hpp"
+#include "web/request_metrics.hpp"
 
 namespace {
 
@@ -32,6 +37,10 @@ int main() {
   using namespace vemra;
 
   const Config config = Load();
+  // Counted only when a metrics listener can show them.
+  const bool metricsOn = !config.MetricsAddr.empty();
+  ConnectionMetrics connectionMetrics;
+  RequestMetrics requestMetrics;
 
   std::vector<Content> seed = SeedContent();
   const std::size_t seeded = seed.size();
@@ -54,12 +63,29 @@ int main() {
             (config.PostgresURL.empty() ? "false" : "true") + ")");
   }
 
-  const Handler handler = NewHandler(*store, std::move(*assets), sso, demo);
+  const Handler handler =
+      NewHandler(*store, std::move(*assets), sso, demo, metricsOn ? &requestMetrics : nullptr);
   const auto root = handler.Routes(config.AllowedOrigins);
 
-  http::Server server(http::ServerOptions{.address = config.HTTPAddr}, *root);
+  http::Server server(
+      http::ServerOptions{.address = config.HTTPAddr,
+                          .observer = metricsOn ? &connectionMetrics : nullptr},
+      *root);
   logLine("VEMRA listening on " + config.HTTPAddr);
   if (auto listening = server.listen(); !listening) fatal(listening.error().message);
+
+  // The metrics listener: one thread of its own, so that a slow scrape never holds up a request.
+  const MetricsEndpoint metricsEndpoint({&connectionMetrics, &requestMetrics});
+  http::Server metricsServer(http::ServerOptions{.address = config.MetricsAddr, .threads = 1},
+                             metricsEndpoint);
+  if (metricsOn) {
+    logLine("VEMRA metrics listening on " + config.MetricsAddr);
+    if (auto listening = metricsServer.listen(); !listening) fatal(listening.error().message);
+    std::thread([&metricsServer] {
+      auto served = metricsServer.run();
+      fatal(served ? std::string("metrics server stopped") : served.error().message);
+    }).detach();
+  }
   auto served = server.run();
   fatal(served ? std::string("server stopped") : served.error().message);
 }

@@ -9,6 +9,7 @@
 
 #include "web/handler.hpp"
 #include "web/json_reply.hpp"
+#include "web/request_metrics.hpp"
 
 namespace vemra {
 
@@ -87,6 +88,7 @@ void Handler::sudo(const http::Request& r, http::Response& w) const {
   // Every failure, a failed random source included, answers alike so that nothing tells a wrong
   // name from a wrong password.
   const auto login = demo->Login(request.Username, request.Password);
+  if (metrics != nullptr) metrics->signIn(login.has_value());
   if (!login) return jsonError(w, 401, "invalid demo credentials");
   jsonWrite(w, 200, [&](json::Writer& j) {
     j.beginObject();

@@ -3,25 +3,27 @@
 #include "web/json_reply.hpp"
 #include "web/root_handler.hpp"
 #include "web/route_table.hpp"
-#include "web/router.hpp"
 
 namespace vemra {
 
 Handler::Handler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
-                 std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo)
+                 std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
+                 RequestMetrics* metrics)
     : content(std::move(content)),
       encoded(dynamic_cast<const IEncodedContent*>(this->content.get())),
       assets(std::move(assets)),
       sso(std::move(sso)),
-      demo(std::move(demo)) {}
+      demo(std::move(demo)),
+      metrics(metrics) {}
 
 Handler NewHandler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
-                   std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo) {
-  return Handler(std::move(content), std::move(assets), std::move(sso), std::move(demo));
+                   std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
+                   RequestMetrics* metrics) {
+  return Handler(std::move(content), std::move(assets), std::move(sso), std::move(demo), metrics);
 }
 
 std::unique_ptr<http::RequestHandler> Handler::Routes(std::string origins) const {
-  return std::make_unique<RootHandler>(*this, std::move(origins), sso->HeaderName());
+  return std::make_unique<RootHandler>(*this, std::move(origins), sso->HeaderName(), metrics);
 }
 
 void Handler::health(const http::Request&, http::Response& w) const {
@@ -34,10 +36,7 @@ void Handler::health(const http::Request&, http::Response& w) const {
 }
 
 bool Handler::readsBody(const http::Request& r) const {
-  // Routed as the router would: a path it redirects (or "*", which it refuses) reaches no
-  // endpoint.
-  if (!isCleanRequestPath(r.path)) return false;
-  const auto route = matchRoute(kRoutePatterns, r.path);
+  const auto route = routeFor(r.path);
   if (!route) return false;
   const auto endpoint = kRouteTable[*route].endpoint;
   const std::string_view method = r.method();

@@ -17,6 +17,8 @@
 
 namespace vemra {
 
+class RequestMetrics;
+
 // Who is asking: a user name and whether the request is identified at all.
 struct Identity {
   std::string username;
@@ -25,8 +27,10 @@ struct Identity {
 
 class Handler {
  public:
+  // `metrics`, when set, counts every request and demo sign-in; it must outlive the handler set.
   Handler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
-          std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo);
+          std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
+          RequestMetrics* metrics = nullptr);
 
   // The router with every route, wrapped in the cross-origin layer for `origins` and the header
   // name of `sso` (which must be set). The handler set must outlive the result.
@@ -62,9 +66,11 @@ class Handler {
   std::optional<AssetTree> assets;
   std::shared_ptr<const ITokenVerifier> sso;
   std::shared_ptr<DemoAuth> demo;
+  RequestMetrics* metrics = nullptr;
 };
 
 Handler NewHandler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
-                   std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo);
+                   std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
+                   RequestMetrics* metrics = nullptr);
 
 }  // namespace vemra

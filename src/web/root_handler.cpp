@@ -1,13 +1,17 @@
 #include "web/root_handler.hpp"
 
+#include <chrono>
+
 #include "web/route_table.hpp"
 
 namespace vemra {
 
-RootHandler::RootHandler(const Handler& handler, std::string origin, std::string_view ssoHeader)
+RootHandler::RootHandler(const Handler& handler, std::string origin, std::string_view ssoHeader,
+                         RequestMetrics* metrics)
     : handler_(handler),
       cors_(cors([this](const http::Request& r, http::Response& w) { router_.serve(r, w); },
-                 std::move(origin), ssoHeader)) {
+                 std::move(origin), ssoHeader)),
+      metrics_(metrics) {
   for (const RouteEntry& route : kRouteTable) {
     router_.add(route.pattern,
                 [&handler, endpoint = route.endpoint](const http::Request& r, http::Response& w) {
@@ -18,6 +22,13 @@ RootHandler::RootHandler(const Handler& handler, std::string origin, std::string
 
 bool RootHandler::readsBody(const http::Request& r) const { return handler_.readsBody(r); }
 
-void RootHandler::serve(const http::Request& r, http::Response& w) const { cors_.serve(r, w); }
+void RootHandler::serve(const http::Request& r, http::Response& w) const {
+  if (metrics_ == nullptr) return cors_.serve(r, w);
+  const auto started = std::chrono::steady_clock::now();
+  cors_.serve(r, w);
+  // The route is looked up once more here: the router keeps no per-request state to ask.
+  metrics_->record(routeFor(r.path), r.message.method(), w.result_int(),
+                   std::chrono::steady_clock::now() - started);
+}
 
 }  // namespace vemra

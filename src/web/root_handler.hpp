@@ -8,13 +8,16 @@
 #include "platform/http_types.hpp"
 #include "web/cors.hpp"
 #include "web/handler.hpp"
+#include "web/request_metrics.hpp"
 #include "web/router.hpp"
 
 namespace vemra {
 
 class RootHandler final : public http::RequestHandler {
  public:
-  RootHandler(const Handler& handler, std::string origin, std::string_view ssoHeader);
+  // `metrics`, when set, counts every request: by route, method and status, and its latency.
+  RootHandler(const Handler& handler, std::string origin, std::string_view ssoHeader,
+              RequestMetrics* metrics = nullptr);
   // The layer and the routes refer to this object.
   RootHandler(const RootHandler&) = delete;
   RootHandler& operator=(const RootHandler&) = delete;
@@ -26,6 +29,7 @@ class RootHandler final : public http::RequestHandler {
   const Handler& handler_;
   Router router_;
   CorsLayer cors_;
+  RequestMetrics* metrics_;
 };
 
 }  // namespace vemra

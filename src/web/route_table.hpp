@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "web/handler.hpp"
+#include "web/router.hpp"
 
 namespace vemra {
 
@@ -34,5 +36,12 @@ inline constexpr auto kRoutePatterns = [] {
   for (std::size_t i = 0; i < patterns.size(); ++i) patterns[i] = kRouteTable[i].pattern;
   return patterns;
 }();
+
+// The row that serves `path`, picked as the router picks it: none for a path the router redirects
+// (or "*", which it refuses).
+inline std::optional<std::size_t> routeFor(std::string_view path) {
+  if (!isCleanRequestPath(path)) return std::nullopt;
+  return matchRoute(kRoutePatterns, path);
+}
 
 }  // namespace vemra

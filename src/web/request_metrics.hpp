@@ -1,0 +1,39 @@
+#pragma once
+// The API's request metrics: requests by route pattern, method and status class, a latency
+// histogram per route pattern, and demo sign-ins accepted and refused. Recording takes no lock.
+// Safe for concurrent use.
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "platform/http_types.hpp"
+#include "platform/latency_histograms.hpp"
+#include "platform/metrics_text.hpp"
+#include "platform/sharded_counters.hpp"
+#include "web/route_table.hpp"
+
+namespace vemra {
+
+class RequestMetrics final : public MetricsSource {
+ public:
+  // `route` is the route table's row (none for a request the router redirects or refuses).
+  void record(std::optional<std::size_t> route, boost::beast::http::verb method, unsigned status,
+              std::chrono::nanoseconds duration);
+  void signIn(bool accepted) { signIns_.add(accepted ? 0 : 1); }
+
+  void writeMetrics(MetricsText& out) const override;
+
+ private:
+  // One more row than the table: requests that reach no route.
+  static constexpr std::size_t kRoutes = std::size(kRouteTable) + 1;
+  static constexpr std::size_t kMethods = 8;  // the common ones and "other"
+  static constexpr std::size_t kStatusClasses = 5;
+
+  ShardedCounters<kRoutes * kMethods * kStatusClasses> requests_;
+  LatencyHistograms<kRoutes> latency_;
+  ShardedCounters<2> signIns_;
+};
+
+}  // namespace vemra
