@@ -82,7 +82,7 @@ TEST_F(SinglePageApp, NamedFilesGoToTheFileServer) {
   const http::Response script = testing_web::serve(*root, request("GET", "/assets/index-abc.js"));
   EXPECT_EQ(script.result_int(), 200u);
   EXPECT_EQ(script.body(), kScript);
-  EXPECT_EQ(script.count("Cache-Control"), 0u);
+  EXPECT_EQ(field(script, "Cache-Control"), "public, max-age=31536000, immutable");
   EXPECT_EQ(field(script, "Access-Control-Allow-Origin"), "https://app.example");
 
   // A folder and the document by name are the file server's redirects, not the index.
