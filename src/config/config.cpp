@@ -22,6 +22,7 @@ Config Load() {
   c.SSOHeader = get("VEMRA_SSO_HEADER", "X-SSO-Token");
   c.SSOToken = get("VEMRA_SSO_TOKEN", "");
   c.SSOCookie = get("VEMRA_SSO_COOKIE", "");
+  c.PublicURL = get("VEMRA_PUBLIC_URL", "");
   return c;
 }
 

@@ -16,6 +16,7 @@ struct Config {
   std::string SSOHeader;       // VEMRA_SSO_HEADER, "X-SSO-Token"
   std::string SSOToken;        // VEMRA_SSO_TOKEN, empty: single sign-on authenticates nobody
   std::string SSOCookie;       // VEMRA_SSO_COOKIE, empty: no cookie is read
+  std::string PublicURL;       // VEMRA_PUBLIC_URL, empty: links use the request's Host
 };
 
 Config Load();

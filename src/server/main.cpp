@@ -54,7 +54,7 @@ int main() {
             (config.PostgresURL.empty() ? "false" : "true") + ")");
   }
 
-  const Handler handler = NewHandler(*store, std::move(*assets), sso, demo);
+  const Handler handler = NewHandler(*store, std::move(*assets), sso, demo, config.PublicURL);
   const auto root = handler.Routes(config.AllowedOrigins);
 
   http::Server server(http::ServerOptions{.address = config.HTTPAddr}, *root);
