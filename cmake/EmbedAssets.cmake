@@ -1,5 +1,9 @@
-# Builds the front end when its sources change and compiles web/dist into the executable.
+# Builds the front end when its sources change and compiles web/dist into the executable, each
+# text file beside its gzip and Brotli forms.
 set(VEMRA_WEB_DIR ${PROJECT_SOURCE_DIR}/web)
+
+add_executable(vemra_embed_assets ${PROJECT_SOURCE_DIR}/tools/embed_assets.cpp)
+target_link_libraries(vemra_embed_assets PRIVATE ZLIB::ZLIB PkgConfig::BROTLI)
 
 function(vemra_embedded_assets out_var)
   set(generated ${CMAKE_BINARY_DIR}/generated/embedded_files.cpp)
@@ -15,9 +19,8 @@ function(vemra_embedded_assets out_var)
   add_custom_command(
     OUTPUT ${generated}
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/build-web
-    COMMAND ${CMAKE_COMMAND} -DDIST=${VEMRA_WEB_DIR}/dist -DOUT=${generated}
-            -P ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
-    DEPENDS ${web_sources} ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
+    COMMAND vemra_embed_assets ${VEMRA_WEB_DIR}/dist ${generated}
+    DEPENDS ${web_sources} vemra_embed_assets
             ${PROJECT_SOURCE_DIR}/scripts/build-web
     COMMENT "Building and embedding the web application"
     VERBATIM)

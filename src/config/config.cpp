@@ -23,6 +23,7 @@ Config Load() {
   c.SSOToken = get("VEMRA_SSO_TOKEN", "");
   c.SSOCookie = get("VEMRA_SSO_COOKIE", "");
   c.MetricsAddr = get("VEMRA_METRICS_ADDR", "");
+  c.PublicURL = get("VEMRA_PUBLIC_URL", "");
   return c;
 }
 

@@ -17,6 +17,7 @@ struct Config {
   std::string SSOToken;        // VEMRA_SSO_TOKEN, empty: single sign-on authenticates nobody
   std::string SSOCookie;       // VEMRA_SSO_COOKIE, empty: no cookie is read
   std::string MetricsAddr;     // VEMRA_METRICS_ADDR, empty: no metrics listener
+  std::string PublicURL;       // VEMRA_PUBLIC_URL, empty: links use the request's Host
 };
 
 Config Load();

@@ -18,7 +18,7 @@ AssetTree::AssetTree(std::span<const EmbeddedFile> files) {
   auto nodes = std::make_shared<Nodes>();
   for (const EmbeddedFile& file : files) {
     if (!validAssetName(file.path)) continue;
-    nodes->files.emplace(file.path, file.data);
+    nodes->files.emplace(file.path, Forms{file.data, file.gzip, file.brotli});
     for (std::size_t slash = file.path.find('/'); slash != std::string_view::npos;
          slash = file.path.find('/', slash + 1)) {
       nodes->folders.emplace(file.path.substr(0, slash));
@@ -55,6 +55,12 @@ AssetTree::Entry AssetTree::open(std::string_view name) const {
 }
 
 std::optional<std::string_view> AssetTree::readFile(std::string_view name) const {
+  const auto forms = readForms(name);
+  if (!forms) return std::nullopt;
+  return forms->identity;
+}
+
+std::optional<AssetTree::Forms> AssetTree::readForms(std::string_view name) const {
   if (!validAssetName(name)) return std::nullopt;
   const auto it = nodes_->files.find(name);
   if (it == nodes_->files.end()) return std::nullopt;

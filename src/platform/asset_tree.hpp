@@ -34,9 +34,17 @@ class AssetTree {
   // A whole file's bytes, or nothing when `name` is not a file.
   std::optional<std::string_view> readFile(std::string_view name) const;
 
+  // A file's bytes with the compressed forms made at build time (empty when it has none).
+  struct Forms {
+    std::string_view identity;
+    std::string_view gzip;
+    std::string_view brotli;
+  };
+  std::optional<Forms> readForms(std::string_view name) const;
+
  private:
   struct Nodes {
-    std::map<std::string, std::string_view, std::less<>> files;
+    std::map<std::string, Forms, std::less<>> files;
     std::set<std::string, std::less<>> folders;
   };
 

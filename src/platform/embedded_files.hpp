@@ -10,6 +10,9 @@ namespace vemra {
 struct EmbeddedFile {
   std::string_view path;
   std::string_view data;
+  // The same bytes compressed at build time; empty when compressing the file does not pay.
+  std::string_view gzip = {};
+  std::string_view brotli = {};
 };
 
 // Every embedded file, sorted by path. The data lives for the whole process.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <optional>
 #include <string_view>
 
 namespace vemra::http {
@@ -12,6 +13,9 @@ inline constexpr std::size_t kHttpDateLength = 29;
 
 // Writes the IMF-fixdate of `unixSeconds` into out, NUL-terminated.
 void formatHttpDate(std::time_t unixSeconds, char (&out)[kHttpDateLength + 1]);
+
+// The instant an IMF-fixdate names (as in If-Modified-Since), or nothing when the text is not one.
+std::optional<std::time_t> parseHttpDate(std::string_view text);
 
 // The current time's IMF-fixdate. The text is formatted once per second per thread; the view is
 // valid on the calling thread until its next call.

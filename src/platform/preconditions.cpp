@@ -18,9 +18,20 @@ std::size_t entityTagLength(std::string_view s) {
   return 0;
 }
 
-// Whether an If-Match or If-None-Match list holds the wildcard. Reading stops at the first
-// member that is not an entity tag; tags themselves never match.
-bool listHasWildcard(std::string_view list) {
+// Whether `tag` (as it stands in a request) names `etag`. Weak comparison ignores the "W/" mark;
+// strong comparison lets no weak tag match.
+bool tagMatches(std::string_view tag, std::string_view etag, bool weakComparison) {
+  if (etag.empty()) return false;
+  if (tag.starts_with("W/")) {
+    if (!weakComparison) return false;
+    tag.remove_prefix(2);
+  }
+  return tag == etag;
+}
+
+// Whether an If-Match or If-None-Match list holds the wildcard or `etag`. Reading stops at the
+// first member that is not an entity tag.
+bool listMatches(std::string_view list, std::string_view etag, bool weakComparison) {
   for (;;) {
     list = trimHttpSpace(list);
     if (list.empty()) return false;
@@ -31,6 +42,7 @@ bool listHasWildcard(std::string_view list) {
     if (list.front() == '*') return true;
     const std::size_t tag = entityTagLength(list);
     if (tag == 0) return false;
+    if (tagMatches(list.substr(0, tag), etag, weakComparison)) return true;
     list.remove_prefix(tag);
   }
 }
@@ -41,18 +53,20 @@ bool safeMethod(const Message& request) {
 
 }  // namespace
 
-Precondition checkPreconditions(const Message& request) {
+Precondition checkPreconditions(const Message& request, std::string_view etag) {
   const std::string_view ifMatch = trimHttpSpace(request[beast::field::if_match]);
-  if (!ifMatch.empty() && !listHasWildcard(ifMatch)) return Precondition::Failed;
+  if (!ifMatch.empty() && !listMatches(ifMatch, etag, false)) return Precondition::Failed;
   const std::string_view ifNoneMatch = trimHttpSpace(request[beast::field::if_none_match]);
-  if (!ifNoneMatch.empty() && listHasWildcard(ifNoneMatch)) {
+  if (!ifNoneMatch.empty() && listMatches(ifNoneMatch, etag, true)) {
     return safeMethod(request) ? Precondition::NotModified : Precondition::Failed;
   }
   return Precondition::Proceed;
 }
 
-bool rangeApplies(const Message& request) {
-  return !safeMethod(request) || trimHttpSpace(request[beast::field::if_range]).empty();
+bool rangeApplies(const Message& request, std::string_view etag) {
+  if (!safeMethod(request)) return true;
+  const std::string_view ifRange = trimHttpSpace(request[beast::field::if_range]);
+  return ifRange.empty() || tagMatches(ifRange, etag, false);
 }
 
 }  // namespace vemra::http

@@ -1,7 +1,7 @@
 #pragma once
-// Conditional request headers, evaluated for a file that has neither a modification time nor an
-// entity tag: the date conditions (If-Modified-Since, If-Unmodified-Since) never apply, and no
-// entity tag in a condition ever matches, so only the wildcard "*" can.
+// Conditional request headers, evaluated for a file that has no modification time and at most an
+// entity tag: the date conditions (If-Modified-Since, If-Unmodified-Since) never apply; a tag in a
+// condition matches only the file's own tag (a file without one matches only the wildcard "*").
 
 #include "platform/http_types.hpp"
 
@@ -13,12 +13,13 @@ enum class Precondition {
   Failed,       // 412
 };
 
-// If-Match first, then If-None-Match, as HTTP orders them. If-Match passes only with "*";
-// If-None-Match with "*" gives 304 on GET and HEAD and 412 on any other method.
-Precondition checkPreconditions(const Message& request);
+// If-Match first, then If-None-Match, as HTTP orders them. If-Match passes only with "*" or
+// `etag` itself (strong comparison); If-None-Match with "*" or `etag` (weak comparison) gives 304
+// on GET and HEAD and 412 on any other method. `etag` is a quoted strong tag, or empty for none.
+Precondition checkPreconditions(const Message& request, std::string_view etag = {});
 
-// Whether the request's Range is to be honoured. On GET and HEAD an If-Range names a tag or a
-// date, neither of which can match this file, so the whole file is sent instead.
-bool rangeApplies(const Message& request);
+// Whether the request's Range is to be honoured. On GET and HEAD an If-Range must name `etag`
+// itself; a date or any other tag cannot match this file, so the whole file is sent instead.
+bool rangeApplies(const Message& request, std::string_view etag = {});
 
 }  // namespace vemra::http

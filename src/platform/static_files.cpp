@@ -3,6 +3,7 @@
 #include <boost/beast/core/string.hpp>
 #include <numeric>
 
+#include "platform/asset_form.hpp"
 #include "platform/byte_ranges.hpp"
 #include "platform/preconditions.hpp"
 #include "platform/secrets.hpp"
@@ -78,9 +79,10 @@ std::string randomBoundary() {
   return out;
 }
 
-void sendRanges(const Request& request, Response& response, std::string_view data) {
+void sendRanges(const Request& request, Response& response, std::string_view data,
+                bool honourRange) {
   std::vector<ByteRange> ranges;
-  if (rangeApplies(request.message)) {
+  if (honourRange) {
     auto parsed = parseByteRanges(request.message[field::range], data.size());
     if (!parsed) {
       const bool outside = parsed.error() == RangeError::NoOverlap;
@@ -114,8 +116,10 @@ void sendRanges(const Request& request, Response& response, std::string_view dat
 }
 
 void serveFile(const Request& request, Response& response, std::string_view name,
-               std::string_view data) {
-  switch (checkPreconditions(request.message)) {
+               const AssetTree::Forms& forms) {
+  const AssetForm form = chooseAssetForm(request, name, forms);
+  describeAssetForm(form, response);
+  switch (checkPreconditions(request.message, form.etag)) {
     case Precondition::NotModified:
       response.result(status::not_modified);
       response.erase(field::content_type);
@@ -134,7 +138,10 @@ void serveFile(const Request& request, Response& response, std::string_view name
   if (response.find(field::content_type) == response.end()) {
     response.set(field::content_type, contentTypeFor(name));
   }
-  sendRanges(request, response, data);
+  if (form.coding != ContentCoding::Identity) {
+    response.set(field::content_encoding, codingName(form.coding));
+  }
+  sendRanges(request, response, form.bytes, form.honourRange);
 }
 
 }  // namespace
@@ -146,7 +153,7 @@ void serveStaticFile(const AssetTree& tree, const Request& request, Response& re
   // The root folder is served by its index document; no folder is ever listed. Any other folder
   // named with a trailing slash is a malformed name and opens nothing.
   const std::string_view file = name.empty() ? std::string_view("index.html") : name;
-  if (const auto data = tree.readFile(file)) return serveFile(request, response, file, *data);
+  if (const auto forms = tree.readForms(file)) return serveFile(request, response, file, *forms);
   if (!name.empty() && tree.open(name) == AssetTree::Entry::Folder) {
     return movedPermanently(request, response, std::string(name.substr(name.rfind('/') + 1)) + "/");
   }

@@ -1,9 +1,10 @@
 #pragma once
 // An HTTP file server over an asset tree, as clients see it: "/index.html" and folder redirects
 // with relative Locations, content types by extension, Accept-Ranges, single and multiple byte
-// ranges (206, multipart/byteranges, 416), conditionals for files without modification time or
-// entity tag (If-None-Match: * gives 304 on GET and HEAD; If-Match with any tag gives 412). No
-// Last-Modified, ETag or Cache-Control on files.
+// ranges (206, multipart/byteranges, 416), conditionals for files without modification time
+// (If-None-Match: * or the file's tag gives 304 on GET and HEAD; If-Match with another tag gives
+// 412). No Last-Modified on files; compressed forms, ETag and Cache-Control as asset_form.hpp
+// says.
 
 #include "platform/asset_tree.hpp"
 #include "platform/http_types.hpp"

@@ -63,8 +63,8 @@ int main() {
             (config.PostgresURL.empty() ? "false" : "true") + ")");
   }
 
-  const Handler handler =
-      NewHandler(*store, std::move(*assets), sso, demo, metricsOn ? &requestMetrics : nullptr);
+  const Handler handler = NewHandler(*store, std::move(*assets), sso, demo, config.PublicURL,
+                                     metricsOn ? &requestMetrics : nullptr);
   const auto root = handler.Routes(config.AllowedOrigins);
 
   http::Server server(

@@ -8,18 +8,24 @@ namespace vemra {
 
 Handler::Handler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
                  std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
-                 RequestMetrics* metrics)
+                 std::string publicUrl, RequestMetrics* metrics)
     : content(std::move(content)),
       encoded(dynamic_cast<const IEncodedContent*>(this->content.get())),
       assets(std::move(assets)),
       sso(std::move(sso)),
       demo(std::move(demo)),
-      metrics(metrics) {}
+      publicUrl(std::move(publicUrl)),
+      metrics(metrics) {
+  if (const auto index = this->assets ? this->assets->readFile("index.html") : std::nullopt) {
+    page.emplace(*index);
+  }
+}
 
 Handler NewHandler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
                    std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
-                   RequestMetrics* metrics) {
-  return Handler(std::move(content), std::move(assets), std::move(sso), std::move(demo), metrics);
+                   std::string publicUrl, RequestMetrics* metrics) {
+  return Handler(std::move(content), std::move(assets), std::move(sso), std::move(demo),
+                 std::move(publicUrl), metrics);
 }
 
 std::unique_ptr<http::RequestHandler> Handler::Routes(std::string origins) const {

@@ -14,6 +14,7 @@
 #include "security/token.hpp"
 #include "service/content_store.hpp"
 #include "service/demo_auth.hpp"
+#include "web/page_document.hpp"
 
 namespace vemra {
 
@@ -27,10 +28,11 @@ struct Identity {
 
 class Handler {
  public:
+  // `publicUrl`: the site's public address for absolute links; empty: taken from each request.
   // `metrics`, when set, counts every request and demo sign-in; it must outlive the handler set.
   Handler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
           std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
-          RequestMetrics* metrics = nullptr);
+          std::string publicUrl = {}, RequestMetrics* metrics = nullptr);
 
   // The router with every route, wrapped in the cross-origin layer for `origins` and the header
   // name of `sso` (which must be set). The handler set must outlive the result.
@@ -47,6 +49,9 @@ class Handler {
   void contentBadges(const http::Request& r, http::Response& w) const;
   void contentDetail(const http::Request& r, http::Response& w) const;
   void singlePageApp(const http::Request& r, http::Response& w) const;
+  void feed(const http::Request& r, http::Response& w) const;
+  void sitemap(const http::Request& r, http::Response& w) const;
+  void robots(const http::Request& r, http::Response& w) const;
 
   // The request's identity: a demo bearer token first, then the single-sign-on credential.
   Identity identity(const http::Request& r) const;
@@ -66,11 +71,14 @@ class Handler {
   std::optional<AssetTree> assets;
   std::shared_ptr<const ITokenVerifier> sso;
   std::shared_ptr<DemoAuth> demo;
+  std::string publicUrl;
+  // The application's document as pages are answered; absent without an index.html.
+  std::optional<PageDocument> page;
   RequestMetrics* metrics = nullptr;
 };
 
 Handler NewHandler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
                    std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
-                   RequestMetrics* metrics = nullptr);
+                   std::string publicUrl = {}, RequestMetrics* metrics = nullptr);
 
 }  // namespace vemra

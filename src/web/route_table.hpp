@@ -28,6 +28,9 @@ inline constexpr RouteEntry kRouteTable[] = {
     {"/api/content/categories", &Handler::contentCategories},
     {"/api/content/badges", &Handler::contentBadges},
     {"/api/content/", &Handler::contentDetail},
+    {"/feed.xml", &Handler::feed},
+    {"/sitemap.xml", &Handler::sitemap},
+    {"/robots.txt", &Handler::robots},
     {"/", &Handler::singlePageApp},
 };
 

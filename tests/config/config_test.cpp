@@ -11,7 +11,7 @@ const char* const kVariables[] = {"VEMRA_HTTP_ADDR",  "VEMRA_PROFILE",      "VEM
                                   "VEMRA_POSTGRES_URL", "VEMRA_ALLOWED_ORIGINS", "VEMRA_SSO_HEADER",
                                   "VEMRA_SSO_TOKEN",  "VEMRA_SSO_COOKIE",   "VEMRA_DEMO_PASSWORD_ZADU",
                                   "VEMRA_DEMO_PASSWORD_TUX", "VEMRA_DEMO_PASSWORD_GOPHER",
-                                  "VEMRA_METRICS_ADDR"};
+                                  "VEMRA_METRICS_ADDR", "VEMRA_PUBLIC_URL"};
 
 class ConfigTest : public ::testing::Test {
  protected:
@@ -34,6 +34,7 @@ TEST_F(ConfigTest, UnsetAndEmptyVariablesTakeTheDefaults) {
   EXPECT_EQ(c.SSOToken, "");
   EXPECT_EQ(c.SSOCookie, "");
   EXPECT_EQ(c.MetricsAddr, "");
+  EXPECT_EQ(c.PublicURL, "");
 }
 
 TEST_F(ConfigTest, ValuesAreTakenByteForByte) {
@@ -42,7 +43,9 @@ TEST_F(ConfigTest, ValuesAreTakenByteForByte) {
   setenv("VEMRA_SSO_HEADER", "authorization", 1);
   setenv("VEMRA_CONTENT_FILE", "data/content.json", 1);
   setenv("VEMRA_METRICS_ADDR", "127.0.0.1:9464", 1);
+  setenv("VEMRA_PUBLIC_URL", "https://backlog.example.org/", 1);
   const Config c = Load();
+  EXPECT_EQ(c.PublicURL, "https://backlog.example.org/");
   EXPECT_EQ(c.Profile, " Demo ");
   EXPECT_EQ(c.AllowedOrigins, "https://a, https://b");
   EXPECT_EQ(c.SSOHeader, "authorization");

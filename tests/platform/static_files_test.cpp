@@ -75,14 +75,19 @@ TEST(StaticFiles, ServesFilesWithTheirContentType) {
   }
 }
 
-TEST(StaticFiles, FileHeadersKeepEarlierOnesAndAddNoCaching) {
-  const Response r = serve("/assets/index-abc.js");
+TEST(StaticFiles, FileHeadersKeepEarlierOnesAndAddNoCachingToUnhashedNames) {
+  const Response r = serve("/assets/worker.MJS");
   EXPECT_EQ(r[field::accept_ranges], "bytes");
   EXPECT_EQ(r[field::access_control_allow_origin], kOrigin);
-  for (const field f :
-       {field::last_modified, field::etag, field::cache_control, field::content_range}) {
+  for (const field f : {field::last_modified, field::etag, field::cache_control,
+                        field::content_range, field::vary, field::content_encoding}) {
     EXPECT_FALSE(has(r, f)) << f;
   }
+  // A hashed name is cacheable forever; still no modification time.
+  const Response hashed = serve("/assets/index-abc.js");
+  EXPECT_EQ(hashed[field::cache_control], "public, max-age=31536000, immutable");
+  EXPECT_EQ(hashed[field::etag], "\"index-abc\"");
+  EXPECT_FALSE(has(hashed, field::last_modified));
 }
 
 TEST(StaticFiles, HeadGetsTheHeadersOfGet) {

@@ -238,7 +238,9 @@ TEST(Security, EveryHandlerReplyCarriesExactlyTheFourCrossOriginHeaders) {
     std::size_t crossOrigin = 0;
     for (const auto& [name, value] : expected) {
       EXPECT_EQ(fieldCount(*reply, name), 1u) << name;
-      EXPECT_EQ(reply->header(name), value) << name;
+      // A compressible asset also varies on Accept-Encoding, in the same field.
+      const bool varies = c.target == asset && std::string_view(name) == "Vary";
+      EXPECT_EQ(reply->header(name), varies ? value + ", Accept-Encoding" : value) << name;
       crossOrigin += fieldCount(*reply, name) > 0 && std::string_view(name).starts_with("Access");
     }
     // No credentials, max-age or any other cross-origin field.

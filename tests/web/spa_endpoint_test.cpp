@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/embedded_files.hpp"
+#include "support/xml_query.hpp"
 #include "web/handler.hpp"
 #include "web/web_fixture.hpp"
 
@@ -82,7 +83,7 @@ TEST_F(SinglePageApp, NamedFilesGoToTheFileServer) {
   const http::Response script = testing_web::serve(*root, request("GET", "/assets/index-abc.js"));
   EXPECT_EQ(script.result_int(), 200u);
   EXPECT_EQ(script.body(), kScript);
-  EXPECT_EQ(script.count("Cache-Control"), 0u);
+  EXPECT_EQ(field(script, "Cache-Control"), "public, max-age=31536000, immutable");
   EXPECT_EQ(field(script, "Access-Control-Allow-Origin"), "https://app.example");
 
   // A folder and the document by name are the file server's redirects, not the index.
@@ -107,6 +108,58 @@ TEST_F(SinglePageApp, WithoutTreeOrIndexTheFallbackIsNotFound) {
       testing_web::serve(*noIndex, request("GET", "/assets/index-abc.js"));
   EXPECT_EQ(script.result_int(), 200u);
   EXPECT_EQ(script.body(), kScript);
+}
+
+constexpr const char* kBuiltDocument =
+    "<!doctype html>\n<html lang=\"en\">\n  <head>\n    <title>Site</title>\n  </head>\n"
+    "  <body><div id=\"root\"></div></body>\n</html>\n";
+// The built document with the feed link the server adds to every page.
+constexpr const char* kSiteDocument =
+    "<!doctype html>\n<html lang=\"en\">\n  <head>\n    <title>Site</title>\n"
+    "    <link rel=\"alternate\" type=\"application/atom+xml\" href=\"/feed.xml\">\n"
+    "  </head>\n  <body><div id=\"root\"></div></body>\n</html>\n";
+const EmbeddedFile kWithHead[] = {{"index.html", kBuiltDocument}};
+
+TEST_F(SinglePageApp, ArticlePagesCarryTheArticlesPreviewTagsEscaped) {
+  auto store = std::make_shared<testing_web::FakeStore>();
+  Content article;
+  article.Slug = "markup-title";
+  article.Title = "<script>alert(1)</script> \"Quotes\" & 'more'";
+  article.Summary = "A summary with <b>tags</b> & \"quotes\"";
+  store->items.push_back(article);
+  handlers.push_back(std::make_unique<Handler>(
+      NewHandler(store, AssetTree(kWithHead), std::make_shared<testing_web::FakeVerifier>(),
+                 nullptr, "https://backlog.example.org")));
+  const auto root = handlers.back()->Routes("https://app.example");
+
+  const http::Response w = testing_web::serve(*root, request("GET", "/content/markup-title"));
+  EXPECT_EQ(w.result_int(), 200u);
+  EXPECT_EQ(field(w, "Cache-Control"), "no-cache");
+  const std::string& page = w.body();
+  EXPECT_EQ(page.find("<script>"), std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  // Read back by an HTML parser, every tag holds exactly the article's text.
+  const auto read = [&](const std::string& expression) {
+    return testing::xpath(page, expression, true).value_or("<no parse>");
+  };
+  const std::string url = "https://backlog.example.org/content/markup-title";
+  EXPECT_EQ(read("string(/html/head/title)"), article.Title);
+  EXPECT_EQ(read("count(//title)"), "1");
+  EXPECT_EQ(read("string(//meta[@name='description']/@content)"), article.Summary);
+  EXPECT_EQ(read("string(//link[@rel='canonical']/@href)"), url);
+  EXPECT_EQ(read("string(//meta[@property='og:title']/@content)"), article.Title);
+  EXPECT_EQ(read("string(//meta[@property='og:description']/@content)"), article.Summary);
+  EXPECT_EQ(read("string(//meta[@property='og:type']/@content)"), "article");
+  EXPECT_EQ(read("string(//meta[@property='og:url']/@content)"), url);
+  EXPECT_EQ(read("string(//link[@rel='alternate']/@href)"), "/feed.xml");
+  EXPECT_EQ(read("count(//div[@id='root'])"), "1");
+
+  // Every other page, an unknown article's included, is the site's own document.
+  for (const char* path : {"/", "/content", "/content/unknown", "/content/markup-title/",
+                           "/content/Markup-Title", "/protected"}) {
+    const http::Response other = testing_web::serve(*root, request("GET", path));
+    EXPECT_EQ(other.body(), kSiteDocument) << path;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+// The endpoints of feed readers and search engines: the Atom feed, the sitemap and robots.txt.
+// They read the published articles through the store interface, page by page, so they work over
+// any store. The feed and the sitemap carry a validator pair, so that a reader polling an
+// unchanged site gets 304 instead of the whole document.
+
+#include <boost/beast/http/field.hpp>
+#include <boost/beast/http/status.hpp>
+#include <cstdint>
+
+#include "platform/http_date.hpp"
+#include "platform/preconditions.hpp"
+#include "web/feed_documents.hpp"
+#include "web/handler.hpp"
+#include "web/json_reply.hpp"
+#include "web/site_address.hpp"
+
+namespace vemra {
+namespace {
+
+namespace beast = boost::beast::http;
+
+// Every published article, in store order.
+Result<std::vector<Content>> allPublished(const IContentService& content) {
+  constexpr std::int64_t kPage = 100;
+  std::vector<Content> all;
+  for (std::int64_t offset = 0;; offset += kPage) {
+    auto page = content.List(kPage, offset, "", "published", {});
+    if (!page) return std::unexpected(page.error());
+    all.insert(all.end(), std::make_move_iterator(page->begin()),
+               std::make_move_iterator(page->end()));
+    if (page->size() < static_cast<std::size_t>(kPage)) return all;
+  }
+}
+
+// A 64-bit FNV-1a digest of the document as a quoted entity tag: the same bytes give the same tag.
+std::string entityTagOf(std::string_view document) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : document) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string tag(18, '"');
+  for (int i = 16; i >= 1; --i, hash >>= 4) tag[i] = kDigits[hash & 0xF];
+  return tag;
+}
+
+// Whether If-Modified-Since (looked at only without If-None-Match, as HTTP orders them) names
+// a time at or after `lastModified`.
+bool unmodifiedSince(const http::Request& r, std::int64_t lastModified) {
+  if (!r.header("If-None-Match").empty()) return false;
+  const auto since = http::parseHttpDate(r.header("If-Modified-Since"));
+  return since && lastModified <= *since;
+}
+
+// 200 with `document`, or 304 when the request's validators match it.
+void sendValidated(const http::Request& r, http::Response& w, std::string_view contentType,
+                   std::string document, const Time& lastModified) {
+  const std::string etag = entityTagOf(document);
+  char date[http::kHttpDateLength + 1];
+  http::formatHttpDate(lastModified.unixSeconds(), date);
+  w.set(beast::field::etag, etag);
+  w.set(beast::field::last_modified, date);
+  const auto precondition = http::checkPreconditions(r.message, etag);
+  if (precondition == http::Precondition::Failed) {
+    w.result(beast::status::precondition_failed);
+    return;
+  }
+  if (precondition == http::Precondition::NotModified ||
+      unmodifiedSince(r, lastModified.unixSeconds())) {
+    w.result(beast::status::not_modified);
+    return;
+  }
+  w.set(beast::field::content_type, contentType);
+  w.result(beast::status::ok);
+  w.body() = std::move(document);
+}
+
+bool readOnly(const http::Request& r) { return r.method() == "GET" || r.method() == "HEAD"; }
+
+}  // namespace
+
+void Handler::feed(const http::Request& r, http::Response& w) const {
+  if (!readOnly(r)) return methodNotAllowed(w);
+  auto published = allPublished(*content);
+  if (!published) return jsonError(w, 500, published.error().message);
+  const std::vector<Content> entries = newestPublished(std::move(*published), kFeedEntries);
+  const std::string_view title = page ? page->siteTitle() : std::string_view();
+  sendValidated(r, w, "application/atom+xml; charset=utf-8",
+                atomFeed(entries, siteAddress(publicUrl, r), title), latestUpdate(entries));
+}
+
+void Handler::sitemap(const http::Request& r, http::Response& w) const {
+  if (!readOnly(r)) return methodNotAllowed(w);
+  auto published = allPublished(*content);
+  if (!published) return jsonError(w, 500, published.error().message);
+  sendValidated(r, w, "application/xml; charset=utf-8",
+                sitemapXml(*published, siteAddress(publicUrl, r)), latestUpdate(*published));
+}
+
+void Handler::robots(const http::Request& r, http::Response& w) const {
+  if (!readOnly(r)) return methodNotAllowed(w);
+  w.set(beast::field::content_type, "text/plain; charset=utf-8");
+  w.result(beast::status::ok);
+  w.body() = robotsText(siteAddress(publicUrl, r));
+}
+
+}  // namespace vemra

@@ -1,0 +1,79 @@
+#include "web/page_document.hpp"
+
+#include <boost/beast/core/string.hpp>
+
+#include "platform/markup_text.hpp"
+
+namespace vemra {
+namespace {
+
+constexpr std::string_view kFeedLink =
+    "  <link rel=\"alternate\" type=\"application/atom+xml\" href=\"/feed.xml\">\n  ";
+
+// Where `needle` (lower-case) first occurs in `text` from `from` on, letter case ignored.
+std::size_t findNoCase(std::string_view text, std::string_view needle, std::size_t from = 0) {
+  for (std::size_t at = from; at + needle.size() <= text.size(); ++at) {
+    if (boost::beast::iequals(text.substr(at, needle.size()), needle)) return at;
+  }
+  return std::string_view::npos;
+}
+
+void appendTag(std::string& out, std::string_view open, std::string_view value) {
+  out += "  ";
+  out += open;
+  appendMarkupEscaped(out, value);
+  out += "\">\n  ";
+}
+
+}  // namespace
+
+PageDocument::PageDocument(std::string_view built) : site_(built) {
+  headEnd_ = findNoCase(built, "</head>");
+  if (headEnd_ == std::string_view::npos) return;
+  site_.insert(headEnd_, kFeedLink);
+  headEnd_ += kFeedLink.size();
+
+  const std::size_t title = findNoCase(site_, "<title");
+  const std::size_t open = title == std::string::npos ? title : site_.find('>', title);
+  const std::size_t close = open == std::string::npos ? open : findNoCase(site_, "</title>", open);
+  if (close == std::string::npos || close > headEnd_) {
+    titleStart_ = titleEnd_ = std::string::npos;
+    return;
+  }
+  titleStart_ = open + 1;
+  titleEnd_ = close;
+  siteTitle_ = site_.substr(titleStart_, titleEnd_ - titleStart_);
+}
+
+std::string PageDocument::forArticle(const Content& article, std::string_view base) const {
+  if (headEnd_ == std::string::npos) return site_;
+  const std::string_view site = site_;
+  std::string url(base);
+  url += "/content/";
+  url += article.Slug;
+
+  std::string out;
+  out.reserve(site.size() + 3 * article.Summary.size() + 2 * article.Title.size() + 512);
+  std::size_t copied = 0;
+  if (titleStart_ != std::string::npos) {
+    out += site.substr(0, titleStart_);
+    appendMarkupEscaped(out, article.Title);
+    copied = titleEnd_;
+  }
+  out += site.substr(copied, headEnd_ - copied);
+  if (titleStart_ == std::string::npos) {
+    out += "  <title>";
+    appendMarkupEscaped(out, article.Title);
+    out += "</title>\n  ";
+  }
+  appendTag(out, "<meta name=\"description\" content=\"", article.Summary);
+  appendTag(out, "<link rel=\"canonical\" href=\"", url);
+  appendTag(out, "<meta property=\"og:title\" content=\"", article.Title);
+  appendTag(out, "<meta property=\"og:description\" content=\"", article.Summary);
+  appendTag(out, "<meta property=\"og:type\" content=\"", "article");
+  appendTag(out, "<meta property=\"og:url\" content=\"", url);
+  out += site.substr(headEnd_);
+  return out;
+}
+
+}  // namespace vemra

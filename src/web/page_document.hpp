@@ -1,0 +1,37 @@
+#pragma once
+// The application's HTML document as the server answers page requests: the document as built,
+// with a link to the feed in its head, and for an article's page that article's title,
+// description, canonical address and Open Graph tags, so that a link to it pasted anywhere
+// previews without running the script. Built once at start-up; immutable afterwards.
+
+#include <string>
+#include <string_view>
+
+#include "service/content.hpp"
+
+namespace vemra {
+
+class PageDocument {
+ public:
+  // From the built index.html. A document without a "</head>" is answered as it is.
+  explicit PageDocument(std::string_view built);
+
+  // The document of every page that is not an article's.
+  const std::string& site() const { return site_; }
+  // The built document's own title text, as written there (already HTML text).
+  std::string_view siteTitle() const { return siteTitle_; }
+
+  // The document of the page of `article`, whose address is `base` + "/content/" + slug.
+  std::string forArticle(const Content& article, std::string_view base) const;
+
+ private:
+  std::string site_;
+  std::string siteTitle_;
+  // site_ split around its title text (the title element inserted when the document has none),
+  // and the point just before "</head>", for the article's tags.
+  std::size_t titleStart_ = 0;
+  std::size_t titleEnd_ = 0;
+  std::size_t headEnd_ = 0;
+};
+
+}  // namespace vemra

@@ -1,0 +1,144 @@
+// Build-time generator: writes a C++ source that holds every file below a folder as
+// "web/dist/<name>", each with its gzip and Brotli forms when compressing it pays. Compressing
+// here, once per build, leaves the server nothing to compress while it answers.
+//   embed_assets <dist folder> <output.cpp>
+
+#include <brotli/encode.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Text formats shrink; images and fonts are compressed already.
+bool worthCompressing(const fs::path& name) {
+  static const char* const kExtensions[] = {".css",  ".html", ".js",  ".json", ".map",
+                                            ".mjs",  ".svg",  ".txt", ".xml",  ".wasm"};
+  const std::string extension = name.extension().string();
+  return std::ranges::any_of(kExtensions, [&](const char* e) { return extension == e; });
+}
+
+std::optional<std::string> gzipOf(const std::string& data) {
+  z_stream stream{};
+  // 15 window bits plus 16 asks for the gzip wrapper rather than zlib's own.
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
+    return std::nullopt;
+  }
+  std::string out(deflateBound(&stream, data.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> brotliOf(const std::string& data) {
+  std::string out(BrotliEncoderMaxCompressedSize(data.size()), '\0');
+  std::size_t size = out.size();
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
+                             data.size(), reinterpret_cast<const uint8_t*>(data.data()), &size,
+                             reinterpret_cast<uint8_t*>(out.data()))) {
+    return std::nullopt;
+  }
+  out.resize(size);
+  return out;
+}
+
+// A compressed form is kept only when it is smaller than the file itself.
+std::string smallerOrEmpty(std::optional<std::string> form, const std::string& data) {
+  return form && form->size() < data.size() ? std::move(*form) : std::string();
+}
+
+// Appends `data` as an array named `name` and returns the matching string_view expression.
+std::string emitArray(std::ostream& out, const std::string& name, const std::string& data) {
+  if (data.empty()) return "{}";
+  out << "alignas(8) const unsigned char " << name << "[] = {";
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (i % 24 == 0) out << '\n';
+    out << static_cast<unsigned>(static_cast<unsigned char>(data[i])) << ',';
+  }
+  out << "0};\n";
+  return "{reinterpret_cast<const char*>(" + name + "), " + std::to_string(data.size()) + "}";
+}
+
+std::string cppString(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + '"';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: embed_assets <dist folder> <output.cpp>\n";
+    return 2;
+  }
+  const fs::path dist = argv[1];
+  const fs::path output = argv[2];
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dist)) {
+    if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), dist));
+  }
+  std::ranges::sort(names);
+
+  std::ostringstream arrays;
+  std::ostringstream entries;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::ifstream in(dist / names[i], std::ios::binary);
+    const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof()) {
+      std::cerr << "embed_assets: cannot read " << (dist / names[i]) << '\n';
+      return 1;
+    }
+    const bool compress = worthCompressing(names[i]);
+    const std::string gzip = compress ? smallerOrEmpty(gzipOf(data), data) : std::string();
+    const std::string brotli = compress ? smallerOrEmpty(brotliOf(data), data) : std::string();
+    const std::string index = std::to_string(i);
+    entries << "    {" << cppString("web/dist/" + names[i].generic_string()) << ", "
+            << emitArray(arrays, "file" + index, data) << ", "
+            << emitArray(arrays, "gzip" + index, gzip) << ", "
+            << emitArray(arrays, "brotli" + index, brotli) << "},\n";
+  }
+
+  std::ostringstream source;
+  source << "// Generated from the front end's build output; do not edit.\n"
+            "#include \"platform/embedded_files.hpp\"\n\n"
+            "namespace vemra {\nnamespace {\n"
+         << arrays.str() << "\nconst EmbeddedFile files[] = {\n"
+         << entries.str() << "    {{}, {}}};\n}  // namespace\n\n"
+         << "std::span<const EmbeddedFile> embeddedFiles() { return {files, " << names.size()
+         << "}; }\n\n}  // namespace vemra\n";
+
+  // Rewritten only when it changes, so that an unchanged front end recompiles nothing.
+  std::ifstream existing(output, std::ios::binary);
+  const std::string previous{std::istreambuf_iterator<char>(existing),
+                             std::istreambuf_iterator<char>()};
+  if (previous == source.str()) return 0;
+  fs::create_directories(output.parent_path());
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out << source.str();
+  if (!out.flush()) {
+    std::cerr << "embed_assets: cannot write " << output << '\n';
+    return 1;
+  }
+  return 0;
+}
