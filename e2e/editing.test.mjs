@@ -1,14 +1,9 @@
 // Signing in and editing in the browser against the real executable.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
+import { demoPasswords as passwords, zaduArticle } from './articles.mjs';
 import { launchBrowser, openPage, screenshot, startServer } from './harness.mjs';
 
-const passwords = {
-  VEMRA_DEMO_PASSWORD_ZADU: 'zadu-e2e-pass',
-  VEMRA_DEMO_PASSWORD_TUX: 'tux-e2e-pass',
-  VEMRA_DEMO_PASSWORD_GOPHER: 'gopher-e2e-pass',
-};
-const zaduArticle = 'built-with-ai'; // position 69: by zadu
 const tuxArticle = 'health-checks-and-readiness'; // position 1: by tux
 
 let browser;
