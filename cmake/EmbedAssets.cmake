@@ -9,6 +9,7 @@ function(vemra_embedded_assets out_var)
   set(generated ${CMAKE_BINARY_DIR}/generated/embedded_files.cpp)
   file(GLOB_RECURSE web_sources CONFIGURE_DEPENDS
     ${VEMRA_WEB_DIR}/src/*
+    ${VEMRA_WEB_DIR}/public/*
     ${VEMRA_WEB_DIR}/index.html
     ${VEMRA_WEB_DIR}/package.json
     ${VEMRA_WEB_DIR}/package-lock.json

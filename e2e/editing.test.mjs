@@ -1,14 +1,9 @@
 // Signing in and editing in the browser against the real executable.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
+import { demoPasswords as passwords, demoToken, zaduArticle } from './articles.mjs';
 import { launchBrowser, openPage, screenshot, startServer } from './harness.mjs';
 
-const passwords = {
-  VEMRA_DEMO_PASSWORD_ZADU: 'zadu-e2e-pass',
-  VEMRA_DEMO_PASSWORD_TUX: 'tux-e2e-pass',
-  VEMRA_DEMO_PASSWORD_GOPHER: 'gopher-e2e-pass',
-};
-const zaduArticle = 'built-with-ai'; // position 69: by zadu
 const tuxArticle = 'health-checks-and-readiness'; // position 1: by tux
 
 let browser;
@@ -141,6 +136,47 @@ test('a single-sign-on cookie identifies "sso-owner", who owns no seeded article
     await page.getByText('sso-owner · sudo').waitFor();
     await page.locator('.detail-heading h1').waitFor();
     assert.equal(await page.getByRole('button', { name: 'Edit' }).count(), 0);
+    assert.deepEqual(unexpected(errors), []);
+    await context.close();
+  });
+});
+
+test('leaving an editor with typed changes asks first, by link and by closing the tab', async () => {
+  await withServer(passwords, async (server) => {
+    const token = await demoToken(server);
+    const { context, page, errors } = await openPage(browser);
+    await context.addInitScript((value) => sessionStorage.setItem('vemra-demo-token', value), token);
+    const questions = [];
+    page.on('dialog', (dialog) => {
+      questions.push(`${dialog.type()}: ${dialog.message()}`);
+      // The first question is declined, every later one accepted.
+      void (questions.length === 1 ? dialog.dismiss() : dialog.accept());
+    });
+    await page.goto(`${server.url}/content/${zaduArticle}`);
+    await page.getByRole('button', { name: 'Edit' }).click();
+    // An editor without changes is left without a question.
+    await page.getByRole('link', { name: '← All content' }).click();
+    await page.waitForURL(`${server.url}/content`);
+    await page.goBack();
+    await page.getByRole('button', { name: 'Edit' }).click();
+    await page.getByLabel('Summary').fill('Half-typed thoughts');
+    await page.getByRole('link', { name: '← All content' }).click();
+    await page.waitForTimeout(100);
+    assert.equal(page.url(), `${server.url}/content/${zaduArticle}`);
+    assert.equal(await page.getByLabel('Summary').inputValue(), 'Half-typed thoughts');
+    await page.getByRole('link', { name: /Zadu's backlog/ }).click();
+    await page.waitForURL(`${server.url}/content`);
+    assert.deepEqual(questions, [
+      'confirm: You have unsaved changes. Leave this page and discard them?',
+      'confirm: You have unsaved changes. Leave this page and discard them?',
+    ]);
+
+    await page.goBack();
+    await page.getByRole('button', { name: 'Edit' }).click();
+    await page.getByLabel('Summary').fill('More typing');
+    await page.close({ runBeforeUnload: true });
+    await page.waitForEvent('close');
+    assert.equal(questions.at(-1), 'beforeunload: ');
     assert.deepEqual(unexpected(errors), []);
     await context.close();
   });

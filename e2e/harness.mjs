@@ -91,9 +91,10 @@ export async function launchBrowser() {
   });
 }
 
-// A fresh page whose console errors and page errors are collected in `errors`.
+// A fresh page whose console errors and page errors are collected in `errors`. Its system prefers
+// the dark palette unless `options` say otherwise (with nothing stored, the page follows it).
 export async function openPage(browser, options = {}) {
-  const context = await browser.newContext(options);
+  const context = await browser.newContext({ colorScheme: 'dark', ...options });
   const page = await context.newPage();
   const errors = [];
   page.on('console', (msg) => {

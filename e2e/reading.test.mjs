@@ -106,12 +106,14 @@ test('a card opens its article and the back link returns to the list', async () 
   await context.close();
 });
 
-test('an unknown article shows the reply of the server and the way back', async () => {
+test('an unknown article shows a page of its own, the reply of the server and the way back', async () => {
   const { context, page, errors } = await openPage(app.browser);
   await page.goto(`${app.server.url}/content/no-such-article`);
+  await page.getByRole('heading', { level: 1, name: 'Article not found' }).waitFor();
   const alert = page.getByRole('alert');
-  await alert.waitFor();
-  assert.equal(await alert.textContent(), '{"error":"content not found"}\n');
+  assert.equal(await alert.locator('p').textContent(), 'This article does not exist. It may have been renamed or removed.');
+  await alert.getByText('Details').click();
+  assert.equal(await alert.locator('pre').textContent(), '{"error":"content not found"}');
   await page.getByRole('link', { name: 'Back to content' }).click();
   await page.waitForURL(`${app.server.url}/content`);
   assert.deepEqual(unexpected(errors), []);

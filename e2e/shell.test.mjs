@@ -49,6 +49,37 @@ test('a stored theme other than exactly "light" gives dark', async () => {
   await context.close();
 });
 
+test('with nothing stored the system\'s light preference shows before the script has run', async () => {
+  const { context, page } = await openPage(app.browser, { colorScheme: 'light', reducedMotion: 'reduce' });
+  // The application's script never arrives: whatever shows is the document's own doing.
+  await page.route(/\/assets\/index-.*\.js$/, (route) => route.abort());
+  await page.goto(`${app.server.url}/content`);
+  assert.equal(await theme(page), 'light');
+  assert.equal(await background(page), 'rgb(239, 241, 245)');
+  assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).colorScheme), 'light');
+  await context.close();
+});
+
+test('the dark theme declares itself to native controls, and the cursor holds still for reduced motion', async () => {
+  const { context, page, errors } = await openPage(app.browser, { colorScheme: 'light', reducedMotion: 'reduce' });
+  await context.addInitScript(() => localStorage.setItem('zadu-theme', 'dark'));
+  await page.goto(`${app.server.url}/content`);
+  await page.locator('.brand-cursor').waitFor();
+  assert.equal(await theme(page), 'dark');
+  assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).colorScheme), 'dark');
+  assert.equal(await page.locator('.brand-cursor').evaluate((el) => getComputedStyle(el).animationName), 'none');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('/favicon.ico is an icon, not the application\'s page', async () => {
+  const reply = await fetch(`${app.server.url}/favicon.ico`);
+  assert.equal(reply.status, 200);
+  assert.equal(reply.headers.get('content-type'), 'image/x-icon');
+  const bytes = Buffer.from(await reply.arrayBuffer());
+  assert.deepEqual([...bytes.subarray(0, 4)], [0, 0, 1, 0]);
+});
+
 test('a copy of the executable in an empty folder serves the same application', async () => {
   const folder = mkdtempSync(path.join(tmpdir(), 'vemra-alone-'));
   const copy = path.join(folder, 'vemra-server');

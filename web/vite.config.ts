@@ -2,11 +2,11 @@
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vite';
 
-// The executable embeds exactly index.html plus one script and one style sheet, so the build
-// keeps everything in a single chunk and emits nothing else.
+// The executable embeds index.html, one script, one style sheet and the site icon (copied from
+// public/), so the build keeps everything in a single chunk and emits nothing else.
 export default defineConfig({
   plugins: [react()],
-  publicDir: false,
+  publicDir: 'public',
   // During development the page comes from Vite on port 5173 and the API from a local server.
   server: { port: 5173, proxy: { '/api': 'http://localhost:8080' } },
   build: {

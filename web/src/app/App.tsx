@@ -1,14 +1,24 @@
-import { BrowserRouter } from 'react-router';
+import { createBrowserRouter, RouterProvider } from 'react-router';
 import { AuthProvider } from '../features/auth/AuthProvider';
+import { ListPlacesProvider } from '../features/content/ListPlaces';
 import { AppRoutes } from './AppRoutes';
 
-/** The router on the browser's history, the authentication state for the whole page load, and the routes. */
-export function App() {
-  return (
-    <BrowserRouter>
+// A data router on the browser's history: it is what lets a page with unsaved typing ask before
+// the reader leaves it. One catch-all route hands every path to the route table.
+const router = createBrowserRouter([
+  {
+    path: '*',
+    element: (
       <AuthProvider>
-        <AppRoutes />
+        <ListPlacesProvider>
+          <AppRoutes />
+        </ListPlacesProvider>
       </AuthProvider>
-    </BrowserRouter>
-  );
+    ),
+  },
+]);
+
+/** The router, the authentication state and the list's places for the whole page load, and the routes. */
+export function App() {
+  return <RouterProvider router={router} />;
 }

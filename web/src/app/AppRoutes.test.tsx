@@ -1,10 +1,12 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { MemoryRouter, useLocation, useNavigationType } from 'react-router';
+import { useLocation, useNavigationType } from 'react-router';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { AuthProvider } from '../features/auth/AuthProvider';
+import { ListPlacesProvider } from '../features/content/ListPlaces';
 import { fakeApi, json, type FakeApi } from '../testing/fakeApi';
 import { installFakeObserver } from '../testing/fakeObserver';
+import { renderInRouter } from '../testing/router';
 import { AppRoutes } from './AppRoutes';
 
 function Where() {
@@ -13,6 +15,7 @@ function Where() {
 }
 
 let api: FakeApi;
+let router: ReturnType<typeof renderInRouter>;
 
 function renderAt(path: string) {
   api = fakeApi({
@@ -23,13 +26,14 @@ function renderAt(path: string) {
     'GET /api/content/badges': () => json({ items: [] }),
     'GET /api/content/go-notes': () => json({ slug: 'go-notes', title: 'Go notes' }),
   });
-  render(
-    <MemoryRouter initialEntries={[path]}>
-      <AuthProvider>
+  router = renderInRouter(
+    <AuthProvider>
+      <ListPlacesProvider>
         <AppRoutes />
-        <Where />
-      </AuthProvider>
-    </MemoryRouter>,
+      </ListPlacesProvider>
+      <Where />
+    </AuthProvider>,
+    [path],
   );
   return userEvent.setup();
 }
@@ -69,5 +73,18 @@ describe('routes', () => {
     expect(screen.queryByRole('complementary')).not.toBeInTheDocument();
     expect(api.to('/api/auth/users')).toHaveLength(2);
     expect(api.to('/api/auth/session')).toHaveLength(1);
+  });
+
+  it('Back from an article shows the list as it was left, without loading it again', async () => {
+    const user = renderAt('/content');
+    await user.selectOptions(screen.getByLabelText('Status'), 'published');
+    await waitFor(() => expect(api.to('/api/content?status=published')).toHaveLength(1));
+    await user.click(await screen.findByRole('link', { name: 'Go notes' }));
+    await screen.findByRole('heading', { level: 1, name: 'Go notes' });
+    await router.navigate(-1);
+    expect(await screen.findByRole('link', { name: 'Go notes' })).toHaveFocus();
+    expect(where()).toBe('/content POP');
+    expect(screen.getByLabelText('Status')).toHaveValue('published');
+    expect(api.to('/api/content?')).toHaveLength(1);
   });
 });

@@ -4,6 +4,7 @@ import { ProtectedPage } from '../features/auth/ProtectedPage';
 import { ContentDetailPage } from '../features/content/ContentDetailPage';
 import { ContentListPage } from '../features/content/ContentListPage';
 import { PageShell } from './PageShell';
+import { usePageScroll } from './usePageScroll';
 
 // Each page gets a shell of its own, so a change of page resets the panel, the dialog and the
 // demo-user list. The key makes React build a new shell rather than reuse the previous page's.
@@ -16,6 +17,7 @@ function page(name: string, content: ReactNode) {
 const toList = <Navigate to="/content" replace />;
 
 export function AppRoutes() {
+  usePageScroll();
   return (
     <Routes>
       <Route path="/" element={toList} />

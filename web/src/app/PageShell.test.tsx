@@ -1,7 +1,7 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { AuthProvider } from '../features/auth/AuthProvider';
 import { fakeApi, json, text, type Handler } from '../testing/fakeApi';
 import { PageShell } from './PageShell';
@@ -69,8 +69,12 @@ describe('page shell header', () => {
   it('"?" opens and closes the demo users panel, which lists them in order', async () => {
     const { api, user } = renderShell({ 'GET /api/auth/session': anonymous, 'GET /api/auth/users': demoUsers });
     await usersListed(api);
-    await user.click(screen.getByRole('button', { name: 'Demo users' }));
+    const toggle = screen.getByRole('button', { name: 'Demo users' });
+    expect(toggle).toHaveAttribute('aria-expanded', 'false');
+    await user.click(toggle);
     const panel = screen.getByRole('complementary');
+    expect(toggle).toHaveAttribute('aria-expanded', 'true');
+    expect(toggle).toHaveAttribute('aria-controls', panel.id);
     expect(Array.from(panel.querySelectorAll('p')).map((line) => line.textContent)).toEqual([
       'sudo zadu · Zadu',
       'sudo tux · Tux',
@@ -79,6 +83,7 @@ describe('page shell header', () => {
     expect(panel.previousElementSibling).toHaveClass('header');
     await user.click(screen.getByRole('button', { name: 'Demo users' }));
     expect(screen.queryByRole('complementary')).not.toBeInTheDocument();
+    expect(toggle).toHaveAttribute('aria-expanded', 'false');
   });
 
   it('"?" shows nothing outside the demo profile', async () => {
@@ -86,6 +91,7 @@ describe('page shell header', () => {
     await usersListed(api);
     await user.click(screen.getByRole('button', { name: 'Demo users' }));
     expect(screen.queryByRole('complementary')).not.toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Demo users' })).toHaveAttribute('aria-expanded', 'false');
   });
 
   it('signs in through the sudo dialog and out through logout', async () => {
@@ -100,6 +106,10 @@ describe('page shell header', () => {
       },
     });
     await user.click(await screen.findByRole('button', { name: 'sudo' }));
+    await user.click(screen.getByRole('button', { name: 'Close sudo terminal' }));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'sudo' })).toHaveFocus();
+    await user.click(screen.getByRole('button', { name: 'sudo' }));
     const dialog = screen.getByRole('dialog');
     await user.type(within(dialog).getByLabelText('Username'), 'tux{Enter}nope{Enter}');
     expect(await within(dialog).findByText('sudo: authentication failed')).toBeInTheDocument();
@@ -108,10 +118,13 @@ describe('page shell header', () => {
     await user.type(within(dialog).getByLabelText('Password'), 'pw{Enter}');
     await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
     expect(actions()).toEqual(['tux · sudo', '?', 'logout', '☀ Light']);
+    // "logout" took the place of "sudo", and the focus with it.
+    expect(screen.getByRole('button', { name: 'logout' })).toHaveFocus();
     expect(sessionStorage.getItem('vemra-demo-token')).toBe('f'.repeat(48));
 
     await user.click(screen.getByRole('button', { name: 'logout' }));
     expect(actions()).toEqual(['Anonymous · read-only', '?', 'sudo', '☀ Light']);
+    expect(screen.getByRole('button', { name: 'sudo' })).toHaveFocus();
     expect(sessionStorage.getItem('vemra-demo-token')).toBeNull();
     expect(api.to('/api/auth/session')).toHaveLength(1);
   });
@@ -143,5 +156,21 @@ describe('theme', () => {
     await user.click(screen.getByRole('button', { name: 'Switch to dark theme' }));
     expect(document.documentElement).toHaveAttribute('data-theme', 'dark');
     expect(localStorage.getItem('zadu-theme')).toBe('dark');
+  });
+
+  it.each([
+    [true, 'light'],
+    [false, 'dark'],
+  ])('with nothing stored, a system that prefers light (%s) gives %s', (prefersLight, theme) => {
+    vi.stubGlobal('matchMedia', (query: string) => ({ matches: prefersLight && query === '(prefers-color-scheme: light)' }));
+    renderShell({ 'GET /api/auth/session': anonymous });
+    expect(document.documentElement).toHaveAttribute('data-theme', theme);
+  });
+
+  it('a stored choice wins over the system\'s preference', () => {
+    vi.stubGlobal('matchMedia', () => ({ matches: true }));
+    localStorage.setItem('zadu-theme', 'dark');
+    renderShell({ 'GET /api/auth/session': anonymous });
+    expect(document.documentElement).toHaveAttribute('data-theme', 'dark');
   });
 });

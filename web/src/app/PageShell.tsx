@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { DemoUsersPanel } from '../features/auth/DemoUsersPanel';
 import { SessionControls } from '../features/auth/SessionControls';
@@ -10,10 +10,20 @@ import { useTheme } from './useTheme';
 /** The frame of every page: brand, sign-in controls, theme switch, demo panel and dialog. */
 export function PageShell({ children }: { children: ReactNode }) {
   const [theme, toggleTheme] = useTheme();
-  const { sudo } = useAuth();
+  const { sudo, signOut } = useAuth();
   const [demoUsers, setDemoUsers] = useState<DemoUser[]>([]);
   const [panelOpen, setPanelOpen] = useState(false);
   const [sudoOpen, setSudoOpen] = useState(false);
+  const sessionButton = useRef<HTMLButtonElement>(null);
+  // Set when the dialog closes or the session changes hands: the button that did it is gone (or
+  // swapped for its partner), so the focus goes to whichever now stands in its place.
+  const refocusSession = useRef(false);
+
+  useEffect(() => {
+    if (!refocusSession.current) return;
+    refocusSession.current = false;
+    sessionButton.current?.focus();
+  });
 
   useEffect(() => {
     // No list (outside the demo profile, or no reply) simply means no demo controls.
@@ -23,10 +33,20 @@ export function PageShell({ children }: { children: ReactNode }) {
   const login = useCallback(
     async (username: string, password: string) => {
       await sudo(username, password);
+      refocusSession.current = true;
       setSudoOpen(false);
     },
     [sudo],
   );
+  const closeSudo = useCallback(() => {
+    refocusSession.current = true;
+    setSudoOpen(false);
+  }, []);
+  const logout = useCallback(() => {
+    refocusSession.current = true;
+    signOut();
+  }, [signOut]);
+  const panelShown = panelOpen && demoUsers.length > 0;
 
   const other = theme === 'dark' ? 'light' : 'dark';
   return (
@@ -41,16 +61,19 @@ export function PageShell({ children }: { children: ReactNode }) {
         <div className="header-actions">
           <SessionControls
             hasDemoUsers={demoUsers.length > 0}
+            demoUsersShown={panelShown}
             onToggleDemoUsers={() => setPanelOpen((open) => !open)}
             onOpenSudo={() => setSudoOpen(true)}
+            onSignOut={logout}
+            sessionButton={sessionButton}
           />
           <button type="button" className="theme-button" aria-label={`Switch to ${other} theme`} onClick={toggleTheme}>
             {theme === 'dark' ? '☀ Light' : '☾ Dark'}
           </button>
         </div>
       </header>
-      {panelOpen && demoUsers.length > 0 && <DemoUsersPanel users={demoUsers} />}
-      {sudoOpen && <SudoTerminal onLogin={login} onClose={() => setSudoOpen(false)} />}
+      {panelShown && <DemoUsersPanel users={demoUsers} />}
+      {sudoOpen && <SudoTerminal onLogin={login} onClose={closeSudo} />}
       {children}
     </main>
   );

@@ -1,4 +1,4 @@
-import type { KeyboardEvent } from 'react';
+import { useRef, type KeyboardEvent, type MouseEvent } from 'react';
 import type { BadgeEntry } from '../lib/content';
 
 interface BadgeInputProps {
@@ -29,6 +29,7 @@ export function BadgeInput({
   onValueChange,
   onBadgesChange,
 }: BadgeInputProps) {
+  const field = useRef<HTMLInputElement>(null);
   const addOnEnter = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key !== 'Enter') return;
     event.preventDefault();
@@ -37,21 +38,26 @@ export function BadgeInput({
     onValueChange('');
   };
 
+  // The removed pill's button goes away with it: the focus moves on to the next pill, or to the
+  // field after the last one, instead of falling back to the page.
+  const remove = (badge: string, event: MouseEvent<HTMLButtonElement>) => {
+    const pill = event.currentTarget.closest('.filter-pill');
+    const next = pill?.nextElementSibling?.querySelector('button') ?? field.current;
+    next?.focus();
+    onBadgesChange(badges.filter((other) => other !== badge));
+  };
   return (
     <div className="badge-input">
       {badges.map((badge) => (
         <span className="filter-pill" key={badge}>
           {badge}
-          <button
-            type="button"
-            aria-label={`Remove ${badge}`}
-            onClick={() => onBadgesChange(badges.filter((other) => other !== badge))}
-          >
+          <button type="button" aria-label={`Remove ${badge}`} onClick={(event) => remove(badge, event)}>
             ×
           </button>
         </span>
       ))}
       <input
+        ref={field}
         id={inputId}
         list={listId}
         placeholder="Type a badge and press Enter"

@@ -132,7 +132,7 @@ describe('results and failures', () => {
     fakeApi({ 'POST /api/auth/sudo': () => json({ token: 't', user: { username: 'tux', name: 'Tux' } }) });
     expect(await postSudo('tux', 'pw')).toEqual({ token: 't', user: { username: 'tux', name: 'Tux' } });
     fakeApi({ 'POST /api/auth/sudo': () => json({ error: 'invalid demo credentials' }, 401) });
-    await expect(postSudo('', '')).rejects.toThrow(new Error('sudo: authentication failed'));
+    await expect(postSudo('', '')).rejects.toMatchObject({ message: 'sudo: authentication failed', status: 401 });
   });
 
   it.each([
@@ -147,24 +147,48 @@ describe('results and failures', () => {
 
   it('session: any other refusal is an error', async () => {
     fakeApi({ 'GET /api/auth/session': () => json({ error: 'boom' }, 500) });
-    await expect(fetchSession()).rejects.toThrow(new Error('Unable to check your session.'));
+    await expect(fetchSession()).rejects.toMatchObject({ message: 'Unable to check your session.', status: 500 });
   });
 
   it.each([
-    ['401 whatever the body', json({ error: 'authentication required' }, 401), 'Your SSO session is required to edit content.'],
-    ['400 with the body text as received', text('{"error":"invalid content"}\n', 400), '{"error":"invalid content"}\n'],
-    ['404 with the body text', text('{"error":"content not found"}\n', 404), '{"error":"content not found"}\n'],
-    ['500 without a body', text('', 500), 'Unable to load content.'],
-  ])('content: %s', async (_name, reply, message) => {
+    ['401 whatever the body', json({ error: 'authentication required' }, 401), 'Your SSO session is required to edit content.', false],
+    ['400 with the body text as received', text('{"error":"invalid content"}\n', 400), '{"error":"invalid content"}\n', false],
+    ['404 with the body text', text('{"error":"content not found"}\n', 404), '{"error":"content not found"}\n', false],
+    ['500 without a body', text('', 500), 'Unable to load content.', false],
+    ['502 from a proxy, told apart as HTML', new Response('<html><h1>Bad Gateway</h1></html>', {
+      status: 502, headers: { 'Content-Type': 'text/html' } }), '<html><h1>Bad Gateway</h1></html>', true],
+  ])('content: %s', async (_name, reply, message, html) => {
     fakeApi({ 'PUT /api/content/x': () => reply });
-    await expect(saveContentItem('x', draft)).rejects.toThrow(new Error(message));
+    await expect(saveContentItem('x', draft)).rejects.toMatchObject({
+      kind: 'refused', message, status: reply.status, html,
+    });
   });
 
   it('content: the browser\'s message when there is no reply or no JSON', async () => {
     vi.stubGlobal('fetch', vi.fn(async () => Promise.reject(new TypeError('Failed to fetch'))));
-    await expect(fetchContentItem('x')).rejects.toThrow('Failed to fetch');
+    await expect(fetchContentItem('x')).rejects.toMatchObject({ kind: 'unreachable', message: 'Failed to fetch' });
     fakeApi({ 'GET /api/content/x': () => text('<html>', 200) });
-    await expect(fetchContentItem('x')).rejects.toThrow(SyntaxError);
+    await expect(fetchContentItem('x')).rejects.toMatchObject({ kind: 'unreadable', status: undefined });
+  });
+
+  it('gives up on a request that has not answered after 15 seconds', async () => {
+    vi.useFakeTimers();
+    try {
+      let aborted = false;
+      vi.stubGlobal('fetch', vi.fn((_input: string, init: RequestInit) => new Promise((_resolve, reject) => {
+        init.signal?.addEventListener('abort', () => {
+          aborted = true;
+          reject(new DOMException('The operation was aborted.', 'AbortError'));
+        });
+      })));
+      const outcome = fetchContentPage(undefined, '', '', []).catch((failure: unknown) => failure);
+      await vi.advanceTimersByTimeAsync(14_999);
+      expect(aborted).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(await outcome).toMatchObject({ kind: 'timeout' });
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('option lists read their items, empty when missing', async () => {

@@ -1,5 +1,7 @@
 // The API client: every request of the application goes through this module. Operations fail
-// with an Error whose message a view shows unchanged; nothing is retried, cached or timed out.
+// with an ApiError that carries the client's message and what is known of the reply; views turn
+// it into a sentence for people (lib/messages). Nothing is retried or cached; a request that gets
+// no answer within the time limit fails rather than hanging the view.
 import { apiBase, demoUsersPath, endpoints, sudoPath } from './config';
 import {
   asRecord,
@@ -15,6 +17,7 @@ import {
   type ContentPage,
   type JsonRecord,
 } from './content';
+import { ApiError } from './errors';
 import { readDemoToken } from './storage';
 
 export interface DemoUser {
@@ -38,6 +41,38 @@ export interface ContentRequestOptions {
 
 const webScheme = /^https?:\/\//i;
 const acceptJson = { Accept: 'application/json' };
+export const requestTimeoutMs = 15_000;
+
+/**
+ * The one place that calls fetch. `read` turns the reply into the result; the time limit covers
+ * the reply's body too, since a server can stall in the middle of one.
+ */
+async function send<T>(path: string, init: RequestInit, read: (response: Response) => Promise<T>): Promise<T> {
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), requestTimeoutMs);
+  try {
+    return await read(await fetch(apiUrl(path), { ...init, signal: controller.signal }));
+  } catch (failure) {
+    if (failure instanceof ApiError) throw failure;
+    if (controller.signal.aborted) throw new ApiError('The request timed out.', { kind: 'timeout' });
+    // A reply that should be JSON and is not, or no reply at all: the browser's own message.
+    const message = failure instanceof Error ? failure.message : '';
+    throw new ApiError(message, { kind: failure instanceof SyntaxError ? 'unreadable' : 'unreachable' });
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+/** A non-OK reply as an error; `message` picks the client's text, given the reply's body. */
+async function refusal(response: Response, message: (body: string) => string): Promise<ApiError> {
+  const body = await response.text();
+  return new ApiError(message(body), {
+    kind: 'refused',
+    status: response.status,
+    body,
+    html: (response.headers.get('Content-Type') ?? '').includes('html') || body.trimStart().startsWith('<'),
+  });
+}
 
 export function apiUrl(path: string): string {
   if (webScheme.test(path)) return path;
@@ -53,35 +88,37 @@ export function authHeaders(): Record<string, string> {
 
 /** The demo accounts; any refusal (outside the demo profile there are none) is an empty list. */
 export async function fetchDemoUsers(): Promise<DemoUser[]> {
-  const response = await fetch(apiUrl(demoUsersPath), { headers: acceptJson });
-  if (!response.ok) return [];
-  return itemsOf(await response.json(), (entry) => {
-    const user = asRecord(entry);
-    return { username: String(user.username ?? ''), name: String(user.name ?? '') };
+  return send(demoUsersPath, { headers: acceptJson }, async (response) => {
+    if (!response.ok) return [];
+    return itemsOf(await response.json(), (entry) => {
+      const user = asRecord(entry);
+      return { username: String(user.username ?? ''), name: String(user.name ?? '') };
+    });
   });
 }
 
 export async function postSudo(username: string, password: string): Promise<SudoResult> {
-  const response = await fetch(apiUrl(sudoPath), {
+  const init = {
     method: 'POST',
     headers: { ...acceptJson, 'Content-Type': 'application/json' },
     body: JSON.stringify({ username, password }),
+  };
+  return send(sudoPath, init, async (response) => {
+    if (!response.ok) throw await refusal(response, () => 'sudo: authentication failed');
+    return (await response.json()) as SudoResult;
   });
-  if (!response.ok) throw new Error('sudo: authentication failed');
-  return (await response.json()) as SudoResult;
 }
 
 /** Who the server takes this browser for; null when the server has no session endpoint. */
 export async function fetchSession(): Promise<SessionState | null> {
-  const response = await fetch(apiUrl(endpoints.session), {
-    headers: { ...acceptJson, ...authHeaders() },
-    credentials: 'include',
+  const init: RequestInit = { headers: { ...acceptJson, ...authHeaders() }, credentials: 'include' };
+  return send(endpoints.session, init, async (response) => {
+    if (response.status === 404) return null;
+    if (!response.ok) throw await refusal(response, () => 'Unable to check your session.');
+    const state = asRecord(await response.json());
+    if (state.canEdit === undefined && state.CanEdit !== undefined) state.canEdit = state.CanEdit;
+    return state;
   });
-  if (response.status === 404) return null;
-  if (!response.ok) throw new Error('Unable to check your session.');
-  const state = asRecord(await response.json());
-  if (state.canEdit === undefined && state.CanEdit !== undefined) state.canEdit = state.CanEdit;
-  return state;
 }
 
 /** A request below "/api/content"; the reply's body text is the message of a refusal. */
@@ -92,15 +129,13 @@ export async function contentRequest(
   const headers: Record<string, string> = { ...acceptJson, ...authHeaders() };
   if (options.body !== undefined) headers['Content-Type'] = 'application/json';
   Object.assign(headers, options.headers);
-  const response = await fetch(apiUrl(endpoints.content + suffix), {
-    method: options.method ?? 'GET',
-    headers,
-    credentials: 'include',
-    body: options.body,
+  const init: RequestInit = { method: options.method ?? 'GET', headers, credentials: 'include', body: options.body };
+  return send(endpoints.content + suffix, init, async (response) => {
+    if (response.status === 401) throw await refusal(response, () => 'Your SSO session is required to edit content.');
+    // Any other refusal: its body text as received is the message.
+    if (!response.ok) throw await refusal(response, (body) => body || 'Unable to load content.');
+    return response.json();
   });
-  if (response.status === 401) throw new Error('Your SSO session is required to edit content.');
-  if (!response.ok) throw new Error((await response.text()) || 'Unable to load content.');
-  return response.json();
 }
 
 /** One page of the list from `cursor` on; the server's page size applies. */

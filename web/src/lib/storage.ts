@@ -18,9 +18,14 @@ export function clearDemoToken(): void {
   sessionStorage.removeItem(demoTokenKey);
 }
 
-/** Dark unless exactly "light" is stored. */
+/**
+ * Exactly "light" stored gives light and anything else stored gives dark; with nothing stored,
+ * the system's preference decides. index.html applies the same rule before the first paint.
+ */
 export function readTheme(): Theme {
-  return localStorage.getItem(themeKey) === 'light' ? 'light' : 'dark';
+  const stored = localStorage.getItem(themeKey);
+  if (stored === null) return window.matchMedia?.('(prefers-color-scheme: light)').matches ? 'light' : 'dark';
+  return stored === 'light' ? 'light' : 'dark';
 }
 
 export function storeTheme(theme: Theme): void {

@@ -3,7 +3,7 @@ import type { DemoUser } from '../../lib/api';
 /** The demo accounts a visitor may try with the sudo terminal. */
 export function DemoUsersPanel({ users }: { users: readonly DemoUser[] }) {
   return (
-    <aside className="card terminal-panel">
+    <aside id="demo-users" className="card terminal-panel" aria-label="Demo users">
       <strong>sudo users</strong>
       {users.map((user) => (
         <p key={user.username}>

@@ -1,14 +1,20 @@
+import type { Ref } from 'react';
 import { useAuth } from '../../lib/auth';
 
 interface SessionControlsProps {
   /** The demo buttons exist only where the server lists demo accounts. */
   hasDemoUsers: boolean;
+  /** Whether the demo-users panel is showing, for the "?" button's expanded state. */
+  demoUsersShown: boolean;
   onToggleDemoUsers(): void;
   onOpenSudo(): void;
+  onSignOut(): void;
+  /** Put on whichever of "sudo" and "logout" shows: they take turns in one place. */
+  sessionButton: Ref<HTMLButtonElement>;
 }
 
 /** The header's sign-in controls, which stand before the theme button. */
-export function SessionControls({ hasDemoUsers, onToggleDemoUsers, onOpenSudo }: SessionControlsProps) {
+export function SessionControls(props: SessionControlsProps) {
   const auth = useAuth();
   const settled = !auth.loading;
   return (
@@ -18,16 +24,23 @@ export function SessionControls({ hasDemoUsers, onToggleDemoUsers, onOpenSudo }:
           {auth.authenticated ? `${auth.username || 'Owner'} · sudo` : 'Anonymous · read-only'}
         </span>
       )}
-      <button type="button" className="theme-button" aria-label="Demo users" onClick={onToggleDemoUsers}>
+      <button
+        type="button"
+        className="theme-button"
+        aria-label="Demo users"
+        aria-expanded={props.demoUsersShown}
+        aria-controls={props.demoUsersShown ? 'demo-users' : undefined}
+        onClick={props.onToggleDemoUsers}
+      >
         ?
       </button>
-      {settled && hasDemoUsers && !auth.authenticated && (
-        <button type="button" className="theme-button" onClick={onOpenSudo}>
+      {settled && props.hasDemoUsers && !auth.authenticated && (
+        <button ref={props.sessionButton} type="button" className="theme-button" onClick={props.onOpenSudo}>
           sudo
         </button>
       )}
-      {settled && hasDemoUsers && auth.authenticated && (
-        <button type="button" className="theme-button" onClick={auth.signOut}>
+      {settled && props.hasDemoUsers && auth.authenticated && (
+        <button ref={props.sessionButton} type="button" className="theme-button" onClick={props.onSignOut}>
           logout
         </button>
       )}

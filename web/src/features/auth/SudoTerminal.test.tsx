@@ -5,15 +5,23 @@ import { SudoTerminal } from './SudoTerminal';
 
 function open(onLogin = vi.fn(async () => undefined)) {
   const onClose = vi.fn();
-  render(<SudoTerminal onLogin={onLogin} onClose={onClose} />);
+  // A control behind the dialog, where a Tab that escapes would land.
+  render(
+    <>
+      <SudoTerminal onLogin={onLogin} onClose={onClose} />
+      <button>behind</button>
+    </>,
+  );
   return { onLogin, onClose, user: userEvent.setup() };
 }
 
 describe('SudoTerminal', () => {
   it('is a modal dialog named by its title, with the user name focused', () => {
+    const showModal = vi.spyOn(HTMLDialogElement.prototype, 'showModal');
     open();
     const dialog = screen.getByRole('dialog', { name: 'zadu@backlog: ~' });
-    expect(dialog).toHaveAttribute('aria-modal', 'true');
+    expect(dialog.tagName).toBe('DIALOG');
+    expect(showModal).toHaveBeenCalledOnce();
     expect(screen.getByLabelText('Username')).toHaveFocus();
     expect(screen.getByLabelText('Password')).toHaveAttribute('type', 'password');
   });
@@ -48,11 +56,11 @@ describe('SudoTerminal', () => {
     expect(screen.queryByText(message)).not.toBeInTheDocument();
   });
 
-  it('closes only from the close button or a press that starts on the backdrop', async () => {
+  it('closes from the close button, Escape, or a press that starts on the backdrop', async () => {
     const { onClose, user } = open();
-    const backdrop = screen.getByRole('presentation');
-    await user.keyboard('{Escape}');
-    fireEvent.mouseDown(screen.getByRole('dialog'));
+    // The backdrop is the dialog element itself; the window's content is its form.
+    const backdrop = screen.getByRole('dialog');
+    fireEvent.mouseDown(backdrop.querySelector('form')!);
     fireEvent.mouseDown(screen.getByLabelText('Username'));
     fireEvent.mouseUp(backdrop);
     fireEvent.click(backdrop);
@@ -61,5 +69,21 @@ describe('SudoTerminal', () => {
     expect(onClose).toHaveBeenCalledTimes(1);
     await user.click(screen.getByRole('button', { name: 'Close sudo terminal' }));
     expect(onClose).toHaveBeenCalledTimes(2);
+    // What the browser sends a modal dialog on Escape.
+    const cancel = new Event('cancel', { cancelable: true });
+    backdrop.dispatchEvent(cancel);
+    expect(onClose).toHaveBeenCalledTimes(3);
+    expect(cancel.defaultPrevented).toBe(true);
+  });
+
+  it('keeps Tab and Shift+Tab going round inside the dialog', async () => {
+    const { user } = open();
+    const close = screen.getByRole('button', { name: 'Close sudo terminal' });
+    await user.tab();
+    expect(screen.getByLabelText('Password')).toHaveFocus();
+    await user.tab();
+    expect(close).toHaveFocus();
+    await user.tab({ shift: true });
+    expect(screen.getByLabelText('Password')).toHaveFocus();
   });
 });

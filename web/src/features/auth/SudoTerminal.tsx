@@ -1,4 +1,4 @@
-import { useRef, useState, type FormEvent, type KeyboardEvent, type MouseEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent, type MouseEvent } from 'react';
 import { messageOf } from '../../lib/errors';
 
 interface SudoTerminalProps {
@@ -6,16 +6,38 @@ interface SudoTerminalProps {
   onClose(): void;
 }
 
-/** The demo sign-in dialog. Only the close button or a press on the backdrop closes it. */
+/**
+ * The demo sign-in dialog, modal: the page behind it is inert until it closes. The close button,
+ * Escape or a press on the backdrop closes it; the shell decides where the focus goes then.
+ */
 export function SudoTerminal({ onLogin, onClose }: SudoTerminalProps) {
   const [username, setUsername] = useState('');
   const [password, setPassword] = useState('');
   const [error, setError] = useState('');
+  const dialog = useRef<HTMLDialogElement>(null);
+  const usernameField = useRef<HTMLInputElement>(null);
   const passwordField = useRef<HTMLInputElement>(null);
 
-  // A press that starts inside the window and ends on the backdrop must not close the dialog.
-  const closeFromBackdrop = (event: MouseEvent<HTMLDivElement>) => {
+  useEffect(() => {
+    const element = dialog.current;
+    element?.showModal();
+    usernameField.current?.focus();
+    return () => element?.close();
+  }, []);
+
+  // The backdrop is drawn by the dialog element itself; a press inside the window lands on its form.
+  const closeFromBackdrop = (event: MouseEvent<HTMLDialogElement>) => {
     if (event.target === event.currentTarget) onClose();
+  };
+
+  // The browser would let Tab leave the last control for its own interface: go round instead.
+  const keepFocusInside = (event: KeyboardEvent<HTMLDialogElement>) => {
+    if (event.key !== 'Tab') return;
+    const controls = Array.from(event.currentTarget.querySelectorAll<HTMLElement>('button, input'));
+    const edge = event.shiftKey ? controls[0] : controls[controls.length - 1];
+    if (document.activeElement !== edge) return;
+    event.preventDefault();
+    (event.shiftKey ? controls[controls.length - 1] : controls[0]).focus();
   };
 
   const submit = async (event: FormEvent<HTMLFormElement>) => {
@@ -34,7 +56,6 @@ export function SudoTerminal({ onLogin, onClose }: SudoTerminalProps) {
     passwordField.current?.focus();
   };
 
-  // With two text fields and no submit button the browser does not submit on Enter by itself.
   const submitOnEnter = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key !== 'Enter') return;
     event.preventDefault();
@@ -42,14 +63,19 @@ export function SudoTerminal({ onLogin, onClose }: SudoTerminalProps) {
   };
 
   return (
-    <div className="terminal-backdrop" role="presentation" onMouseDown={closeFromBackdrop}>
-      <form
-        className="terminal-window"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="sudo-title"
-        onSubmit={submit}
-      >
+    <dialog
+      ref={dialog}
+      className="terminal-window"
+      aria-labelledby="sudo-title"
+      onMouseDown={closeFromBackdrop}
+      onKeyDown={keepFocusInside}
+      onCancel={(event) => {
+        // Escape: the shell owns whether the dialog is open, so it closes it.
+        event.preventDefault();
+        onClose();
+      }}
+    >
+      <form onSubmit={submit}>
         <div className="terminal-titlebar">
           <span id="sudo-title">zadu@backlog: ~</span>
           <button type="button" className="terminal-close" aria-label="Close sudo terminal" onClick={onClose}>
@@ -61,9 +87,9 @@ export function SudoTerminal({ onLogin, onClose }: SudoTerminalProps) {
             <span className="terminal-prompt">$</span>
             {' sudo '}
             <input
+              ref={usernameField}
               aria-label="Username"
               placeholder="user"
-              autoFocus
               value={username}
               onChange={(event) => setUsername(event.target.value)}
               onKeyDown={nextField}
@@ -84,6 +110,6 @@ export function SudoTerminal({ onLogin, onClose }: SudoTerminalProps) {
           {error && <p className="terminal-error">{error}</p>}
         </div>
       </form>
-    </div>
+    </dialog>
   );
 }

@@ -1,10 +1,11 @@
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { Link, MemoryRouter, Route, Routes } from 'react-router';
+import { Link, Route, Routes } from 'react-router';
 import { useState, type ReactNode } from 'react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { AuthContext, type AuthState } from '../../lib/auth';
 import { deferred, fakeApi, type Deferred, json, text, type Handler } from '../../testing/fakeApi';
+import { renderInRouter } from '../../testing/router';
 import { ContentDetailPage } from './ContentDetailPage';
 
 const article = (slug: string, extra: Record<string, unknown> = {}) => ({
@@ -53,17 +54,17 @@ function Auth({ identity, children }: { identity: Identity; children: ReactNode 
 
 function renderDetail(handlers: Record<string, Handler>, identity: Identity = asZadu) {
   const api = fakeApi({ 'GET /api/content/badges': badgeOptions, ...handlers });
-  render(
-    <MemoryRouter initialEntries={['/content/a']}>
-      <Auth identity={identity}>
-        <Link to="/content/b">to b</Link>
-        <Routes>
-          <Route path="/content/:id" element={<ContentDetailPage />} />
-        </Routes>
-      </Auth>
-    </MemoryRouter>,
+  const router = renderInRouter(
+    <Auth identity={identity}>
+      <Link to="/content/b">to b</Link>
+      <Routes>
+        <Route path="/content/:id" element={<ContentDetailPage />} />
+        <Route path="/content" element={<p>the list</p>} />
+      </Routes>
+    </Auth>,
+    ['/content/a'],
   );
-  return { api, user: userEvent.setup() };
+  return { api, router, user: userEvent.setup() };
 }
 
 const title = () => screen.getByRole('heading', { level: 1 });
@@ -90,19 +91,21 @@ describe('detail page reading view', () => {
   });
 
   it.each([
-    ['a missing article shows the reply body', { 'GET /api/content/a': () => text('{"error":"content not found"}\n', 404) },
-      '{"error":"content not found"}'],
+    ['a missing article is a page of its own, with the reply kept', {
+      'GET /api/content/a': () => text('{"error":"content not found"}\n', 404),
+    }, 'Article not found', 'This article does not exist. It may have been renamed or removed.', '{"error":"content not found"}'],
     ['a failed badge list fails the page', {
       'GET /api/content/a': () => json(article('a')),
       'GET /api/content/badges': () => text('', 500),
-    }, 'Unable to load content.'],
-  ])('%s', async (_name, handlers, message) => {
+    }, 'This article could not be loaded', 'Unable to load content.', undefined],
+  ])('%s', async (_name, handlers, heading, message, detail) => {
     renderDetail(handlers);
     const alert = await screen.findByRole('alert');
-    expect(alert).toHaveTextContent(message);
+    expect(alert.querySelector('p')).toHaveTextContent(message);
+    expect(alert.querySelector('pre')?.textContent).toBe(detail);
     expect(alert.parentElement).toHaveClass('card');
+    expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent(heading);
     expect(screen.getByRole('link', { name: 'Back to content' })).toHaveAttribute('href', '/content');
-    expect(screen.queryByRole('heading', { level: 1 })).not.toBeInTheDocument();
   });
 
   it('drops a load that a newer article superseded', async () => {
@@ -177,7 +180,9 @@ describe('editor', () => {
       '{"title":"Edited","summary":"Summary a","body":"First paragraph.\\n\\nSecond <b>paragraph</b>.","status":"review","badges":["linux","kernel"]}',
     );
     saves[0].reply.resolve(text('{"error":"you can only edit your own content"}\n', 400));
-    expect(await screen.findByRole('alert')).toHaveTextContent('{"error":"you can only edit your own content"}');
+    const refusal = await screen.findByRole('alert');
+    expect(refusal.querySelector('p')).toHaveTextContent('The article was not saved: you can only edit your own articles.');
+    expect(refusal.querySelector('pre')).toHaveTextContent('{"error":"you can only edit your own content"}');
     expect(field('Title')).toHaveValue('Edited');
     expect(screen.getByRole('button', { name: 'Save changes' })).toBeEnabled();
 
@@ -193,12 +198,13 @@ describe('editor', () => {
 
   it.each([
     ['401', () => json({ error: 'authentication required' }, 401), 'Your SSO session is required to edit content.'],
-    ['no reply', () => Promise.reject(new TypeError('Failed to fetch')), 'Failed to fetch'],
+    ['no reply', () => Promise.reject(new TypeError('Failed to fetch')),
+      'The server could not be reached. Check your connection, then try again.'],
   ])('shows the message of a save with %s', async (_name, reply, message) => {
     const { user } = renderDetail({ 'GET /api/content/a': () => json(article('a')), 'PUT /api/content/a': reply });
     await user.click(await screen.findByRole('button', { name: 'Edit' }));
     await user.click(screen.getByRole('button', { name: 'Save changes' }));
-    expect(await screen.findByRole('alert')).toHaveTextContent(message);
+    expect((await screen.findByRole('alert')).querySelector('p')).toHaveTextContent(message);
     expect(field('Title')).toBeInTheDocument();
   });
 
@@ -225,5 +231,52 @@ describe('editor', () => {
     save.resolve(json(article('a', { title: 'Saved a' })));
     await new Promise((done) => setTimeout(done, 0));
     expect(field('Title')).toHaveValue('Title b');
+  });
+});
+
+describe('focus and leaving', () => {
+  it('moves the focus to the title field on Edit, to Edit on Cancel and to the title after a save', async () => {
+    const { user } = renderDetail({
+      'GET /api/content/a': () => json(article('a')),
+      'PUT /api/content/a': () => json(article('a', { title: 'Saved' })),
+    });
+    await user.click(await screen.findByRole('button', { name: 'Edit' }));
+    expect(field('Title')).toHaveFocus();
+    expect(screen.getByRole('heading', { level: 1, name: 'Edit article' })).toBeInTheDocument();
+    await user.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(screen.getByRole('button', { name: 'Edit' })).toHaveFocus();
+    await user.click(screen.getByRole('button', { name: 'Edit' }));
+    await user.click(screen.getByRole('button', { name: 'Save changes' }));
+    expect(await screen.findByRole('heading', { level: 1, name: 'Saved' })).toHaveFocus();
+  });
+
+  it('removing a badge pill by keyboard hands the focus to the next pill, then to the field', async () => {
+    const { user } = renderDetail({ 'GET /api/content/a': () => json(article('a', { badges: ['go', 'linux'] })) });
+    await user.click(await screen.findByRole('button', { name: 'Edit' }));
+    screen.getByRole('button', { name: 'Remove go' }).focus();
+    await user.keyboard('{Enter}');
+    expect(screen.getByRole('button', { name: 'Remove linux' })).toHaveFocus();
+    await user.keyboard('{Enter}');
+    expect(screen.getByPlaceholderText('Type a badge and press Enter')).toHaveFocus();
+  });
+
+  it.each([
+    ['stays when the reader declines', false, '/content/a'],
+    ['leaves when the reader agrees', true, '/content'],
+  ])('asks before a link discards typed changes, and %s', async (_name, agree, where) => {
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(agree);
+    const { router, user } = renderDetail({ 'GET /api/content/a': () => json(article('a')) });
+    await user.click(await screen.findByRole('link', { name: '← All content' }));
+    expect(router.state.location.pathname).toBe('/content');
+    expect(confirm).not.toHaveBeenCalled();
+    await router.navigate(-1);
+    await user.click(await screen.findByRole('button', { name: 'Edit' }));
+    await user.type(field('Title'), ' more');
+    const unload = new Event('beforeunload', { cancelable: true });
+    window.dispatchEvent(unload);
+    expect(unload.defaultPrevented).toBe(true);
+    await user.click(screen.getByRole('link', { name: '← All content' }));
+    expect(confirm).toHaveBeenCalledExactlyOnceWith('You have unsaved changes. Leave this page and discard them?');
+    await waitFor(() => expect(router.state.location.pathname).toBe(where));
   });
 });

@@ -1,115 +1,79 @@
-import { useEffect, useRef, useState } from 'react';
-import { Link, useParams } from 'react-router';
-import { fetchBadges, fetchContentItem, saveContentItem } from '../../lib/api';
+import { useRef, useState } from 'react';
+import { Link, useNavigationType, useParams } from 'react-router';
+import { ErrorNotice } from '../../components/ErrorNotice';
 import { useAuth } from '../../lib/auth';
-import { draftOf, type BadgeEntry, type ContentDraft, type ContentItem } from '../../lib/content';
-import { messageOf } from '../../lib/errors';
+import type { Failure } from '../../lib/messages';
+import { useFocusOnMount } from '../../lib/useFocusOnMount';
 import { ContentEditor } from './ContentEditor';
-import { ReadingView } from './ReadingView';
+import { ReadingView, type ReadingFocus } from './ReadingView';
+import { useContentItem } from './useContentItem';
+import { useLeaveGuard } from './useLeaveGuard';
 
-const emptyDraft: ContentDraft = { title: '', summary: '', body: '', status: '', badges: [] };
+/** The view for an article that could not be shown: missing, or a load that failed. */
+function LoadFailure({ failure, focus }: { failure?: Failure; focus: boolean }) {
+  const heading = useRef<HTMLHeadingElement>(null);
+  useFocusOnMount(heading, focus);
+  return (
+    <div className="card">
+      <h1 ref={heading} tabIndex={-1}>
+        {failure?.notFound ? 'Article not found' : 'This article could not be loaded'}
+      </h1>
+      <ErrorNotice failure={failure ?? { message: 'Content not found.', notFound: true }} />
+      <Link className="card-link" to="/content">
+        Back to content
+      </Link>
+    </div>
+  );
+}
 
 export function ContentDetailPage() {
   const { id = '' } = useParams();
   const auth = useAuth();
-  const [item, setItem] = useState<ContentItem>();
-  const [loading, setLoading] = useState(true);
-  const [error, setError] = useState<string>();
-  const [badgeOptions, setBadgeOptions] = useState<BadgeEntry[]>([]);
-  const [editing, setEditing] = useState(false);
-  const [draft, setDraft] = useState<ContentDraft>(emptyDraft);
-  const [saving, setSaving] = useState(false);
-  const [badgeField, setBadgeField] = useState('');
-  // The article the page shows now; a save that returns after a change of article is dropped.
-  const shownId = useRef(id);
+  const content = useContentItem(id);
+  // Arriving from a link puts the focus on the article; a fresh page load leaves it to the browser.
+  const arrived = useNavigationType() !== 'POP';
+  const [readingFocus, setReadingFocus] = useState<ReadingFocus | undefined>(arrived ? 'heading' : undefined);
+  useLeaveGuard(content.unsaved);
 
-  useEffect(() => {
-    let live = true;
-    shownId.current = id;
-    setLoading(true);
-    setError(undefined);
-    Promise.all([fetchContentItem(id), fetchBadges()])
-      .then(
-        ([article, badges]) => {
-          if (!live) return;
-          setItem(article);
-          setBadgeOptions(badges);
-          setDraft(draftOf(article));
-        },
-        (failure: unknown) => {
-          if (!live) return;
-          setItem(undefined);
-          setError(messageOf(failure, 'Unable to load content.'));
-        },
-      )
-      .finally(() => {
-        if (live) setLoading(false);
-      });
-    return () => {
-      live = false;
-    };
-  }, [id]);
-
-  const save = async () => {
-    const savedId = id;
-    setSaving(true);
-    setError(undefined);
-    try {
-      const saved = await saveContentItem(savedId, draft);
-      if (shownId.current !== savedId) return;
-      setItem(saved);
-      setDraft(draftOf(saved));
-      setEditing(false);
-    } catch (failure) {
-      if (shownId.current === savedId) setError(messageOf(failure, 'Unable to save changes.'));
-    } finally {
-      setSaving(false);
-    }
-  };
-
-  if (loading) {
+  if (content.loading) {
     return (
       <div className="card">
         <p>Loading content…</p>
       </div>
     );
   }
-  if (item === undefined) {
-    return (
-      <div className="card">
-        <p className="error" role="alert">
-          {error || 'Content not found.'}
-        </p>
-        <Link to="/content">Back to content</Link>
-      </div>
-    );
-  }
+  const { item } = content;
+  if (item === undefined) return <LoadFailure failure={content.failure} focus={arrived} />;
+
   return (
     <article className="detail-page">
       <Link className="back-link" to="/content">
         ← All content
       </Link>
-      {error && (
-        <p className="error" role="alert">
-          {error}
-        </p>
-      )}
-      {editing ? (
+      {content.failure && <ErrorNotice failure={content.failure} />}
+      {content.editing ? (
         <ContentEditor
-          draft={draft}
-          onDraftChange={(change) => setDraft((current) => ({ ...current, ...change }))}
-          badgeOptions={badgeOptions}
-          badgeField={badgeField}
-          onBadgeFieldChange={setBadgeField}
-          saving={saving}
-          onSave={() => void save()}
-          onCancel={() => setEditing(false)}
+          draft={content.draft}
+          onDraftChange={content.changeDraft}
+          badgeOptions={content.badgeOptions}
+          badgeField={content.badgeField}
+          onBadgeFieldChange={content.setBadgeField}
+          saving={content.saving}
+          onSave={() => {
+            setReadingFocus('heading');
+            void content.save();
+          }}
+          onCancel={() => {
+            setReadingFocus('edit');
+            content.cancel();
+          }}
         />
       ) : (
         <ReadingView
           item={item}
           editable={auth.canEdit && auth.username === item.author}
-          onEdit={() => setEditing(true)}
+          onEdit={content.edit}
+          focus={readingFocus}
         />
       )}
     </article>

@@ -1,6 +1,7 @@
-import type { FormEvent } from 'react';
+import { useRef, type FormEvent } from 'react';
 import { BadgeInput } from '../../components/BadgeInput';
 import type { BadgeEntry, ContentDraft } from '../../lib/content';
+import { useFocusOnMount } from '../../lib/useFocusOnMount';
 
 interface ContentEditorProps {
   draft: ContentDraft;
@@ -19,23 +20,27 @@ interface ContentEditorProps {
  */
 export function ContentEditor(props: ContentEditorProps) {
   const { draft, onDraftChange } = props;
+  const titleField = useRef<HTMLInputElement>(null);
+  // Edit was pressed: the form's first field is where the work starts.
+  useFocusOnMount(titleField, true);
   const submit = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     props.onSave();
   };
   return (
-    <form className="editor" onSubmit={submit}>
+    <form className="editor" onSubmit={submit} aria-labelledby="editor-heading">
+      <h1 id="editor-heading">Edit article</h1>
       <label>
         Title
-        <input value={draft.title} onChange={(event) => onDraftChange({ title: event.target.value })} />
+        <input ref={titleField} dir="auto" value={draft.title} onChange={(event) => onDraftChange({ title: event.target.value })} />
       </label>
       <label>
         Summary
-        <textarea rows={3} value={draft.summary} onChange={(event) => onDraftChange({ summary: event.target.value })} />
+        <textarea rows={3} dir="auto" value={draft.summary} onChange={(event) => onDraftChange({ summary: event.target.value })} />
       </label>
       <label>
         Body
-        <textarea rows={12} value={draft.body} onChange={(event) => onDraftChange({ body: event.target.value })} />
+        <textarea rows={12} dir="auto" value={draft.body} onChange={(event) => onDraftChange({ body: event.target.value })} />
       </label>
       {/* A status the select does not offer (such as "review") stays in the draft until one is picked. */}
       <label>

@@ -99,26 +99,40 @@ describe('list page loading', () => {
       expect(screen.getByText('There is nothing published here yet.')).toHaveClass('muted');
       expect(screen.queryByRole('alert')).not.toBeInTheDocument();
     } else {
-      expect(screen.getByRole('alert')).toHaveTextContent('the store is down');
+      expect(screen.getByRole('alert')).toHaveTextContent('The server refused the request (status 500).');
+      expect(screen.getByRole('alert').querySelector('pre')).toHaveTextContent('the store is down');
       expect(screen.queryByText('No content yet')).not.toBeInTheDocument();
     }
   });
 
-  it('keeps the list and the cursor after a failed next page, and clears the error on success', async () => {
-    renderList();
+  it('shows a failed next page at the end of the list, and loads it on "Try again" or when in reach again', async () => {
+    const user = renderList();
     await answer(0, { items: articles('a', 20), limit: 20, offset: 0 });
     await screen.findByText('Loading more…');
     intersect();
     await answer(1, '', 500);
-    expect(await screen.findByRole('alert')).toHaveTextContent('Unable to load content.');
+    const alert = await screen.findByRole('alert');
+    expect(alert).toHaveTextContent('Unable to load content.');
+    // After the cards, right above the status line, which no longer promises more.
+    expect(alert.previousElementSibling).toHaveClass('content-grid');
+    expect(statusLine().textContent).toBe('');
     expect(titles()).toHaveLength(20);
-    expect(statusLine()).toHaveTextContent('Loading more…');
+
+    await user.click(within(alert).getByRole('button', { name: 'Try again' }));
+    await answer(2, { items: articles('b', 20), limit: 20, offset: 20 });
+    expect(pages[2].query.toString()).toBe('offset=20');
+    await screen.findByText('Loading more…');
+    expect(titles()).toHaveLength(40);
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
 
     intersect();
-    await answer(2, { items: articles('b', 3), limit: 20, offset: 20 });
-    expect(pages[2].query.toString()).toBe('offset=20');
+    await answer(3, '', 503);
+    await screen.findByRole('alert');
+    intersect();
+    await answer(4, { items: articles('c', 3), limit: 20, offset: 40 });
+    expect(pages[4].query.toString()).toBe('offset=40');
     await screen.findByText('You’ve reached the end.');
-    expect(titles()).toHaveLength(23);
+    expect(titles()).toHaveLength(43);
     expect(screen.queryByRole('alert')).not.toBeInTheDocument();
   });
 

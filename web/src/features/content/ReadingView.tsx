@@ -1,31 +1,47 @@
+import { useRef } from 'react';
 import type { ContentItem } from '../../lib/content';
+import { useFocusOnMount } from '../../lib/useFocusOnMount';
 import { BadgeList } from './BadgeList';
 import { byline } from './byline';
+
+/** Where the focus goes when the view appears: the title (arrival, a save) or Edit (Cancel). */
+export type ReadingFocus = 'heading' | 'edit';
 
 interface ReadingViewProps {
   item: ContentItem;
   /** Whether the Edit button shows; the owner rule itself is the server's. */
   editable: boolean;
   onEdit(): void;
+  focus?: ReadingFocus;
 }
 
-export function ReadingView({ item, editable, onEdit }: ReadingViewProps) {
+export function ReadingView({ item, editable, onEdit, focus }: ReadingViewProps) {
+  const heading = useRef<HTMLHeadingElement>(null);
+  const editButton = useRef<HTMLButtonElement>(null);
+  useFocusOnMount(heading, focus === 'heading' || (focus === 'edit' && !editable));
+  useFocusOnMount(editButton, focus === 'edit');
   return (
     <>
       <div className="detail-heading">
         <span className="status">{item.status}</span>
-        <h1>{item.title}</h1>
-        <p className="muted">{item.summary}</p>
+        <h1 ref={heading} tabIndex={-1} dir="auto">
+          {item.title}
+        </h1>
+        <p className="muted" dir="auto">
+          {item.summary}
+        </p>
         <p className="muted">{byline(item)}</p>
         <BadgeList badges={item.badges} />
         {editable && (
-          <button type="button" className="primary-button edit-button" onClick={onEdit}>
+          <button ref={editButton} type="button" className="primary-button edit-button" onClick={onEdit}>
             Edit
           </button>
         )}
       </div>
       {/* Plain text: the body's markup is never interpreted. */}
-      <div className="body-copy">{item.body}</div>
+      <div className="body-copy" dir="auto">
+        {item.body}
+      </div>
     </>
   );
 }

@@ -1,14 +1,20 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { fetchContentPage } from '../../lib/api';
 import type { ContentItem, ContentPage } from '../../lib/content';
-import { messageOf } from '../../lib/errors';
+import { describeFailure, type Failure } from '../../lib/messages';
+import { filterKey, type ListFilters } from './listFilters';
 
-export interface ContentListState {
+/** A list already loaded for the same filters, taken up again instead of loading from the start. */
+export interface LoadedList {
   items: ContentItem[];
-  /** Offset of the next page; undefined when unknown or when there is none. */
   cursor?: string;
+}
+
+export interface ContentListState extends LoadedList {
   loading: boolean;
-  error?: string;
+  failure?: Failure;
+  /** Asks again for the page whose request failed. */
+  retry(): void;
   /** Put on the status line: coming within reach of the viewport loads the next page. */
   sentinel: (element: HTMLElement | null) => void;
 }
@@ -22,19 +28,18 @@ function cursorOf(page: ContentPage): string | undefined {
  * generation runs at once (the busy flag); a filter change starts a new generation at once,
  * and whatever an older request brings back afterwards is dropped.
  */
-export function useContentList(
-  category: string,
-  status: string,
-  badges: readonly string[],
-): ContentListState {
-  const [items, setItems] = useState<ContentItem[]>([]);
-  const [cursor, setCursor] = useState<string>();
-  const [loading, setLoading] = useState(true);
-  const [error, setError] = useState<string>();
+export function useContentList(filters: ListFilters, restored?: LoadedList): ContentListState {
+  const [items, setItems] = useState<ContentItem[]>(restored?.items ?? []);
+  const [cursor, setCursor] = useState<string | undefined>(restored?.cursor);
+  const [loading, setLoading] = useState(restored === undefined);
+  const [failure, setFailure] = useState<Failure>();
   const [sentinel, setSentinel] = useState<HTMLElement | null>(null);
-  const cursorRef = useRef<string | undefined>(undefined);
+  const cursorRef = useRef<string | undefined>(restored?.cursor);
   const busy = useRef(false);
   const generation = useRef(0);
+  // The filters whose list is held: a restored list needs no reload for them.
+  const heldKey = useRef<string | undefined>(restored === undefined ? undefined : filterKey(filters));
+  const { category, status, badges } = filters;
 
   const load = useCallback(
     async (append: boolean) => {
@@ -49,10 +54,10 @@ export function useContentList(
         setItems((shown) => (append ? [...shown, ...page.items] : page.items));
         cursorRef.current = cursorOf(page);
         setCursor(cursorRef.current);
-        setError(undefined);
-      } catch (failure) {
+        setFailure(undefined);
+      } catch (caught) {
         if (own !== generation.current) return;
-        setError(messageOf(failure, 'Unable to load content.'));
+        setFailure(describeFailure(caught, 'Unable to load content.'));
       } finally {
         if (own === generation.current) {
           busy.current = false;
@@ -63,16 +68,21 @@ export function useContentList(
     [category, status, badges],
   );
 
-  // The badge filter counts as changed only when its joined text changes.
-  const badgeKey = badges.join(',');
+  const key = filterKey(filters);
+  // `load` changes with the filters' identity; the list starts again only when they differ in content.
+  const latestLoad = useRef(load);
   useEffect(() => {
+    latestLoad.current = load;
+  }, [load]);
+  useEffect(() => {
+    if (heldKey.current === key) return;
+    heldKey.current = key;
     busy.current = false;
     setItems([]);
     cursorRef.current = undefined;
     setCursor(undefined);
-    void load(false);
-    // Keyed on the joined badges rather than on `load`, which follows the same filters.
-  }, [category, status, badgeKey]);
+    void latestLoad.current(false);
+  }, [key]);
 
   // A new observer reports the sentinel's state at once, so a screen that is not yet full keeps
   // asking for pages until it is, or until no cursor is left.
@@ -88,5 +98,8 @@ export function useContentList(
     return () => observer.disconnect();
   }, [sentinel, cursor, load]);
 
-  return { items, cursor, loading, error, sentinel: setSentinel };
+  // A failed first page starts the list again; a failed further page is asked for once more.
+  const retry = useCallback(() => void load(cursorRef.current !== undefined), [load]);
+
+  return { items, cursor, loading, failure, retry, sentinel: setSentinel };
 }
