@@ -14,6 +14,17 @@ const focused = (page) => page.evaluate(() => {
   return `${element.tagName.toLowerCase()} ${name}`.trim();
 });
 
+// Waits for the focus to settle on `target`: focus moves in an effect after the view renders.
+async function expectFocus(page, target, timeoutMs = 2000) {
+  const deadline = Date.now() + timeoutMs;
+  let now = await focused(page);
+  while (now !== target && Date.now() < deadline) {
+    await page.waitForTimeout(25);
+    now = await focused(page);
+  }
+  assert.equal(now, target);
+}
+
 // Presses Tab until the focus is on `target` (a `focused` description); fails after `limit` presses.
 async function tabTo(page, target, limit = 80) {
   for (let i = 0; i < limit; i++) {
@@ -32,7 +43,7 @@ test('signing in, opening, editing and saving an article by keyboard alone', asy
   await tabTo(page, 'button sudo');
   await page.keyboard.press('Enter');
   await page.getByRole('dialog', { name: 'zadu@backlog: ~' }).waitFor();
-  assert.equal(await focused(page), 'input Username');
+  await expectFocus(page, 'input Username');
   // The focus goes round inside the dialog, both ways, and never reaches the page behind it.
   const seen = [];
   for (let i = 0; i < 4; i++) {
@@ -41,12 +52,12 @@ test('signing in, opening, editing and saving an article by keyboard alone', asy
   }
   assert.deepEqual(seen, ['input Password', 'button Close sudo terminal', 'input Username', 'input Password']);
   for (let i = 0; i < 2; i++) await page.keyboard.press('Shift+Tab');
-  assert.equal(await focused(page), 'button Close sudo terminal');
+  await expectFocus(page, 'button Close sudo terminal');
   await page.keyboard.press('Shift+Tab');
-  assert.equal(await focused(page), 'input Password');
+  await expectFocus(page, 'input Password');
   await page.keyboard.press('Escape');
   assert.equal(await page.getByRole('dialog').count(), 0);
-  assert.equal(await focused(page), 'button sudo');
+  await expectFocus(page, 'button sudo');
 
   await page.keyboard.press('Enter');
   await page.keyboard.type('zadu');
@@ -55,7 +66,7 @@ test('signing in, opening, editing and saving an article by keyboard alone', asy
   await page.keyboard.press('Enter');
   await page.getByText('zadu · sudo').waitFor();
   assert.equal(await page.getByRole('dialog').count(), 0);
-  assert.equal(await focused(page), 'button logout');
+  await expectFocus(page, 'button logout');
 
   // Zadu's article is far down the list: narrow it with the badge filter, by keyboard too.
   await tabTo(page, 'input');
@@ -65,12 +76,12 @@ test('signing in, opening, editing and saving an article by keyboard alone', asy
   await tabTo(page, `a ${article.title}`);
   await page.keyboard.press('Enter');
   await page.getByRole('heading', { level: 1, name: article.title }).waitFor();
-  assert.equal(await focused(page), `h1 ${article.title}`);
+  await expectFocus(page, `h1 ${article.title}`);
 
   await tabTo(page, 'button Edit');
   await page.keyboard.press('Enter');
   await page.getByRole('heading', { level: 1, name: 'Edit article' }).waitFor();
-  assert.equal(await focused(page), 'input');
+  await expectFocus(page, 'input');
   assert.equal(await page.evaluate(() => document.activeElement.value), article.title);
   await page.keyboard.press('End');
   await page.keyboard.type(' (by keyboard)');
@@ -78,13 +89,13 @@ test('signing in, opening, editing and saving an article by keyboard alone', asy
   const [first, second] = article.badges;
   await tabTo(page, `button Remove ${first}`);
   await page.keyboard.press('Enter');
-  assert.equal(await focused(page), `button Remove ${second}`);
+  await expectFocus(page, `button Remove ${second}`);
 
   await tabTo(page, 'button Save changes');
   await page.keyboard.press('Enter');
   const saved = `${article.title} (by keyboard)`;
   await page.getByRole('heading', { level: 1, name: saved }).waitFor();
-  assert.equal(await focused(page), `h1 ${saved}`);
+  await expectFocus(page, `h1 ${saved}`);
   const stored = await (await fetch(`${app.server.url}/api/content/${zaduArticle}`)).json();
   assert.equal(stored.title, saved);
   assert.ok(!stored.badges.includes(first));
