@@ -52,9 +52,14 @@ Status writeAll(int fd, const std::string& path, std::span<const std::string_vie
   return {};
 }
 
-Status syncDescriptor(int fd, const std::string& path) {
-  if (::fsync(fd) != 0) return failSystem("sync", path);
-  return {};
+// Opens path with flags and flushes what it names to stable storage.
+Status syncOpened(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return failSystem("open", path);
+  Status synced;
+  if (::fsync(fd) != 0) synced = failSystem("sync", path);
+  ::close(fd);  // the sync has already reported what matters
+  return synced;
 }
 
 bool isDirectory(const std::string& path) {
@@ -130,11 +135,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Status syncFile(const std::string& path) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return failSystem("open", path);
-    Status synced = syncDescriptor(fd, path);
-    ::close(fd);  // the sync has already reported what matters
-    return synced;
+    return syncOpened(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   }
 
   Status removeFile(const std::string& path) override {
@@ -148,11 +149,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Status syncDirectory(const std::string& path) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return failSystem("open", path);
-    Status synced = syncDescriptor(fd, path);
-    ::close(fd);  // the sync has already reported what matters
-    return synced;
+    return syncOpened(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
 };
 
