@@ -31,7 +31,9 @@ namespace {
 int main() {
   using namespace vemra;
 
-  const Config config = Load();
+  const auto loaded = Load();
+  if (!loaded) fatal(loaded.error().message);
+  const Config& config = *loaded;
 
   std::vector<Content> seed = SeedContent();
   const std::size_t seeded = seed.size();
@@ -57,7 +59,10 @@ int main() {
   const Handler handler = NewHandler(*store, std::move(*assets), sso, demo);
   const auto root = handler.Routes(config.AllowedOrigins);
 
-  http::Server server(http::ServerOptions{.address = config.HTTPAddr}, *root);
+  http::Server server(http::ServerOptions{.address = config.HTTPAddr,
+                                          .idleTimeout = config.HTTPIdleTimeout,
+                                          .memoryBudget = config.HTTPMemoryBudget},
+                      *root);
   logLine("VEMRA listening on " + config.HTTPAddr);
   if (auto listening = server.listen(); !listening) fatal(listening.error().message);
   auto served = server.run();
