@@ -281,32 +281,7 @@ TEST(HostileClientsDescriptors, RunningOutOfDescriptorsClosesTheLongestIdleConne
   EXPECT_FALSE(logShowsAFault(log)) << log;
 }
 
-// The peak resident memory, in KiB, of the newest server this test process started.
-std::optional<long> serverPeakKiB() {
-  std::optional<std::pair<unsigned long long, long>> newest;  // start time, pid
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string stat = readWhole(entry.path() / "stat");
-    const std::size_t close = stat.rfind(") ");
-    if (close == std::string::npos || stat.find("(vemra-server)") == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    long ppid = 0;
-    unsigned long long started = 0;
-    fields >> field >> ppid;
-    for (int i = 4; i < 22 && fields >> field; ++i) {
-    }
-    fields >> started;
-    if (ppid == ::getpid() && (!newest || started > newest->first)) {
-      newest.emplace(started, std::stol(entry.path().filename().string()));
-    }
-  }
-  if (!newest) return std::nullopt;
-  std::istringstream status(readWhole("/proc/" + std::to_string(newest->second) + "/status"));
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-  }
-  return std::nullopt;
-}
+std::optional<long> serverPeakKiB() { return serverMemoryKiB("VmHWM:"); }
 
 // A value takes far more room in a decoded tree than in the text: a body of tiny values is given
 // up on long before it can take the server's memory, and a large but sane edit still goes through.
