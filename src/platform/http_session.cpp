@@ -137,10 +137,9 @@ class Connection : public std::enable_shared_from_this<Connection>, public IdleC
   }
 
   asio::awaitable<Outcome> exchange();
-  // Reads the body of the request whose header was just read, when the handler takes one;
-  // nothing when it reads and answers the body as it should. Otherwise the outcome of the
-  // exchange, its final reply sent. bodyRead tells whether the body was read; share holds its
-  // part of the memory budget.
+  // Reads the body of the request whose header was just read when the handler takes one, within
+  // the body deadline and holding its part of the memory budget in share; bodyRead tells whether
+  // it was read. Nothing when the exchange goes on; otherwise its outcome, the final reply sent.
   asio::awaitable<std::optional<Outcome>> readBody(bool serverOptions, bool& bodyRead,
                                                    BudgetShare& share);
   // The room a body of the request being read can take.
