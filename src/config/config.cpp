@@ -1,18 +1,49 @@
 #include "config/config.hpp"
 
+#include <charconv>
 #include <cstdlib>
+#include <string_view>
 
 namespace vemra {
 namespace {
+
+// The most a number variable may say: far beyond any sensible setting, small enough that no
+// conversion to bytes or a duration can overflow.
+constexpr unsigned long long kLargestNumber = 1'000'000;
 
 std::string get(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? std::string(value) : std::string(fallback);
 }
 
+// A value sent in header fields: a CR or LF in it would end the field and start another.
+Status checkHeaderValue(const char* name, std::string_view value) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(value[i]);
+    if (byte < 0x20 || byte == 0x7f) {
+      return fail(std::string(name) + " holds a control byte at position " + std::to_string(i) +
+                  "; a value sent in header fields may hold none");
+    }
+  }
+  return {};
+}
+
+// A whole number from 1 to kLargestNumber, or the fallback when unset.
+Result<unsigned long long> getNumber(const char* name, unsigned long long fallback) {
+  const std::string text = get(name, "");
+  if (text.empty()) return fallback;
+  unsigned long long n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc{} || end != text.data() + text.size() || n == 0 || n > kLargestNumber) {
+    return fail(std::string(name) + " must be a whole number from 1 to " +
+                std::to_string(kLargestNumber));
+  }
+  return n;
+}
+
 }  // namespace
 
-Config Load() {
+Result<Config> Load() {
   Config c;
   c.HTTPAddr = get("VEMRA_HTTP_ADDR", ":8080");
   c.Profile = get("VEMRA_PROFILE", "demo");
@@ -24,14 +55,24 @@ Config Load() {
   c.SSOCookie = get("VEMRA_SSO_COOKIE", "");
   c.MetricsAddr = get("VEMRA_METRICS_ADDR", "");
   c.PublicURL = get("VEMRA_PUBLIC_URL", "");
+  for (const auto& [name, value] : {std::pair{"VEMRA_ALLOWED_ORIGINS", &c.AllowedOrigins},
+                                    std::pair{"VEMRA_SSO_HEADER", &c.SSOHeader}}) {
+    if (auto clean = checkHeaderValue(name, *value); !clean) return std::unexpected(clean.error());
+  }
+  const auto mebibytes = getNumber("VEMRA_HTTP_MEMORY_MIB", c.HTTPMemoryBudget >> 20);
+  if (!mebibytes) return std::unexpected(mebibytes.error());
+  c.HTTPMemoryBudget = static_cast<std::size_t>(*mebibytes) << 20;
+  const auto idle = getNumber("VEMRA_HTTP_IDLE_SECONDS", c.HTTPIdleTimeout.count());
+  if (!idle) return std::unexpected(idle.error());
+  c.HTTPIdleTimeout = std::chrono::seconds(*idle);
   return c;
 }
 
 std::map<std::string, std::string> LoadDemoPasswords() {
   std::map<std::string, std::string> passwords;
-  for (const auto& [user, variable] : {std::pair{"zadu", "VEMRA_DEMO_PASSWORD_ZADU"},
-                                       std::pair{"tux", "VEMRA_DEMO_PASSWORD_TUX"},
-                                       std::pair{"gopher", "VEMRA_DEMO_PASSWORD_GOPHER"}}) {
+  for (const auto& [user, variable] :
+       {std::pair{"zadu", "VEMRA_DEMO_PASSWORD_ZADU"}, std::pair{"tux", "VEMRA_DEMO_PASSWORD_TUX"},
+        std::pair{"gopher", "VEMRA_DEMO_PASSWORD_GOPHER"}}) {
     std::string password = get(variable, "");
     if (!password.empty()) passwords.emplace(user, std::move(password));
   }

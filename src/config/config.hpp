@@ -1,9 +1,13 @@
 #pragma once
 // The configuration, read once from the environment. A variable set to the empty text counts as
-// unset; values are taken byte for byte.
+// unset; text values are taken byte for byte.
 
+#include <chrono>
+#include <cstddef>
 #include <map>
 #include <string>
+
+#include "platform/error.hpp"
 
 namespace vemra {
 
@@ -18,9 +22,16 @@ struct Config {
   std::string SSOCookie;       // VEMRA_SSO_COOKIE, empty: no cookie is read
   std::string MetricsAddr;     // VEMRA_METRICS_ADDR, empty: no metrics listener
   std::string PublicURL;       // VEMRA_PUBLIC_URL, empty: links use the request's Host
+  // VEMRA_HTTP_MEMORY_MIB, 256: request bodies plus unsent replies over all connections.
+  std::size_t HTTPMemoryBudget = 256 * 1024 * 1024;
+  // VEMRA_HTTP_IDLE_SECONDS, 120: how long a kept-alive connection may wait for its next request.
+  std::chrono::seconds HTTPIdleTimeout{120};
 };
 
-Config Load();
+// Errors, each naming its variable: a value that goes into a reply's header fields
+// (VEMRA_ALLOWED_ORIGINS, VEMRA_SSO_HEADER) holding a control byte, which would let the
+// configuration write header fields of its own; a number that is not a whole number in range.
+Result<Config> Load();
 
 // The demo accounts' passwords, user name to password, from VEMRA_DEMO_PASSWORD_ZADU,
 // VEMRA_DEMO_PASSWORD_TUX and VEMRA_DEMO_PASSWORD_GOPHER; unset or empty ones are left out.

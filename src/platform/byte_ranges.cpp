@@ -1,5 +1,6 @@
 #include "platform/byte_ranges.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -82,6 +83,24 @@ std::expected<std::vector<ByteRange>, RangeError> parseByteRanges(std::string_vi
   return ranges;
 }
 
+std::vector<ByteRange> mergeByteRanges(std::vector<ByteRange> ranges) {
+  std::vector<ByteRange> merged = ranges;
+  std::sort(merged.begin(), merged.end(),
+            [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
+  std::size_t kept = 0;
+  for (std::size_t i = 1; i < merged.size(); ++i) {
+    ByteRange& last = merged[kept];
+    const ByteRange& next = merged[i];
+    if (next.start <= last.start + last.length) {
+      last.length = std::max(last.length, next.start + next.length - last.start);
+    } else {
+      merged[++kept] = next;
+    }
+  }
+  if (!merged.empty()) merged.resize(kept + 1);
+  return merged.size() == ranges.size() ? ranges : merged;
+}
+
 std::string contentRange(ByteRange range, std::uint64_t size) {
   std::string out = "bytes ";
   out += std::to_string(range.start);
@@ -92,18 +111,35 @@ std::string contentRange(ByteRange range, std::uint64_t size) {
   return out;
 }
 
+namespace {
+
+std::size_t decimalDigits(std::uint64_t n) {
+  std::size_t digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
+}
+
+}  // namespace
+
+std::uint64_t multipartLength(std::span<const ByteRange> ranges, std::uint64_t size,
+                              std::string_view contentType, std::size_t boundaryLength) {
+  // Each part: "\r\n" (but the first), "--", the boundary, "\r\nContent-Range: bytes ", the
+  // range's three numbers with "-" and "/", "\r\nContent-Type: ", the type, "\r\n\r\n" and
+  // the bytes. At the end: "\r\n--", the boundary, "--\r\n".
+  constexpr std::size_t partFraming = 2 + 2 + 23 + 2 + 16 + 4;
+  std::uint64_t total = boundaryLength + 8;
+  for (const ByteRange& range : ranges) {
+    total += partFraming + boundaryLength + contentType.size() + decimalDigits(range.start) +
+             decimalDigits(range.start + range.length - 1) + decimalDigits(size) + range.length;
+  }
+  return ranges.empty() ? total : total - 2;
+}
+
 std::string multipartByteRanges(std::string_view data, std::span<const ByteRange> ranges,
                                 std::string_view contentType, std::string_view boundary) {
-  // Sized up front so that the body is built in one allocation.
-  // Per part: CRLFs, dashes and the two header names (41 bytes), and at most 68 bytes of
-  // Content-Range value.
-  constexpr std::size_t partFraming = 41 + 68;
-  std::size_t total = boundary.size() + 8;
-  for (const ByteRange& range : ranges) {
-    total += partFraming + boundary.size() + contentType.size() + range.length;
-  }
   std::string out;
-  out.reserve(total);
+  // Sized up front so that the body is built in one allocation.
+  out.reserve(multipartLength(ranges, data.size(), contentType, boundary.size()));
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     appendPartHeader(out, i == 0, boundary, ranges[i], data.size(), contentType);
     out += data.substr(ranges[i].start, ranges[i].length);

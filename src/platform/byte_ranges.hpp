@@ -27,8 +27,16 @@ enum class RangeError {
 std::expected<std::vector<ByteRange>, RangeError> parseByteRanges(std::string_view header,
                                                                   std::uint64_t size);
 
+// The same bytes in as few ranges as possible: overlapping and adjacent ranges merged. Merged
+// ranges come in file order; when nothing merges, the order asked is kept.
+std::vector<ByteRange> mergeByteRanges(std::vector<ByteRange> ranges);
+
 // "bytes <first>-<last>/<size>".
 std::string contentRange(ByteRange range, std::uint64_t size);
+
+// The exact length of the multipart/byteranges body below, for ranges of a file of `size` bytes.
+std::uint64_t multipartLength(std::span<const ByteRange> ranges, std::uint64_t size,
+                              std::string_view contentType, std::size_t boundaryLength);
 
 // The multipart/byteranges body of `ranges` of `data`, each part labelled with `contentType` and
 // its Content-Range, framed by `boundary`.

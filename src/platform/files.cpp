@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/secrets.hpp"
+
 namespace vemra {
 namespace {
 
@@ -50,9 +52,14 @@ Status writeAll(int fd, const std::string& path, std::span<const std::string_vie
   return {};
 }
 
-Status syncFile(int fd, const std::string& path) {
-  if (::fsync(fd) != 0) return failSystem("sync", path);
-  return {};
+// Opens path with flags and flushes what it names to stable storage.
+Status syncOpened(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return failSystem("open", path);
+  Status synced;
+  if (::fsync(fd) != 0) synced = failSystem("sync", path);
+  ::close(fd);  // the sync has already reported what matters
+  return synced;
 }
 
 bool isDirectory(const std::string& path) {
@@ -106,22 +113,34 @@ class PosixFileSystem final : public FileSystem {
     return {};
   }
 
-  Status writeFile(const std::string& path, std::string_view bytes, unsigned mode) override {
-    return writePieces(path, std::span(&bytes, 1), mode);
+  Status createFile(const std::string& path, unsigned mode) override {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    if (fd < 0) return failSystem("open", path);
+    return closeFile(fd, path);
   }
 
-  Status writePieces(const std::string& path, std::span<const std::string_view> pieces,
-                     unsigned mode) override {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  Status writeFile(const std::string& path, std::string_view bytes) override {
+    return writePieces(path, std::span(&bytes, 1));
+  }
+
+  Status writePieces(const std::string& path, std::span<const std::string_view> pieces) override {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return failSystem("open", path);
-    Status written = writeAll(fd, path, pieces);
-    if (written) written = syncFile(fd, path);
-    if (!written) {
+    if (Status written = writeAll(fd, path, pieces); !written) {
       ::close(fd);
       return written;
     }
     return closeFile(fd, path);
+  }
+
+  Status syncFile(const std::string& path) override {
+    return syncOpened(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
+
+  Status removeFile(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return failSystem("remove", path);
+    return {};
   }
 
   Status rename(const std::string& from, const std::string& to) override {
@@ -130,24 +149,19 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Status syncDirectory(const std::string& path) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return failSystem("open", path);
-    Status synced = syncFile(fd, path);
-    ::close(fd);  // the sync has already reported what matters
-    return synced;
+    return syncOpened(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
 };
 
 }  // namespace
 
-Status FileSystem::writePieces(const std::string& path, std::span<const std::string_view> pieces,
-                               unsigned mode) {
+Status FileSystem::writePieces(const std::string& path, std::span<const std::string_view> pieces) {
   std::string joined;
   std::size_t size = 0;
   for (const std::string_view piece : pieces) size += piece.size();
   joined.reserve(size);
   for (const std::string_view piece : pieces) joined.append(piece);
-  return writeFile(path, joined, mode);
+  return writeFile(path, joined);
 }
 
 FileSystem& realFileSystem() {
@@ -190,15 +204,42 @@ std::string directoryOf(std::string_view path) {
   return cleanPath(path.substr(0, slash + 1));
 }
 
+namespace {
+
+constexpr std::size_t kTemporaryRandomBytes = 8;
+
+// path + ".tmp-" and 16 random hexadecimal digits: nobody else can put a file or link there first.
+Result<std::string> temporaryName(const std::string& path) {
+  unsigned char bytes[kTemporaryRandomBytes];
+  if (auto drawn = secureRandom(bytes); !drawn) return std::unexpected(std::move(drawn.error()));
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string name = path + ".tmp-";
+  for (const unsigned char b : bytes) {
+    name += kHex[b >> 4];
+    name += kHex[b & 0x0f];
+  }
+  return name;
+}
+
+}  // namespace
+
 Status replaceFile(FileSystem& fs, const std::string& path,
                    std::span<const std::string_view> pieces) {
   const std::string dir = directoryOf(path);
   if (dir != ".") {
     if (auto made = fs.createDirectories(dir, 0755); !made) return made;
   }
-  const std::string temporary = path + ".tmp";
-  if (auto written = fs.writePieces(temporary, pieces, 0644); !written) return written;
-  if (auto renamed = fs.rename(temporary, path); !renamed) return renamed;
+  const auto temporary = temporaryName(path);
+  if (!temporary) return std::unexpected(temporary.error());
+  if (auto created = fs.createFile(*temporary, 0644); !created) return created;
+  Status replaced = fs.writePieces(*temporary, pieces);
+  if (replaced) replaced = fs.syncFile(*temporary);
+  if (replaced) replaced = fs.rename(*temporary, path);
+  if (!replaced) {
+    // The write's own error is what matters; a temporary that cannot be removed is harmless.
+    static_cast<void>(fs.removeFile(*temporary));
+    return replaced;
+  }
   return fs.syncDirectory(dir);
 }
 

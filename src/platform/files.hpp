@@ -26,17 +26,24 @@ class FileSystem {
   // Creates path and every missing parent with the given permission bits (before the process's
   // file-creation mask); directories that exist already are fine.
   virtual Status createDirectories(const std::string& path, unsigned mode) = 0;
-  // Creates the file with the given permission bits or empties it, writes all of bytes and
-  // flushes them to stable storage before closing it.
-  virtual Status writeFile(const std::string& path, std::string_view bytes, unsigned mode) = 0;
+  // Creates an empty file at path with the given permission bits (before the file-creation
+  // mask). Fails when anything exists at path already; a symbolic link there counts as existing
+  // and is never followed.
+  virtual Status createFile(const std::string& path, unsigned mode) = 0;
+  // Writes all of bytes as the whole content of the existing file at path, not through a symbolic
+  // link.
+  virtual Status writeFile(const std::string& path, std::string_view bytes) = 0;
   // The same with the bytes given in pieces, written one after another. This one joins them and
   // calls writeFile; a file system that can write them as they are does so.
-  virtual Status writePieces(const std::string& path, std::span<const std::string_view> pieces,
-                             unsigned mode);
+  virtual Status writePieces(const std::string& path, std::span<const std::string_view> pieces);
+  // Flushes the file's content to stable storage.
+  virtual Status syncFile(const std::string& path) = 0;
   // Replaces `to` with `from` in one step.
   virtual Status rename(const std::string& from, const std::string& to) = 0;
   // Flushes the directory's entries (a rename into it, say) to stable storage.
   virtual Status syncDirectory(const std::string& path) = 0;
+  // Removes the directory entry at path; a symbolic link is removed itself, never its target.
+  virtual Status removeFile(const std::string& path) = 0;
 };
 
 // The process's real file system.
@@ -50,10 +57,11 @@ std::string cleanPath(std::string_view path);
 // Everything up to the last slash of path, cleaned; "." when path has no slash.
 std::string directoryOf(std::string_view path);
 
-// Replaces the file at path whole and durably: creates its missing directories (0755), writes
-// bytes to the sibling path + ".tmp" (0644), which is synced before it is renamed over path, and
-// then syncs the directory. On any failure the file at path is left as it was; the temporary
-// sibling may remain.
+// Replaces the file at path whole and durably: creates its missing directories (0755), creates a
+// new temporary sibling (0644) under a name no other process can predict (path + ".tmp-" and 16
+// random hexadecimal digits), writes the pieces to it, syncs it, renames it over path and syncs
+// the directory. On any failure the file at path is left as it was and the temporary sibling is
+// removed; a file that another process put at the chosen name is left alone and fails the write.
 Status replaceFile(FileSystem& fs, const std::string& path,
                    std::span<const std::string_view> pieces);
 // The same for bytes in one piece.

@@ -71,11 +71,26 @@ Response errorReply(status code) {
   return response;
 }
 
-Response bodyTooLargeReply() {
-  Response response{status::payload_too_large, 11};
+namespace {
+
+// A reply of the server's own with a JSON error body, closing the connection.
+Response jsonErrorReply(status code, std::string_view body) {
+  Response response{code, 11};
   response.set(field::content_type, "application/json");
-  response.body() = "{\"error\":\"request body too large\"}\n";
+  response.body() = body;
   finishResponse(response, 11, false);
+  return response;
+}
+
+}  // namespace
+
+Response bodyTooLargeReply() {
+  return jsonErrorReply(status::payload_too_large, "{\"error\":\"request body too large\"}\n");
+}
+
+Response serverBusyReply() {
+  Response response = jsonErrorReply(status::service_unavailable, "{\"error\":\"server busy\"}\n");
+  response.set(field::retry_after, "1");
   return response;
 }
 

@@ -31,4 +31,8 @@ Response errorReply(boost::beast::http::status status);
 // 413 with the JSON error body, closing the connection.
 Response bodyTooLargeReply();
 
+// 503 {"error":"server busy"} with Retry-After: 1, closing the connection: the memory budget is
+// spent, or an allocation failed.
+Response serverBusyReply();
+
 }  // namespace vemra::http

@@ -1,19 +1,25 @@
 #include "platform/http_server.hpp"
 
+#include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -30,6 +36,18 @@ using tcp = asio::ip::tcp;
 
 constexpr std::chrono::milliseconds kFirstAcceptPause{5};
 constexpr std::chrono::milliseconds kLongestAcceptPause{1000};
+// How long the process waits, after its last connection ended, before it returns freed memory to
+// the system: a burst of short connections trims once, not once per connection.
+constexpr std::chrono::milliseconds kTrimDelay{1000};
+
+// TCP keepalive: a peer that vanished without a word is found within about two minutes, not the
+// system's default of more than two hours.
+using KeepIdle = asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPIDLE>;
+using KeepInterval = asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPINTVL>;
+using KeepCount = asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPCNT>;
+constexpr int kKeepIdleSeconds = 60;
+constexpr int kKeepIntervalSeconds = 10;
+constexpr int kKeepProbes = 6;
 
 // The CPUs this process may run on; the affinity mask can be narrower than the machine.
 unsigned allowedCpus() {
@@ -50,6 +68,19 @@ void raiseOpenFileLimit() {
   }
 }
 
+void setSocketOptions(Socket& socket) {
+  error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
+  socket.set_option(asio::socket_base::keep_alive(true), ignored);
+  socket.set_option(KeepIdle(kKeepIdleSeconds), ignored);
+  socket.set_option(KeepInterval(kKeepIntervalSeconds), ignored);
+  socket.set_option(KeepCount(kKeepProbes), ignored);
+}
+
+bool outOfDescriptors(const error_code& ec) {
+  return ec == asio::error::no_descriptors || ec.value() == ENFILE;
+}
+
 }  // namespace
 
 // One io_context per thread, each run by its thread alone: a connection lives on one of them
@@ -60,11 +91,21 @@ struct Server::Impl {
       : options(std::move(opts)),
         handler(h),
         threads(options.threads != 0 ? options.threads : allowedCpus()),
+        idle(threads),
+        budget(options.memoryBudget),
         contexts(makeContexts(threads)),
-        acceptor(*contexts.front()) {
-    // A context whose thread has no connection yet must keep waiting for one.
-    for (auto& context : contexts) busy.push_back(asio::make_work_guard(*context));
+        acceptor(*contexts.front()),
+        trimTimer(*contexts.front()) {
+    for (std::size_t i = 0; i < contexts.size(); ++i) {
+      // A context whose thread has no connection yet must keep waiting for one.
+      busy.push_back(asio::make_work_guard(*contexts[i]));
+      services.push_back(std::make_unique<SessionServices>(
+          SessionServices{options, handler, budget, idle[i], [this] { connectionEnded(); }}));
+    }
   }
+
+  // Connections still queued end with their contexts: they must not schedule anything then.
+  ~Impl() { closing.store(true, std::memory_order_release); }
 
   static std::vector<std::unique_ptr<asio::io_context>> makeContexts(unsigned count) {
     std::vector<std::unique_ptr<asio::io_context>> made;
@@ -75,24 +116,70 @@ struct Server::Impl {
 
   Status bind();
   asio::awaitable<void> acceptLoop();
-  // The context of the next accepted connection.
-  asio::io_context& nextContext() {
-    asio::io_context& next = *contexts[turn];
+  // The context of the next accepted connection, by its index.
+  std::size_t nextContext() {
+    const std::size_t next = turn;
     turn = (turn + 1) % contexts.size();
     return next;
   }
+  void start(Socket socket, std::size_t context);
+  // Each thread closes its longest-idle kept-alive connection, freeing descriptors for new
+  // clients.
+  void shedIdleConnections() {
+    for (std::size_t i = 0; i < contexts.size(); ++i) {
+      asio::post(*contexts[i], [&waiting = idle[i]] { waiting.closeLongestWaiting(1); });
+    }
+  }
+  // Any thread, when a connection has ended.
+  void connectionEnded() {
+    if (live.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+        !closing.load(std::memory_order_acquire)) {
+      asio::post(*contexts.front(), [this] { scheduleTrim(); });
+    }
+  }
+  void scheduleTrim();
   void stopAll() {
     for (auto& context : contexts) context->stop();
   }
 
+  // What connections use comes first, so that it outlives the contexts that hold them.
   const ServerOptions options;
   const RequestHandler& handler;
   const unsigned threads;
+  std::vector<IdleConnections> idle;  // one per context, used by its thread only
+  MemoryBudget budget;
+  std::vector<std::unique_ptr<SessionServices>> services;  // one per context
+  std::atomic<std::size_t> live{0};                        // connections accepted and not yet ended
+  std::atomic<bool> closing{false};
   std::vector<std::unique_ptr<asio::io_context>> contexts;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
   std::size_t turn = 0;  // only the accept loop uses it
   tcp::acceptor acceptor;
+  asio::steady_timer trimTimer;  // only the first context's thread uses it
+  bool trimPending = false;
 };
+
+void Server::Impl::start(Socket socket, std::size_t context) {
+  setSocketOptions(socket);
+  live.fetch_add(1, std::memory_order_acq_rel);
+  try {
+    startSession(std::move(socket), *services[context]);
+  } catch (const std::bad_alloc&) {
+    reportOutOfMemory("http: out of memory accepting a connection; closed it");
+    connectionEnded();
+  }
+}
+
+// After a burst the freed memory would stay with the process; an idle server gives it back.
+void Server::Impl::scheduleTrim() {
+  if (trimPending) return;
+  trimPending = true;
+  trimTimer.expires_after(kTrimDelay);
+  trimTimer.async_wait([this](error_code ec) {
+    trimPending = false;
+    if (!ec && live.load(std::memory_order_acquire) == 0) malloc_trim(0);
+  });
+}
 
 Status Server::Impl::bind() {
   auto endpoint = resolveListenAddress(options.address, *contexts.front());
@@ -120,10 +207,12 @@ asio::awaitable<void> Server::Impl::acceptLoop() {
   std::chrono::milliseconds delay{0};
   for (;;) {
     error_code ec;
-    Socket socket = co_await acceptor.async_accept(nextContext(),
+    const std::size_t context = nextContext();
+    Socket socket = co_await acceptor.async_accept(*contexts[context],
                                                    asio::redirect_error(asio::use_awaitable, ec));
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
     if (ec) {
+      if (outOfDescriptors(ec)) shedIdleConnections();
       // Out of descriptors or buffers: wait for connections to end instead of spinning.
       delay = delay.count() == 0 ? kFirstAcceptPause : std::min(delay * 2, kLongestAcceptPause);
       error_code ignored;
@@ -135,8 +224,7 @@ asio::awaitable<void> Server::Impl::acceptLoop() {
       continue;
     }
     delay = std::chrono::milliseconds{0};
-    socket.set_option(tcp::no_delay(true), ec);
-    startSession(std::move(socket), options, handler);
+    start(std::move(socket), context);
   }
 }
 
@@ -165,12 +253,20 @@ Status Server::run() {
   std::mutex failureLock;
   std::string failure;
   auto work = [&](asio::io_context& context) {
-    try {
-      context.run();
-    } catch (const std::exception& e) {
-      const std::lock_guard lock(failureLock);
-      if (failure.empty()) failure = e.what();
-      impl_->stopAll();
+    for (;;) {
+      try {
+        context.run();
+        return;
+      } catch (const std::bad_alloc&) {
+        // An allocation failed inside a connection's I/O (the parser growing a body, say): that
+        // connection's task is gone with the exception; everyone else is still served.
+        reportOutOfMemory("http: out of memory in a connection's I/O; closed it");
+      } catch (const std::exception& e) {
+        const std::lock_guard lock(failureLock);
+        if (failure.empty()) failure = e.what();
+        impl_->stopAll();
+        return;
+      }
     }
   };
   std::vector<std::thread> pool;

@@ -7,16 +7,28 @@
 // over the body limit (413 with {"error":"request body too large"}, then close); framing that
 // could smuggle a request (Transfer-Encoding with Content-Length, a Transfer-Encoding other than
 // exactly "chunked", chunked on HTTP/1.0: 400, then close); a handler that throws (500, then
-// close, and one log line). Its error replies are plain text ("400 Bad Request"). A header must
-// arrive within the header timeout, counted from accept for the first request and from the
-// first byte of each later one; an idle kept-alive connection waits without a deadline. No other
-// time limit, except that a connection the server closes itself reads and discards the client's
-// remaining input for at most half a second, so that the final reply is not lost to a reset.
+// close, and one log line); memory spent (503 with {"error":"server busy"} and Retry-After: 1,
+// then close). Its error replies are plain text ("400 Bad Request").
 //
-// Expect: 100-continue: the interim 100 goes out when the handler's readsBody is true; otherwise
-// the handler is served with an empty body and the connection closes after the reply.
-// Accept failures (out of descriptors) are logged and retried after a pause doubling from 5 ms
-// to 1 s.
+// A body is read only when the handler's readsBody says so, asked with the header alone for every
+// request that has one; otherwise the handler is served with an empty body and the connection
+// closes after the reply (the interim 100 of Expect: 100-continue goes out only for a body that
+// is read). Request bodies being read and replies not yet handed to the kernel share one memory
+// budget; a connection reads its next request only once its reply is written, so that it never
+// holds more than one reply. A body that does not fit the budget is not read (503).
+//
+// Every wait has a deadline, after which the connection closes without a reply: the header
+// (counted from accept for the first request and from the first byte of each later one), the
+// whole body, the whole reply, and an idle kept-alive connection's wait for its next request. A
+// connection the server closes itself reads and discards the client's remaining input for at most
+// half a second, so that the final reply is not lost to a reset. Accepted sockets use TCP
+// keepalive.
+//
+// Accept failures (out of descriptors) are logged, each thread closes its longest-idle
+// kept-alive connection, and accepting is retried after a pause doubling from 5 ms to 1 s. A
+// failed allocation ends the request or connection it happened in (logged at most once a second),
+// never the process. When the last connection of a burst has ended, freed memory is returned to
+// the system.
 
 #include <chrono>
 #include <cstddef>
@@ -30,12 +42,28 @@
 
 namespace vemra::http {
 
+// The server's limits, each with the reason for its default.
 struct ServerOptions {
   // host:port; an empty host means every local address.
   std::string address;
+  // A client that trickles its header must not hold a connection for long.
   std::chrono::milliseconds headerTimeout{10'000};
+  // Far above any real client's header, well below what could strain memory.
   std::size_t headerLimit = 64 * 1024;
+  // Room for the largest article an editor saves, far below what could strain memory.
   std::size_t bodyLimit = 8 * 1024 * 1024;
+  // A body that is read must arrive whole within this: a trickled body would hold its memory and
+  // descriptor for ever.
+  std::chrono::milliseconds bodyTimeout{30'000};
+  // A reply must be taken by the client within this: one that never reads would hold the reply's
+  // memory and its descriptor for ever.
+  std::chrono::milliseconds writeTimeout{30'000};
+  // How long a kept-alive connection may wait for its next request: long enough for a reader
+  // between pages, short enough that idle clients cannot keep every descriptor.
+  std::chrono::milliseconds idleTimeout{120'000};
+  // Request bodies plus unsent replies over all connections: hundreds of concurrent editors fit,
+  // and a flood of bodies or unread replies cannot take the machine's memory.
+  std::size_t memoryBudget = 256 * 1024 * 1024;
   // 0: one thread per CPU in the process's affinity mask.
   unsigned threads = 0;
   // Told of every connection and of the bytes sent, when set; must outlive the server.

@@ -16,6 +16,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -46,8 +47,17 @@ constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 enum class Outcome {
   next,   // read the next request
   close,  // the server ends the connection after its reply
-  drop,   // the client went away, or the header clock ran out: close at once
+  drop,   // the client went away, or a clock ran out: close at once
 };
+
+// How a call into the handler went.
+enum class Call { done, threw, outOfMemory };
+
+// The reply to a handler call that did not return.
+Response failedCallReply(Call call) {
+  return call == Call::outOfMemory ? serverBusyReply()
+                                   : errorReply(bhttp::status::internal_server_error);
+}
 
 // The server's own reply to a failed header or body read; none when the connection simply ended
 // (closed or reset by the client, or cut off by the header clock).
@@ -104,34 +114,51 @@ std::string peerText(const Socket& socket) {
   return ec ? "unknown peer" : endpointText(peer);
 }
 
-class Connection : public std::enable_shared_from_this<Connection> {
+class Connection : public std::enable_shared_from_this<Connection>, public IdleConnections::Member {
  public:
-  Connection(Socket socket, const ServerOptions& options, const RequestHandler& handler)
-      : socket_(std::move(socket)),
+  Connection(Socket socket, const SessionServices& services)
+      : IdleConnections::Member(&closeIdle),
+        socket_(std::move(socket)),
         clock_(socket_.get_executor()),
-        options_(options),
-        handler_(handler),
+        services_(services),
+        options_(services.options),
+        handler_(services.handler),
         // Bounded, so that chunk-size lines, extensions and trailers that never end are refused
         // as malformed instead of being buffered without limit; bodies pass through it in pieces.
-        buffer_(std::max<std::size_t>(2 * options.headerLimit, kDrainChunk)) {
+        buffer_(std::max<std::size_t>(2 * options_.headerLimit, kDrainChunk)) {
     if (options_.observer != nullptr) options_.observer->opened();
   }
   ~Connection() {
     if (options_.observer != nullptr) options_.observer->closed();
+    services_.ended();
   }
 
   asio::awaitable<void> serve();
 
  private:
+  static void closeIdle(IdleConnections::Member& member) {
+    error_code ignored;
+    static_cast<Connection&>(member).socket_.close(ignored);
+  }
+
   asio::awaitable<Outcome> exchange();
+  // Reads the body of the request whose header was just read when the handler takes one, within
+  // the body deadline and holding its part of the memory budget in share; bodyRead tells whether
+  // it was read. Nothing when the exchange goes on; otherwise its outcome, the final reply sent.
+  asio::awaitable<std::optional<Outcome>> readBody(bool serverOptions, bool& bodyRead,
+                                                   BudgetShare& share);
+  // The room a body of the request being read can take.
+  std::size_t bodyRoom() const;
   asio::awaitable<Outcome> sendFinal(Response& reply);
+  // Sends the server's own reply to a failed header or body read, if it has one.
+  asio::awaitable<Outcome> endAfterReadError(error_code ec);
   asio::awaitable<bool> write(Response& response);
   asio::awaitable<void> lingeringClose();
 
-  // Runs one call into the handler. An exception is logged and reported as false: a handler
-  // must not be able to end the process.
-  template <class Call>
-  bool guarded(Call&& call);
+  // Runs one call into the handler. An exception is logged and reported: a handler must not be
+  // able to end the process.
+  template <class Function>
+  Call guarded(Function&& call);
 
   // The connection's clock: closes the socket once `limit` has passed, unless stopped first.
   // Stopping only clears the deadline; the pending wait finds nothing to do, so a busy
@@ -145,6 +172,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Timer clock_;
   Clock::time_point deadline_ = Clock::time_point::max();
   bool clockWaiting_ = false;
+  const SessionServices& services_;
   const ServerOptions& options_;
   const RequestHandler& handler_;
   boost::beast::flat_buffer buffer_;
@@ -165,11 +193,15 @@ asio::awaitable<void> Connection::serve() {
     if (outcome == Outcome::close) co_await lingeringClose();
     if (outcome != Outcome::next) break;
     // A later request's header is timed from its first byte: an idle kept-alive connection
-    // waits without a deadline. Bytes already buffered (pipelining) are that first byte.
+    // waits for it up to the idle timeout, and is among the first closed when descriptors run
+    // short. Bytes already buffered (pipelining) are that first byte.
     if (buffer_.size() == 0) {
       error_code ec;
+      startClock(options_.idleTimeout);
+      services_.idle.enter(*this);
       const std::size_t n = co_await socket_.async_read_some(buffer_.prepare(kReadChunk),
                                                              asio::redirect_error(token, ec));
+      IdleConnections::leave(*this);
       if (ec) break;
       buffer_.commit(n);
     }
@@ -191,11 +223,7 @@ asio::awaitable<Outcome> Connection::exchange() {
   parser_->body_limit(options_.bodyLimit);
   co_await bhttp::async_read_header(socket_, buffer_, *parser_, asio::redirect_error(token, ec));
   stopClock();
-  if (ec) {
-    auto reply = replyToReadError(ec);
-    if (!reply) co_return Outcome::drop;
-    co_return co_await sendFinal(*reply);
-  }
+  if (ec) co_return co_await endAfterReadError(ec);
 
   const Message& header = parser_->get();
   head_ = header.method() == bhttp::verb::head;
@@ -209,28 +237,9 @@ asio::awaitable<Outcome> Connection::exchange() {
 
   // Whether the body was read: one left unread cannot be told apart from the next request.
   bool bodyRead = true;
+  BudgetShare bodyShare(services_.budget);
   if (!parser_->is_done()) {
-    if (expectsContinue(header)) {
-      // The handler sees the header alone; copying it is fine on this rare path.
-      request_.message = header;
-      if (!guarded([&] { bodyRead = !serverOptions && handler_.readsBody(request_); })) {
-        Response reply = errorReply(bhttp::status::internal_server_error);
-        co_return co_await sendFinal(reply);
-      }
-      if (bodyRead) {
-        co_await asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
-                                   asio::redirect_error(token, ec));
-        if (ec) co_return Outcome::drop;
-      }
-    }
-    if (bodyRead) {
-      co_await bhttp::async_read(socket_, buffer_, *parser_, asio::redirect_error(token, ec));
-      if (ec) {
-        auto reply = replyToReadError(ec);
-        if (!reply) co_return Outcome::drop;
-        co_return co_await sendFinal(*reply);
-      }
-    }
+    if (auto ended = co_await readBody(serverOptions, bodyRead, bodyShare)) co_return *ended;
   }
 
   request_.message = parser_->release();
@@ -240,17 +249,68 @@ asio::awaitable<Outcome> Connection::exchange() {
   response.body() = SpareBodies::take();
   if (serverOptions) {
     response.result(bhttp::status::ok);
-  } else if (!guarded([&] { handler_.serve(request_, response); })) {
-    Response reply = errorReply(bhttp::status::internal_server_error);
+  } else if (const Call served = guarded([&] { handler_.serve(request_, response); });
+             served != Call::done) {
+    Response reply = failedCallReply(served);
     co_return co_await sendFinal(reply);
   }
   // Done with the request: an idle kept-alive connection should not hold on to its body.
   request_.message = {};
+  bodyShare.release();
   finishResponse(response, version, keepAlive);
+  // The reply is held until the client has taken it; with the budget spent it is not sent.
+  BudgetShare replyShare(services_.budget);
+  if (!replyShare.hold(head_ ? 0 : response.body().size())) {
+    SpareBodies::giveBack(std::move(response.body()));
+    Response busy = serverBusyReply();
+    co_return co_await sendFinal(busy);
+  }
   const bool written = co_await write(response);
   SpareBodies::giveBack(std::move(response.body()));
   if (!written) co_return Outcome::drop;
   co_return keepAlive ? Outcome::next : Outcome::close;
+}
+
+asio::awaitable<std::optional<Outcome>> Connection::readBody(bool serverOptions, bool& bodyRead,
+                                                             BudgetShare& share) {
+  constexpr auto token = asio::use_awaitable;
+  // The handler sees the header alone; copying it is fine on this path of requests with bodies.
+  request_.message = parser_->get();
+  const Call asked = guarded([&] { bodyRead = !serverOptions && handler_.readsBody(request_); });
+  if (asked != Call::done) {
+    Response reply = failedCallReply(asked);
+    co_return co_await sendFinal(reply);
+  }
+  if (!bodyRead) co_return std::nullopt;
+  if (!share.hold(bodyRoom())) {
+    Response reply = serverBusyReply();
+    co_return co_await sendFinal(reply);
+  }
+  error_code ec;
+  if (expectsContinue(parser_->get())) {
+    startClock(options_.writeTimeout);
+    co_await asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
+                               asio::redirect_error(token, ec));
+    stopClock();
+    if (ec) co_return Outcome::drop;
+  }
+  startClock(options_.bodyTimeout);
+  co_await bhttp::async_read(socket_, buffer_, *parser_, asio::redirect_error(token, ec));
+  stopClock();
+  if (ec) co_return co_await endAfterReadError(ec);
+  co_return std::nullopt;
+}
+
+std::size_t Connection::bodyRoom() const {
+  // A chunked body's size is known only at its end: it may take up to the limit.
+  const auto declared = parser_->content_length();
+  return declared ? std::min<std::size_t>(*declared, options_.bodyLimit) : options_.bodyLimit;
+}
+
+asio::awaitable<Outcome> Connection::endAfterReadError(error_code ec) {
+  auto reply = replyToReadError(ec);
+  if (!reply) co_return Outcome::drop;
+  co_return co_await sendFinal(*reply);
 }
 
 asio::awaitable<Outcome> Connection::sendFinal(Response& reply) {
@@ -264,6 +324,7 @@ asio::awaitable<bool> Connection::write(Response& response) {
   appendHead(response, headText_);
   const std::string& body = response.body();
   std::size_t sent = 0;
+  startClock(options_.writeTimeout);
   if (head_ || body.empty()) {
     sent = co_await asio::async_write(socket_, asio::buffer(headText_),
                                       asio::redirect_error(token, ec));
@@ -272,6 +333,7 @@ asio::awaitable<bool> Connection::write(Response& response) {
     const std::array<asio::const_buffer, 2> buffers{asio::buffer(headText_), asio::buffer(body)};
     sent = co_await asio::async_write(socket_, buffers, asio::redirect_error(token, ec));
   }
+  stopClock();
   if (options_.observer != nullptr) options_.observer->sent(sent);
   co_return !ec;
 }
@@ -288,17 +350,20 @@ asio::awaitable<void> Connection::lingeringClose() {
   }
 }
 
-template <class Call>
-bool Connection::guarded(Call&& call) {
+template <class Function>
+Call Connection::guarded(Function&& call) {
   try {
     call();
-    return true;
+    return Call::done;
+  } catch (const std::bad_alloc&) {
+    reportOutOfMemory("http: out of memory serving a request; answered 503");
+    return Call::outOfMemory;
   } catch (const std::exception& e) {
     logLine("http: exception serving " + peerText(socket_) + ": " + e.what());
   } catch (...) {
     logLine("http: exception serving " + peerText(socket_) + ": unknown exception");
   }
-  return false;
+  return Call::threw;
 }
 
 void Connection::startClock(Clock::duration limit) {
@@ -330,19 +395,26 @@ asio::awaitable<void> run(std::shared_ptr<Connection> connection) { co_await con
 
 }  // namespace
 
-void startSession(Socket socket, const ServerOptions& options, const RequestHandler& handler) {
+void startSession(Socket socket, const SessionServices& services) {
   const Executor executor = socket.get_executor();
-  asio::co_spawn(executor, run(std::make_shared<Connection>(std::move(socket), options, handler)),
+  asio::co_spawn(executor, run(std::make_shared<Connection>(std::move(socket), services)),
                  [](std::exception_ptr failure) {
                    if (!failure) return;
                    try {
                      std::rethrow_exception(failure);
+                   } catch (const std::bad_alloc&) {
+                     reportOutOfMemory("http: out of memory on a connection; closed it");
                    } catch (const std::exception& e) {
                      logLine(std::string("http: connection failed: ") + e.what());
                    } catch (...) {
                      logLine("http: connection failed");
                    }
                  });
+}
+
+void reportOutOfMemory(std::string_view what) {
+  static LogThrottle throttle;
+  throttle.log(what);
 }
 
 }  // namespace vemra::http

@@ -4,19 +4,38 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <functional>
 
 #include "platform/http_server.hpp"
 #include "platform/http_types.hpp"
+#include "platform/idle_connections.hpp"
+#include "platform/memory_budget.hpp"
 
 namespace vemra::http {
 
 // A connection lives on one io_context that a single thread runs, so its operations (reads,
-// writes, its header clock) never race.
+// writes, its clock) never race.
 using Executor = boost::asio::io_context::executor_type;
 using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, Executor>;
 
+// What the connections of one io_context share with the server; it must outlive them all.
+struct SessionServices {
+  const ServerOptions& options;
+  const RequestHandler& handler;
+  // Shared by every connection of the server.
+  MemoryBudget& budget;
+  // This io_context's idle kept-alive connections.
+  IdleConnections& idle;
+  // Called on the connection's thread when a connection has ended: the place for whatever
+  // follows the connections coming and going.
+  std::function<void()> ended;
+};
+
 // Serves the requests of `socket` in order until either side ends the connection; returns at
-// once. options and handler must outlive the io_context that runs the socket.
-void startSession(Socket socket, const ServerOptions& options, const RequestHandler& handler);
+// once.
+void startSession(Socket socket, const SessionServices& services);
+
+// Logs a failed allocation, at most once a second over the whole process.
+void reportOutOfMemory(std::string_view where);
 
 }  // namespace vemra::http

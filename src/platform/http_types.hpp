@@ -33,7 +33,9 @@ class RequestHandler {
  public:
   virtual ~RequestHandler() = default;
   // Whether answering this request reads its body. Called with the header only (empty body) for
-  // a request that sent "Expect: 100-continue", to decide whether the interim 100 is sent.
+  // every request that has a body: when false, the body is never read (the request is served
+  // with an empty one and the connection closed), nor is the interim 100 of
+  // "Expect: 100-continue" sent.
   virtual bool readsBody(const Request& request) const = 0;
   // Fills the response: status, header fields and body. The server adds Date and
   // Content-Length, and leaves the body out for HEAD.

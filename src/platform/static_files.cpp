@@ -64,10 +64,17 @@ void plainError(Response& response, status code, std::string_view message) {
   response.body() += '\n';
 }
 
+// A reply to ranges never grows much beyond the file: a short request for many small ranges
+// would otherwise make a reply many times the file's size. At most this many parts, and a
+// multipart reply at most twice the file; past either the whole file is sent.
+constexpr std::size_t kMostRangeParts = 16;
+
+constexpr std::size_t kBoundaryLength = 60;
+
 // 60 random hexadecimal digits. Should the kernel's source fail, the boundary is still valid;
 // it only becomes likelier to occur inside the file.
 std::string randomBoundary() {
-  unsigned char bytes[30] = {};
+  unsigned char bytes[kBoundaryLength / 2] = {};
   static_cast<void>(secureRandom(bytes));
   constexpr char digits[] = "0123456789abcdef";
   std::string out;
@@ -98,6 +105,8 @@ void sendRanges(const Request& request, Response& response, std::string_view dat
       std::accumulate(ranges.begin(), ranges.end(), std::uint64_t{0},
                       [](std::uint64_t sum, const ByteRange& r) { return sum + r.length; });
   if (total > data.size()) ranges.clear();
+  ranges = mergeByteRanges(std::move(ranges));
+  if (ranges.size() > kMostRangeParts) ranges.clear();
 
   response.set(field::accept_ranges, "bytes");
   if (ranges.empty()) {
@@ -108,9 +117,15 @@ void sendRanges(const Request& request, Response& response, std::string_view dat
     response.set(field::content_range, contentRange(ranges.front(), data.size()));
     response.body().assign(data.substr(ranges.front().start, ranges.front().length));
   } else {
+    const std::string_view type = response[field::content_type];
+    if (multipartLength(ranges, data.size(), type, kBoundaryLength) > 2 * data.size()) {
+      response.result(status::ok);
+      response.body().assign(data);
+      return;
+    }
     const std::string boundary = randomBoundary();
     response.result(status::partial_content);
-    response.body() = multipartByteRanges(data, ranges, response[field::content_type], boundary);
+    response.body() = multipartByteRanges(data, ranges, type, boundary);
     response.set(field::content_type, "multipart/byteranges; boundary=" + boundary);
   }
 }

@@ -36,7 +36,9 @@ namespace {
 int main() {
   using namespace vemra;
 
-  const Config config = Load();
+  const auto loaded = Load();
+  if (!loaded) fatal(loaded.error().message);
+  const Config& config = *loaded;
   // Counted only when a metrics listener can show them.
   const bool metricsOn = !config.MetricsAddr.empty();
   ConnectionMetrics connectionMetrics;
@@ -67,10 +69,11 @@ int main() {
                                      metricsOn ? &requestMetrics : nullptr);
   const auto root = handler.Routes(config.AllowedOrigins);
 
-  http::Server server(
-      http::ServerOptions{.address = config.HTTPAddr,
-                          .observer = metricsOn ? &connectionMetrics : nullptr},
-      *root);
+  http::Server server(http::ServerOptions{.address = config.HTTPAddr,
+                                          .idleTimeout = config.HTTPIdleTimeout,
+                                          .memoryBudget = config.HTTPMemoryBudget,
+                                          .observer = metricsOn ? &connectionMetrics : nullptr},
+                      *root);
   logLine("VEMRA listening on " + config.HTTPAddr);
   if (auto listening = server.listen(); !listening) fatal(listening.error().message);
 

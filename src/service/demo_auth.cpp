@@ -1,9 +1,11 @@
 #include "service/demo_auth.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <mutex>
 #include <utility>
 
+#include "platform/log.hpp"
 #include "platform/text.hpp"
 
 namespace vemra {
@@ -12,6 +14,30 @@ namespace {
 
 constexpr std::size_t kTokenBytes = 24;
 constexpr std::string_view kInvalidCredentials = "invalid demo credentials";
+constexpr std::string_view kTooManyAttempts = "too many attempts";
+// A user name in the log is the client's text: shown only this long, other bytes escaped.
+constexpr std::size_t kLoggedNameLength = 64;
+
+// The name as it goes into the log: printable ASCII as it is, any other byte (and the quote and
+// backslash) as \xNN, cut at kLoggedNameLength, so that a client cannot forge or flood log lines.
+std::string loggedName(std::string_view name) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : name.substr(0, kLoggedNameLength)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\') {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0f];
+    }
+  }
+  out += name.size() > kLoggedNameLength ? "\"..." : "\"";
+  return out;
+}
+
+LoginRefusal invalidCredentials() { return {std::string(kInvalidCredentials)}; }
 
 // A session token: 24 random bytes as 48 lower-case hex digits.
 Result<std::string> newToken(const RandomSource& random) {
@@ -28,8 +54,12 @@ Result<std::string> newToken(const RandomSource& random) {
 
 }  // namespace
 
-DemoAuth::DemoAuth(const std::map<std::string, std::string>& passwords, RandomSource random)
-    : random(std::move(random)), users{{"zadu", "Zadu", {}}, {"tux", "Tux", {}}, {"gopher", "Gopher", {}}} {
+DemoAuth::DemoAuth(const std::map<std::string, std::string>& passwords, RandomSource random,
+                   SteadyClock now)
+    : random(std::move(random)),
+      now(std::move(now)),
+      users{{"zadu", "Zadu", {}}, {"tux", "Tux", {}}, {"gopher", "Gopher", {}}},
+      failures(users.size()) {
   for (DemoUser& user : users) {
     if (auto found = passwords.find(user.Username); found != passwords.end()) {
       user.Password = found->second;
@@ -45,31 +75,64 @@ std::vector<DemoUser> DemoAuth::Users() const {
   return copy;
 }
 
-Result<DemoLogin> DemoAuth::Login(std::string_view username, std::string_view password) {
+std::expected<DemoLogin, LoginRefusal> DemoAuth::Login(std::string_view username,
+                                                       std::string_view password) {
   const std::string name = text::trimLower(username);
-  const DemoUser* account = nullptr;
-  {
-    std::shared_lock lock(mu);
-    for (const DemoUser& user : users) {
-      if (user.Username == name) {
-        account = &user;
-        break;
-      }
-    }
+  // The account list is never written after construction: it is read without the lock.
+  const auto account = std::find_if(users.begin(), users.end(),
+                                    [&](const DemoUser& user) { return user.Username == name; });
+  if (account == users.end()) {
+    // Names of no account are not counted, but their failures are logged at most once a second:
+    // nothing else bounds them.
+    unknownNames.log("demo sign-in failed for " + loggedName(name) + ": no such account");
+    return std::unexpected(invalidCredentials());
   }
-  // The account list is never written after construction, so the matched account is read
-  // without the lock. An account without a password never signs in, not even with an empty one.
-  if (account == nullptr || account->Password.empty() ||
-      !constantTimeEqual(password, account->Password)) {
-    return fail(std::string(kInvalidCredentials));
+  const auto index = static_cast<std::size_t>(account - users.begin());
+  if (auto tried = tryPassword(index, password, now()); !tried) {
+    if (tried.error().retryAfter.count() == 0)
+      logLine("demo sign-in failed for " + loggedName(name));
+    return std::unexpected(std::move(tried.error()));
   }
   auto token = newToken(random);
-  if (!token) return std::unexpected(std::move(token.error()));
-  {
-    std::unique_lock lock(mu);
-    sessions.emplace(*token, account->Username);
-  }
+  if (!token) return std::unexpected(LoginRefusal{std::move(token.error().message)});
+  addSession(*token, account->Username);
   return DemoLogin{std::move(*token), {account->Username, account->Name, {}}};
+}
+
+std::expected<void, LoginRefusal> DemoAuth::tryPassword(std::size_t account,
+                                                        std::string_view password,
+                                                        TimePoint attempt) {
+  // One lock around the check and the count, so that concurrent guesses cannot pass together.
+  const std::lock_guard lock(failuresMu);
+  Failures& recent = failures[account];
+  // Failures older than the window no longer count.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < recent.count; ++i) {
+    if (recent.times[i] + kFailureWindow > attempt) recent.times[kept++] = recent.times[i];
+  }
+  recent.count = kept;
+  if (recent.count == kMostFailures) {
+    // Rounded up: a client that waits as told is not refused again for the same failures.
+    const auto left = recent.times.front() + kFailureWindow - attempt;
+    return std::unexpected(
+        LoginRefusal{std::string(kTooManyAttempts), std::chrono::ceil<std::chrono::seconds>(left)});
+  }
+  // An account without a password never signs in, not even with an empty one.
+  const std::string& expected = users[account].Password;
+  if (!expected.empty() && constantTimeEqual(password, expected)) return {};
+  recent.times[recent.count++] = attempt;
+  return std::unexpected(invalidCredentials());
+}
+
+void DemoAuth::addSession(std::string token, const std::string& username) {
+  std::unique_lock lock(mu);
+  const auto [added, isNew] = sessions.emplace(std::move(token), username);
+  if (!isNew) return;
+  sessionOrder.push_back(&added->first);
+  if (sessionOrder.size() > kMostSessions) {
+    sessions.erase(*sessionOrder.front());
+    sessionOrder.pop_front();
+  }
 }
 
 std::string DemoAuth::Authenticated(std::string_view token) const {

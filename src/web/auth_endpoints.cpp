@@ -86,9 +86,14 @@ void Handler::sudo(const http::Request& r, http::Response& w) const {
     return jsonError(w, 400, "invalid JSON");
   }
   // Every failure, a failed random source included, answers alike so that nothing tells a wrong
-  // name from a wrong password.
+  // name from a wrong password; only an account that failed too often is told to wait.
   const auto login = demo->Login(request.Username, request.Password);
   if (metrics != nullptr) metrics->signIn(login.has_value());
+  if (!login && login.error().retryAfter.count() > 0) {
+    jsonError(w, 429, "too many attempts");
+    w.set(boost::beast::http::field::retry_after, std::to_string(login.error().retryAfter.count()));
+    return;
+  }
   if (!login) return jsonError(w, 401, "invalid demo credentials");
   jsonWrite(w, 200, [&](json::Writer& j) {
     j.beginObject();

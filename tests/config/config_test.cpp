@@ -7,11 +7,21 @@
 namespace vemra {
 namespace {
 
-const char* const kVariables[] = {"VEMRA_HTTP_ADDR",  "VEMRA_PROFILE",      "VEMRA_CONTENT_FILE",
-                                  "VEMRA_POSTGRES_URL", "VEMRA_ALLOWED_ORIGINS", "VEMRA_SSO_HEADER",
-                                  "VEMRA_SSO_TOKEN",  "VEMRA_SSO_COOKIE",   "VEMRA_DEMO_PASSWORD_ZADU",
-                                  "VEMRA_DEMO_PASSWORD_TUX", "VEMRA_DEMO_PASSWORD_GOPHER",
-                                  "VEMRA_METRICS_ADDR", "VEMRA_PUBLIC_URL"};
+const char* const kVariables[] = {"VEMRA_HTTP_ADDR",
+                                  "VEMRA_PROFILE",
+                                  "VEMRA_CONTENT_FILE",
+                                  "VEMRA_POSTGRES_URL",
+                                  "VEMRA_ALLOWED_ORIGINS",
+                                  "VEMRA_SSO_HEADER",
+                                  "VEMRA_SSO_TOKEN",
+                                  "VEMRA_SSO_COOKIE",
+                                  "VEMRA_DEMO_PASSWORD_ZADU",
+                                  "VEMRA_DEMO_PASSWORD_TUX",
+                                  "VEMRA_DEMO_PASSWORD_GOPHER",
+                                  "VEMRA_HTTP_MEMORY_MIB",
+                                  "VEMRA_HTTP_IDLE_SECONDS",
+                                  "VEMRA_METRICS_ADDR",
+                                  "VEMRA_PUBLIC_URL"};
 
 class ConfigTest : public ::testing::Test {
  protected:
@@ -24,7 +34,7 @@ class ConfigTest : public ::testing::Test {
 TEST_F(ConfigTest, UnsetAndEmptyVariablesTakeTheDefaults) {
   setenv("VEMRA_PROFILE", "", 1);
   setenv("VEMRA_HTTP_ADDR", "", 1);
-  const Config c = Load();
+  const Config c = Load().value();
   EXPECT_EQ(c.HTTPAddr, ":8080");
   EXPECT_EQ(c.Profile, "demo");
   EXPECT_EQ(c.ContentFile, "");
@@ -35,6 +45,8 @@ TEST_F(ConfigTest, UnsetAndEmptyVariablesTakeTheDefaults) {
   EXPECT_EQ(c.SSOCookie, "");
   EXPECT_EQ(c.MetricsAddr, "");
   EXPECT_EQ(c.PublicURL, "");
+  EXPECT_EQ(c.HTTPMemoryBudget, 256u << 20);
+  EXPECT_EQ(c.HTTPIdleTimeout, std::chrono::seconds(120));
 }
 
 TEST_F(ConfigTest, ValuesAreTakenByteForByte) {
@@ -44,13 +56,61 @@ TEST_F(ConfigTest, ValuesAreTakenByteForByte) {
   setenv("VEMRA_CONTENT_FILE", "data/content.json", 1);
   setenv("VEMRA_METRICS_ADDR", "127.0.0.1:9464", 1);
   setenv("VEMRA_PUBLIC_URL", "https://backlog.example.org/", 1);
-  const Config c = Load();
+  setenv("VEMRA_HTTP_MEMORY_MIB", "64", 1);
+  setenv("VEMRA_HTTP_IDLE_SECONDS", "2", 1);
+  const Config c = Load().value();
   EXPECT_EQ(c.PublicURL, "https://backlog.example.org/");
   EXPECT_EQ(c.Profile, " Demo ");
   EXPECT_EQ(c.AllowedOrigins, "https://a, https://b");
   EXPECT_EQ(c.SSOHeader, "authorization");
   EXPECT_EQ(c.ContentFile, "data/content.json");
   EXPECT_EQ(c.MetricsAddr, "127.0.0.1:9464");
+  EXPECT_EQ(c.HTTPMemoryBudget, 64u << 20);
+  EXPECT_EQ(c.HTTPIdleTimeout, std::chrono::seconds(2));
+}
+
+TEST_F(ConfigTest, RefusesControlBytesInHeaderValuesAndNumbersOutOfRange) {
+  const struct {
+    const char* variable;
+    const char* value;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {"VEMRA_ALLOWED_ORIGINS", "https://a\r\nSet-Cookie: x=1",
+       "VEMRA_ALLOWED_ORIGINS holds a control byte at position 9; a value sent in header fields "
+       "may hold none"},
+      {"VEMRA_ALLOWED_ORIGINS", "https://a\tb",
+       "VEMRA_ALLOWED_ORIGINS holds a control byte at position 9; a value sent in header fields "
+       "may hold none"},
+      {"VEMRA_SSO_HEADER", "X-Token\n",
+       "VEMRA_SSO_HEADER holds a control byte at position 7; a value sent in header fields may "
+       "hold none"},
+      {"VEMRA_SSO_HEADER", "X-Token\x7f",
+       "VEMRA_SSO_HEADER holds a control byte at position 7; a value sent in header fields may "
+       "hold none"},
+      {"VEMRA_ALLOWED_ORIGINS", "https://\xc3\xa9.example", ""},
+      {"VEMRA_HTTP_MEMORY_MIB", "0",
+       "VEMRA_HTTP_MEMORY_MIB must be a whole number from 1 to 1000000"},
+      {"VEMRA_HTTP_MEMORY_MIB", "12MB",
+       "VEMRA_HTTP_MEMORY_MIB must be a whole number from 1 to 1000000"},
+      {"VEMRA_HTTP_MEMORY_MIB", "1000001",
+       "VEMRA_HTTP_MEMORY_MIB must be a whole number from 1 to 1000000"},
+      {"VEMRA_HTTP_IDLE_SECONDS", "-1",
+       "VEMRA_HTTP_IDLE_SECONDS must be a whole number from 1 to 1000000"},
+      {"VEMRA_HTTP_IDLE_SECONDS", " 5",
+       "VEMRA_HTTP_IDLE_SECONDS must be a whole number from 1 to 1000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable + std::string("=") + c.value);
+    SetUp();
+    setenv(c.variable, c.value, 1);
+    const auto loaded = Load();
+    if (*c.error == '\0') {
+      EXPECT_TRUE(loaded.has_value());
+    } else {
+      ASSERT_FALSE(loaded.has_value());
+      EXPECT_EQ(loaded.error().message, c.error);
+    }
+  }
 }
 
 TEST_F(ConfigTest, DemoPasswordsLeaveOutUnsetAndEmptyOnes) {

@@ -27,197 +27,10 @@
 #include <vector>
 
 #include "platform/http_date.hpp"
+#include "platform/http_server_fixture.hpp"
 
 namespace vemra::http {
 namespace {
-
-using namespace std::chrono_literals;
-namespace bhttp = boost::beast::http;
-
-constexpr std::size_t kBigBody = 8 * 1024 * 1024;
-
-// Echoes what it was given, with a few paths that misbehave on purpose.
-class FakeHandler : public RequestHandler {
- public:
-  bool readsBody(const Request& request) const override {
-    if (request.path == "/throw") throw std::runtime_error("readsBody exploded");
-    return request.path != "/no-body";
-  }
-
-  void serve(const Request& request, Response& response) const override {
-    served.fetch_add(1);
-    if (request.path == "/throw") throw std::runtime_error("serve exploded");
-    if (request.path == "/empty") {
-      response.result(bhttp::status::no_content);
-      response.body() = "dropped";
-      return;
-    }
-    if (request.path == "/size") {
-      response.body() = std::to_string(request.message.body().size());
-      return;
-    }
-    if (request.path == "/big") {
-      response.body().assign(kBigBody, 'x');
-      return;
-    }
-    response.set(bhttp::field::content_type, "text/plain");
-    response.body() = std::string(request.method()) + " " + request.path + " ?" + request.query +
-                      " [" + request.message.body() + "]";
-  }
-
-  mutable std::atomic<int> served{0};
-};
-
-struct ParsedResponse {
-  std::string statusLine;
-  int status = 0;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-
-  std::size_t count(std::string_view name) const {
-    std::size_t n = 0;
-    for (const auto& [key, value] : headers) n += boost::beast::iequals(key, name);
-    return n;
-  }
-  std::string header(std::string_view name) const {
-    for (const auto& [key, value] : headers) {
-      if (boost::beast::iequals(key, name)) return value;
-    }
-    return "";
-  }
-};
-
-// One client connection with a receive timeout, so that a server that never answers fails the
-// test instead of hanging it.
-class RawClient {
- public:
-  explicit RawClient(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    if (fd_ < 0) throw std::runtime_error("socket failed");
-    timeval timeout{3, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      throw std::runtime_error("connect failed");
-    }
-  }
-  ~RawClient() { ::close(fd_); }
-  RawClient(const RawClient&) = delete;
-  RawClient& operator=(const RawClient&) = delete;
-
-  void send(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return;  // the server closed: later reads tell the test what it sent
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-
-  // Reads one response; a HEAD response carries no body. None when the connection ends (or the
-  // timeout passes) before a whole response arrived.
-  std::optional<ParsedResponse> read(bool head = false) {
-    std::size_t end;
-    while ((end = pending_.find("\r\n\r\n")) == std::string::npos) {
-      if (!fill()) return std::nullopt;
-    }
-    ParsedResponse response;
-    std::istringstream lines(pending_.substr(0, end + 2));
-    pending_.erase(0, end + 4);
-    std::string line;
-    std::getline(lines, line);
-    response.statusLine = line.substr(0, line.size() - 1);
-    response.status = std::atoi(response.statusLine.c_str() + 9);
-    while (std::getline(lines, line) && line.size() > 1) {
-      const std::size_t colon = line.find(':');
-      response.headers.emplace_back(line.substr(0, colon),
-                                    line.substr(colon + 2, line.size() - colon - 3));
-    }
-    const std::size_t length =
-        head ? 0 : std::strtoull(response.header("Content-Length").c_str(), nullptr, 10);
-    while (pending_.size() < length) {
-      if (!fill()) return std::nullopt;
-    }
-    response.body = pending_.substr(0, length);
-    pending_.erase(0, length);
-    return response;
-  }
-
-  // The exact next bytes, for the interim 100 Continue line.
-  std::string readExactly(std::size_t n) {
-    while (pending_.size() < n && fill()) {
-    }
-    std::string out = pending_.substr(0, n);
-    pending_.erase(0, out.size());
-    return out;
-  }
-
-  // Whether the server has closed the connection with nothing more sent (end of stream or reset);
-  // false when bytes arrive or the timeout passes with the connection still open.
-  bool closedByServer() {
-    const End end = nextEnd();
-    return end == End::clean || end == End::reset;
-  }
-
-  // Whether the server ended the connection with an orderly end of stream, not a reset: a reset
-  // can destroy a reply that the client has not read yet.
-  bool endedCleanly() { return nextEnd() == End::clean; }
-
- private:
-  enum class End { clean, reset, open };
-
-  End nextEnd() {
-    if (!pending_.empty()) return End::open;
-    char byte;
-    const ssize_t n = ::recv(fd_, &byte, 1, 0);
-    if (n == 0) return End::clean;
-    if (n < 0) return errno == ECONNRESET ? End::reset : End::open;
-    pending_.push_back(byte);
-    return End::open;
-  }
-
-  bool fill() {
-    char chunk[64 * 1024];
-    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-    if (n <= 0) return false;
-    pending_.append(chunk, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  int fd_;
-  std::string pending_;
-};
-
-// A server on a free loopback port, run on a thread of its own and stopped at the end.
-class RunningServer {
- public:
-  RunningServer(ServerOptions options, const RequestHandler& handler)
-      : server_(std::move(options), handler) {
-    const auto listening = server_.listen();
-    if (!listening) throw std::runtime_error(listening.error().message);
-    thread_ = std::thread([this] { result_ = server_.run(); });
-  }
-  ~RunningServer() {
-    server_.stop();
-    thread_.join();
-    EXPECT_TRUE(result_) << result_.error().message;
-  }
-  std::uint16_t port() const { return server_.port(); }
-
- private:
-  Server server_;
-  Status result_;
-  std::thread thread_;
-};
-
-ServerOptions testOptions() {
-  ServerOptions options;
-  options.address = "127.0.0.1:0";
-  options.headerTimeout = 300ms;
-  options.threads = 2;
-  return options;
-}
 
 class HttpServerTest : public ::testing::Test {
  protected:
@@ -492,11 +305,12 @@ TEST_F(HttpServerTest, HeaderSentTooSlowlyIsCutOffWithoutAReply) {
   }
 }
 
-TEST_F(HttpServerTest, IdleKeptAliveConnectionHasNoDeadline) {
+TEST_F(HttpServerTest, IdleKeptAliveConnectionWaitsOnlyUntilTheIdleTimeout) {
   RawClient client(server_.port());
   client.send(get("/first"));
   ASSERT_TRUE(client.read());
-  std::this_thread::sleep_for(700ms);
+  // Longer than the header timeout, shorter than the idle one.
+  std::this_thread::sleep_for(500ms);
   client.send(get("/second"));
   const auto second = client.read();
   ASSERT_TRUE(second);
@@ -505,9 +319,18 @@ TEST_F(HttpServerTest, IdleKeptAliveConnectionHasNoDeadline) {
   // A later request's header is timed from its first byte.
   std::this_thread::sleep_for(400ms);
   client.send("GET /third HTTP/1.1\r\n");
-  const auto start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(client.closedByServer());
   EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+
+  RawClient idle(server_.port());
+  idle.send(get("/first"));
+  ASSERT_TRUE(idle.read());
+  start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(idle.endedCleanly());
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, testOptions().idleTimeout - 50ms);
+  EXPECT_LT(waited, testOptions().idleTimeout + 1s);
 }
 
 TEST_F(HttpServerTest, HandlerExceptionAnswers500AndTheServerKeepsServing) {
@@ -674,6 +497,9 @@ void acceptRetriesWhenOutOfDescriptors() {
     warmUp.send("GET /warm HTTP/1.1\r\nHost: test\r\n\r\n");
     if (!warmUp.read()) std::_Exit(3);
   }
+  // The server has seen the warm-up connection end: with no idle connection to close for room,
+  // only the pauses can wait for descriptors.
+  std::this_thread::sleep_for(100ms);
   // A few descriptors above those in use now, then take them all but one for the client.
   std::vector<int> spare{::dup(STDIN_FILENO)};
   const rlimit limit{static_cast<rlim_t>(spare[0] + 8), static_cast<rlim_t>(spare[0] + 8)};

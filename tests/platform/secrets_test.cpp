@@ -20,12 +20,21 @@ TEST(ConstantTimeEqual, EqualOnlyForTheSameBytes) {
 
 
 TEST(SecureRandom, FillsEveryByte) {
-  // Two draws of 64 bytes are equal, or all zero, with negligible probability.
-  std::array<unsigned char, 64> a{}, b{};
-  ASSERT_TRUE(secureRandom(a));
-  ASSERT_TRUE(secureRandom(b));
-  EXPECT_NE(a, b);
-  EXPECT_NE(a, (std::array<unsigned char, 64>{}));
+  // Each position keeps a prefilled sentinel with probability 1/256 per draw: after eight draws
+  // with two different sentinels, a position that kept its sentinel every time was never written.
+  constexpr std::size_t kSize = 1000;
+  std::array<int, kSize> keptSentinel{};
+  constexpr int kDraws = 8;
+  for (int draw = 0; draw < kDraws; ++draw) {
+    const unsigned char sentinel = draw % 2 == 0 ? 0x00 : 0xa5;
+    std::array<unsigned char, kSize> bytes;
+    bytes.fill(sentinel);
+    ASSERT_TRUE(secureRandom(bytes));
+    for (std::size_t i = 0; i < kSize; ++i) keptSentinel[i] += bytes[i] == sentinel;
+  }
+  for (std::size_t i = 0; i < kSize; ++i) {
+    EXPECT_LT(keptSentinel[i], kDraws) << "byte " << i << " was never written";
+  }
 }
 
 }  // namespace

@@ -17,9 +17,17 @@ constexpr std::string_view kScript = "0123456789abcdefghij";  // 20 bytes
 constexpr std::string_view kScriptType = "text/javascript; charset=utf-8";
 constexpr std::string_view kOrigin = "http://localhost:5173";
 
-constexpr std::array<EmbeddedFile, 10> kFiles = {{
+// Large enough that a reply of many parts stays within twice its size: each digit in turn.
+const std::string kBigScript = [] {
+  std::string text(4000, '0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('0' + i % 10);
+  return text;
+}();
+
+const std::array<EmbeddedFile, 11> kFiles = {{
     {"web/dist/assets/index-abc.css", "body{}"},
     {"web/dist/assets/index-abc.js", kScript},
+    {"web/dist/assets/index-big.js", kBigScript},
     {"web/dist/assets/worker.MJS", "export {}"},
     {"web/dist/data.bin", "\x01\x02"},
     {"web/dist/favicon.ico", "ico"},
@@ -242,26 +250,79 @@ std::vector<Part> parseMultipart(const std::string& body, const std::string& bou
   }
 }
 
-TEST(StaticFiles, SeveralRangesAreAMultipartReply) {
-  const Response r = serve("/assets/index-abc.js", {}, {{field::range, "bytes=0-1, -3"}});
+std::string boundaryOf(const Response& r) {
+  const std::string_view type = r[field::content_type];
+  constexpr std::string_view prefix = "multipart/byteranges; boundary=";
+  EXPECT_TRUE(type.starts_with(prefix)) << type;
+  return type.starts_with(prefix) ? std::string(type.substr(prefix.size())) : "";
+}
+
+TEST(StaticFiles, SeveralRangesAreAMultipartReplyInTheOrderAsked) {
+  const Response r = serve("/assets/index-big.js", {}, {{field::range, "bytes=100-101, -3"}});
   ASSERT_EQ(r.result(), status::partial_content);
   EXPECT_FALSE(has(r, field::content_range));
   EXPECT_EQ(r[field::accept_ranges], "bytes");
-  const std::string_view type = r[field::content_type];
-  constexpr std::string_view prefix = "multipart/byteranges; boundary=";
-  ASSERT_TRUE(type.starts_with(prefix)) << type;
-  const std::string boundary(type.substr(prefix.size()));
+  const std::string boundary = boundaryOf(r);
   EXPECT_EQ(boundary.size(), 60u);
   EXPECT_EQ(boundary.find_first_not_of("0123456789abcdef"), std::string::npos) << boundary;
 
   const std::vector<Part> parts = parseMultipart(r.body(), boundary);
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0].headers,
-            "Content-Range: bytes 0-1/20\r\nContent-Type: text/javascript; charset=utf-8");
+            "Content-Range: bytes 100-101/4000\r\nContent-Type: text/javascript; charset=utf-8");
   EXPECT_EQ(parts[0].data, "01");
   EXPECT_EQ(parts[1].headers,
-            "Content-Range: bytes 17-19/20\r\nContent-Type: text/javascript; charset=utf-8");
-  EXPECT_EQ(parts[1].data, "hij");
+            "Content-Range: bytes 3997-3999/4000\r\nContent-Type: text/javascript; charset=utf-8");
+  EXPECT_EQ(parts[1].data, "789");
+}
+
+std::string rangeList(int count, int step) {
+  std::string list = "bytes=";
+  for (int i = 0; i < count; ++i) {
+    list += (i > 0 ? "," : "") + std::to_string(i * step) + "-" + std::to_string(i * step);
+  }
+  return list;
+}
+
+// Many small ranges must not make a reply many times the file.
+TEST(StaticFiles, RangesAreMergedAndBoundedSoThatNoReplyGrowsFarBeyondTheFile) {
+  std::string sameByte = "bytes=-1";
+  for (int i = 1; i < 2'000; ++i) sameByte += ",-1";
+  const struct {
+    const char* name;
+    std::string path;
+    std::string range;
+    status code;
+    std::size_t parts;  // 0: not a multipart reply
+    std::string contentRange;
+  } cases[] = {
+      {"overlapping", "/assets/index-big.js", "bytes=0-9,5-14", status::partial_content, 0,
+       "bytes 0-14/4000"},
+      {"adjacent", "/assets/index-big.js", "bytes=20-29,10-19", status::partial_content, 0,
+       "bytes 10-29/4000"},
+      {"the same byte 2,000 times", "/assets/index-big.js", sameByte, status::partial_content, 0,
+       "bytes 3999-3999/4000"},
+      {"merged down to two", "/assets/index-big.js", "bytes=0-0,1-1,2-2,10-10",
+       status::partial_content, 2, ""},
+      {"16 parts", "/assets/index-big.js", rangeList(16, 2), status::partial_content, 16, ""},
+      {"17 parts", "/assets/index-big.js", rangeList(17, 2), status::ok, 0, ""},
+      {"parts larger than twice the file", "/assets/index-abc.js", "bytes=0-1,-3", status::ok, 0,
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Response r = serve(c.path, {}, {{field::range, c.range}});
+    const std::string_view file = c.path.ends_with("big.js") ? kBigScript : kScript;
+    EXPECT_EQ(r.result(), c.code);
+    EXPECT_EQ(r[field::content_range], c.contentRange);
+    if (c.parts > 0) {
+      EXPECT_EQ(parseMultipart(r.body(), boundaryOf(r)).size(), c.parts);
+    }
+    if (c.code == status::ok) {
+      EXPECT_EQ(r.body(), file);
+    }
+    EXPECT_LE(r.body().size(), 2 * file.size());
+  }
 }
 
 TEST(StaticFiles, RangesApplyWhateverTheMethod) {

@@ -107,8 +107,17 @@ class Faults : public ::testing::Test {
     return env;
   }
 
-  // A write refused by `fault` answers 400 with the system's reason, keeps the change in memory
-  // and the old file as it was; once `mend` has run, the next write holds both changes.
+  // The text as a regular expression that matches only itself.
+  static std::string quoted(const std::string& text) {
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
+  }
+  // The temporary sibling's name as a regular expression: random digits follow ".tmp-".
+  std::string temporaryPattern() const { return quoted(file.string() + ".tmp-") + "[0-9a-f]{16}"; }
+
+  // A write refused by `fault` answers 400 with the system's reason (a regular expression), keeps
+  // the change in memory and the old file as it was, and leaves no temporary sibling behind; once
+  // `mend` has run, the next write holds both changes.
   void expectRefusedWriteKeptInMemory(const std::function<void()>& fault,
                                       const std::function<void()>& mend,
                                       const std::string& reason) {
@@ -123,10 +132,13 @@ class Faults : public ::testing::Test {
     fault();
     const HttpReply refused = server.send("PUT", first, auth, editBody("during the fault"));
     EXPECT_EQ(refused.status, 400);
-    EXPECT_EQ(refused.body, "{\"error\":\"" + reason + "\"}\n");
+    EXPECT_THAT(refused.body, ::testing::MatchesRegex(R"(\{"error":")" + reason + R"("\}\s)"));
     EXPECT_THAT(server.get(first).body, HasSubstr(R"("title":"during the fault")"));
     mend();
     EXPECT_EQ(readWhole(file), before);
+    for (const auto& entry : fs::directory_iterator(data)) {
+      EXPECT_EQ(entry.path(), file) << "left behind";
+    }
 
     ASSERT_EQ(server.send("PUT", second, auth, editBody("after the fault")).status, 200);
     const auto state = readContentFile(file);
@@ -157,7 +169,7 @@ TEST_F(Faults, DirectoryReplacedByAFileMidRun) {
         fs::remove(data);
         fs::rename(away, data);
       },
-      "mkdir " + data.string() + ": not a directory");
+      quoted("mkdir " + data.string() + ": not a directory"));
 }
 
 TEST_F(Faults, FileSystemTurnedReadOnlyMidRun) {
@@ -165,7 +177,7 @@ TEST_F(Faults, FileSystemTurnedReadOnlyMidRun) {
   if (!disk.mounted()) GTEST_SKIP() << "needs root and mount(2) to mount a tmpfs";
   expectRefusedWriteKeptInMemory([&] { ASSERT_TRUE(disk.readOnly(true)); },
                                  [&] { ASSERT_TRUE(disk.readOnly(false)); },
-                                 "open " + file.string() + ".tmp: read-only file system");
+                                 "open " + temporaryPattern() + ": read-only file system");
 }
 
 TEST_F(Faults, FileSystemFullMidRun) {
@@ -183,7 +195,7 @@ TEST_F(Faults, FileSystemFullMidRun) {
         EXPECT_EQ(errno, ENOSPC);
         ::close(fd);
       },
-      [&] { fs::remove(filler); }, "write " + file.string() + ".tmp: no space left on device");
+      [&] { fs::remove(filler); }, "write " + temporaryPattern() + ": no space left on device");
 }
 
 TEST_F(Faults, ClientsLeavingMidRequestOrMidResponse) {

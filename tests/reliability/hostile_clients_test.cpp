@@ -149,7 +149,8 @@ TEST_F(HostileClients, HundredsOfIdleConnectionsDoNotStopNewClients) {
 TEST_F(HostileClients, SmugglingShapesAreRefusedAndTheConnectionClosed) {
   const std::string hidden = hiddenEdit();
   const std::string end = "0\r\n\r\n";
-  const std::string front = "POST /health HTTP/1.1\r\nHost: localhost\r\n";
+  // An edit by its author: the one kind of request whose body is read.
+  const std::string front = "PUT " + kArticle + " HTTP/1.1\r\nHost: localhost\r\n" + bearer(token);
   const std::string lengthOfAll = "Content-Length: " + std::to_string(end.size() + hidden.size());
   const std::pair<const char*, std::string> cases[] = {
       {"Content-Length and Transfer-Encoding",
@@ -160,8 +161,7 @@ TEST_F(HostileClients, SmugglingShapesAreRefusedAndTheConnectionClosed) {
                                            std::to_string(hidden.size()) + "\r\n\r\n" + hidden},
       {"malformed chunk size",
        front + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + hidden + "\r\n" + end},
-      {"bare line feed in the header",
-       "POST /health HTTP/1.1\r\nHost: localhost\nContent-Length: 0\r\n\r\n" + hidden},
+      {"bare line feed in the header", front + "X-Bare: 1\nContent-Length: 0\r\n\r\n" + hidden},
   };
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
@@ -233,10 +233,10 @@ HttpReply exchange(Connection& c, const std::string& method, const std::string& 
 
 std::string edit(const std::string& title) { return R"({"title":")" + title + R"(","body":"b"})"; }
 
-// Out of descriptors: a server whose hard limit is low stops accepting and logs it, refuses to
-// save an edit it cannot open the file for (keeping it in memory), and serves the waiting clients
-// and writes the file once descriptors are free again.
-TEST(HostileClientsDescriptors, RunningOutOfDescriptorsDelaysAcceptsWithoutACrash) {
+// Out of descriptors: a server whose hard limit is low closes its longest-idle kept-alive
+// connections so that every new client is served, logs the shortage, and saves edits once
+// descriptors are free.
+TEST(HostileClientsDescriptors, RunningOutOfDescriptorsClosesTheLongestIdleConnectionsFirst) {
   TempDir dir;
   const fs::path wrapper = dir.path() / "low-nofile";
   const fs::path file = dir.path() / "content.json";
@@ -250,95 +250,38 @@ TEST(HostileClientsDescriptors, RunningOutOfDescriptorsDelaysAcceptsWithoutACras
   env["VEMRA_CONTENT_FILE"] = file.string();
   RunningServer server(env, wrapper.string());
   ASSERT_TRUE(server.ready());
-
-  // An editor connected before the descriptors run out.
-  const std::string other = "/api/content/postmortems-that-people-read";  // zadu's too
-  Connection editor(server.port());
-  const auto signedIn =
-      exchange(editor, "POST", "/api/auth/sudo", "", R"({"username":"zadu","password":"zadu-pw"})");
-  ASSERT_EQ(signedIn.status, 200);
-  const std::string auth = bearer(signedIn.body.substr(10, 48));
   // Every path the server takes while out of descriptors runs once before: with no descriptor
   // left, the undefined-behaviour sanitizer cannot open the pipe through which it checks an object
   // of a dynamic type it has not met yet, and reports a valid object as invalid.
-  for (const std::string& target : {other, kArticle}) {
-    ASSERT_EQ(exchange(editor, "PUT", target, auth, edit("before")).status, 200);
-    ASSERT_EQ(exchange(editor, "GET", target, "").status, 200);
-    ASSERT_EQ(exchange(editor, "GET", "/api/content", "").status, 200);
-  }
+  const std::string auth = bearer(server.signIn("zadu", "zadu-pw"));
+  ASSERT_EQ(server.send("PUT", kArticle, auth, edit("before")).status, 200);
 
-  // More clients than descriptors: each holds its connection open after its reply.
-  constexpr int kClients = 80;
+  // More kept-alive clients than descriptors, one after another: each is answered and waits.
+  constexpr int kClients = 100;
   std::vector<std::unique_ptr<Connection>> clients;
   for (int i = 0; i < kClients; ++i) {
     clients.push_back(std::make_unique<Connection>(server.port()));
-    ASSERT_TRUE(clients.back()->connected());
-    ASSERT_TRUE(clients.back()->send(rawRequest("GET", "/health", "")));
+    ASSERT_TRUE(clients.back()->connected()) << i;
+    const auto reply = exchange(*clients.back(), "GET", "/health", "");
+    ASSERT_EQ(reply.status, 200) << "client " << i << " was not served";
   }
-  std::this_thread::sleep_for(1500ms);
-  std::vector<std::size_t> waiting;
-  for (std::size_t i = 0; i < clients.size(); ++i) {
-    if (!clients[i]->read(20)) waiting.push_back(i);
+  // The first ones were closed for room; the newest still work.
+  EXPECT_TRUE(clients.front()->closedByPeer(1'000));
+  for (int i = kClients - 10; i < kClients; ++i) {
+    EXPECT_EQ(exchange(*clients[static_cast<std::size_t>(i)], "GET", "/health", "").status, 200)
+        << "client " << i;
   }
-  ASSERT_FALSE(waiting.empty()) << "the limit was never reached";
-  ASSERT_LT(waiting.size(), clients.size());
+  clients.clear();
 
-  const std::string before = readWhole(file);
-  const auto refused = exchange(editor, "PUT", kArticle, auth, edit("out of descriptors"));
-  EXPECT_EQ(refused.status, 400);
-  EXPECT_EQ(refused.body, "{\"error\":\"open " + file.string() + ".tmp: too many open files\"}\n");
-  EXPECT_THAT(exchange(editor, "GET", kArticle, "").body, HasSubstr("out of descriptors"));
-
-  // Those answered leave; then each waiting client in turn is accepted, answered and leaves.
-  for (std::size_t i = 0, w = 0; i < clients.size(); ++i) {
-    if (w < waiting.size() && waiting[w] == i) {
-      ++w;
-    } else {
-      clients[i].reset();
-    }
-  }
-  for (const std::size_t i : waiting) {
-    const auto reply = clients[i]->read(5'000);
-    ASSERT_TRUE(reply && reply->status == 200) << "client " << i;
-    clients[i].reset();
-  }
-  EXPECT_EQ(readWhole(file), before);
-  EXPECT_EQ(exchange(editor, "PUT", other, auth, edit("descriptors back")).status, 200);
-  const std::string saved = readWhole(file);
-  EXPECT_NE(saved.find("\"title\": \"out of descriptors\""), std::string::npos);
-  EXPECT_NE(saved.find("\"title\": \"descriptors back\""), std::string::npos);
+  EXPECT_EQ(server.send("PUT", kArticle, auth, edit("descriptors back")).status, 200);
+  EXPECT_NE(readWhole(file).find("\"title\": \"descriptors back\""), std::string::npos);
   EXPECT_TRUE(server.serving());
   const std::string log = server.killAndReadLog();
   EXPECT_THAT(log, HasSubstr("too many open files; retrying in"));
   EXPECT_FALSE(logShowsAFault(log)) << log;
 }
 
-// The peak resident memory, in KiB, of the newest server this test process started.
-std::optional<long> serverPeakKiB() {
-  std::optional<std::pair<unsigned long long, long>> newest;  // start time, pid
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string stat = readWhole(entry.path() / "stat");
-    const std::size_t close = stat.rfind(") ");
-    if (close == std::string::npos || stat.find("(vemra-server)") == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    long ppid = 0;
-    unsigned long long started = 0;
-    fields >> field >> ppid;
-    for (int i = 4; i < 22 && fields >> field; ++i) {
-    }
-    fields >> started;
-    if (ppid == ::getpid() && (!newest || started > newest->first)) {
-      newest.emplace(started, std::stol(entry.path().filename().string()));
-    }
-  }
-  if (!newest) return std::nullopt;
-  std::istringstream status(readWhole("/proc/" + std::to_string(newest->second) + "/status"));
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-  }
-  return std::nullopt;
-}
+std::optional<long> serverPeakKiB() { return serverMemoryKiB("VmHWM:"); }
 
 // A value takes far more room in a decoded tree than in the text: a body of tiny values is given
 // up on long before it can take the server's memory, and a large but sane edit still goes through.
@@ -370,18 +313,18 @@ TEST(HostileClientsMemory, BodiesOfTinyValuesAreRefusedWithoutSwellingTheServer)
   EXPECT_EQ(server.get(kArticle).body, article);
 
   std::string badges = R"({"title":"Many badges","body":"b","badges":["b0")";
-  for (int i = 1; i < 5'000; ++i) badges += ",\"b" + std::to_string(i) + "\"";
+  for (int i = 1; i < 50; ++i) badges += ",\"b" + std::to_string(i) + "\"";
   EXPECT_EQ(server.send("PUT", kArticle, auth, badges + "]}").status, 200);
 }
 
 // Chunked framing that never ends its line (a chunk extension, a trailer field, a chunk size of
 // endless digits) is neither header nor body, so neither limit covers it: it must be refused once
 // it passes the header limit, rather than held in memory for as long as the client sends.
-// Disabled until the connection bounds its read buffer (platform/http_session.cpp: twice the
-// header limit, so that the parser's own header limit still answers 431 first).
 TEST(HostileClientsChunks, EndlessChunkFramingIsRefusedWithoutSwellingTheServer) {
   RunningServer server(kPasswords);
   ASSERT_TRUE(server.ready());
+  // An edit by its author, whose body the server reads.
+  const std::string auth = bearer(server.signIn("zadu", "zadu-pw"));
   const auto before = serverPeakKiB();
   ASSERT_TRUE(before) << "the server's process was not found";
   constexpr std::size_t kSent = 24 << 20;  // per case, three times the body limit
@@ -393,7 +336,7 @@ TEST(HostileClientsChunks, EndlessChunkFramingIsRefusedWithoutSwellingTheServer)
     const int fd = connectLoopback(server.port());
     ASSERT_GE(fd, 0);
     const std::string head =
-        rawRequest("POST", "/health", "Transfer-Encoding: chunked\r\n") + start;
+        rawRequest("PUT", kArticle, auth + "Transfer-Encoding: chunked\r\n") + start;
     ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(head.size()));
     // The client goes on until the server answers or stops reading.

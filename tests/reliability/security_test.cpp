@@ -111,17 +111,19 @@ TEST(Security, NoSecretReachesTheLogOrAReply) {
         send("POST", "/api/auth/sudo", "", signInBody(" " + upper(user), password));
     ASSERT_EQ(signedIn.status, 200) << user;
     tokens[user] = signedIn.body.substr(10, 48);
-    // Near misses of every password, and the password of one account tried on another.
+    // Near misses of every password, and the password of one account tried on another: refused,
+    // or once an account has failed five times, asked to wait.
+    const auto refused = ::testing::AnyOf(401, 429);
     for (const std::string& wrong :
          {password + " ", " " + password, lower(password), password.substr(0, password.size() - 1),
           password + password}) {
-      EXPECT_EQ(send("POST", "/api/auth/sudo", "", signInBody(user, wrong)).status, 401);
+      EXPECT_THAT(send("POST", "/api/auth/sudo", "", signInBody(user, wrong)).status, refused);
     }
     EXPECT_EQ(send("POST", "/api/auth/sudo", "", signInBody("mallory", password)).status, 401);
-    EXPECT_EQ(
+    EXPECT_THAT(
         send("POST", "/api/auth/sudo", "", signInBody(user == "zadu" ? "tux" : "zadu", password))
             .status,
-        401);
+        refused);
     EXPECT_EQ(send("POST", "/api/auth/sudo", "",
                    "{\"username\":\"" + user + "\",\"password\":\"" + password)
                   .status,

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -74,6 +75,34 @@ inline bool logShowsAFault(const std::string& log) {
     if (log.find(sign) != std::string::npos) return true;
   }
   return false;
+}
+
+// A memory figure in KiB ("VmRSS:", "VmHWM:" of /proc/<pid>/status) of the newest server this
+// test process started; none when no such server is running.
+inline std::optional<long> serverMemoryKiB(std::string_view field) {
+  std::optional<std::pair<unsigned long long, long>> newest;  // start time, pid
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string stat = readWhole(entry.path() / "stat");
+    const std::size_t close = stat.rfind(") ");
+    if (close == std::string::npos || stat.find("(vemra-server)") == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long ppid = 0;
+    unsigned long long started = 0;
+    fields >> field >> ppid;
+    for (int i = 4; i < 22 && fields >> field; ++i) {
+    }
+    fields >> started;
+    if (ppid == ::getpid() && (!newest || started > newest->first)) {
+      newest.emplace(started, std::stol(entry.path().filename().string()));
+    }
+  }
+  if (!newest) return std::nullopt;
+  std::istringstream status(readWhole("/proc/" + std::to_string(newest->second) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field)) return std::stol(line.substr(field.size()));
+  }
+  return std::nullopt;
 }
 
 class RunningServer {

@@ -235,7 +235,10 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
           R"({"authenticated":true,"canEdit":true,"username":")" + user + "\"}\n") {
         problems.add("session of " + user + ": " + session.body());
       }
-      if (!signIn(user, "wrong").empty()) problems.add("a wrong password signed " + user + " in");
+      // A few wrong passwords only: five within a minute would make the account wait.
+      if (round < 3 && !signIn(user, "wrong").empty()) {
+        problems.add("a wrong password signed " + user + " in");
+      }
     }
   }
 

@@ -31,8 +31,9 @@ class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(serverBinary().empty()) << "VEMRA_SERVER_BIN is not set";
-    dir = fs::temp_directory_path() / ("vemra-startup-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("vemra-startup-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -88,7 +89,8 @@ TEST_F(Startup, OtherProfilesReportOnlyWhetherADatabaseUrlIsSet) {
     ASSERT_TRUE(server.waitFor("VEMRA listening on"));
     ASSERT_EQ(server.seen().size(), 2u);
     EXPECT_EQ(message(server.seen()[0]), c.expected);
-    for (const auto& line : server.seen()) EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("secret")));
+    for (const auto& line : server.seen())
+      EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("secret")));
   }
 }
 
@@ -128,6 +130,26 @@ TEST_F(Startup, UnusableContentFileEndsStartUpBeforeTheProfileLine) {
     EXPECT_THAT(message(*line), ::testing::Not(::testing::HasSubstr("VEMRA"))) << c.name;
     EXPECT_EQ(server.waitExit(), 1) << c.name;
     EXPECT_FALSE(server.nextLine(std::chrono::milliseconds(200))) << c.name;
+  }
+}
+
+TEST_F(Startup, ControlBytesInAValueSentInHeadersEndStartUpWithOneLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"VEMRA_ALLOWED_ORIGINS", "https://a.example\r\nSet-Cookie: stolen=1"},
+      {"VEMRA_SSO_HEADER", "X-SSO-Token\nX-Injected: 1"},
+  };
+  for (const auto& [variable, value] : cases) {
+    SCOPED_TRACE(variable);
+    auto env = envWithPort(freePort());
+    env[variable] = value;
+    ServerProcess server(serverBinary(), env);
+    const auto line = server.nextLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(message(*line), std::string(variable) + " holds a control byte at position " +
+                                  std::to_string(std::string_view(value).find_first_of("\r\n")) +
+                                  "; a value sent in header fields may hold none");
+    EXPECT_EQ(server.waitExit(), 1);
+    EXPECT_FALSE(server.nextLine(std::chrono::milliseconds(200)));
   }
 }
 

@@ -299,9 +299,9 @@ TEST(ContentFileFailure, AFailedWriteKeepsTheOldFileAndTheChangeInMemory) {
     std::string wantError;
   } cases[] = {
       {"write fails", &MemoryFileSystem::failWrites,
-       "write data/content.json.tmp: no space left on device"},
+       R"(write data/content\.json\.tmp-[0-9a-f]{16}: no space left on device)"},
       {"rename fails", &MemoryFileSystem::failRenames,
-       "rename data/content.json.tmp data/content.json: permission denied"},
+       R"(rename data/content\.json\.tmp-[0-9a-f]{16} data/content\.json: permission denied)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,7 +315,7 @@ TEST(ContentFileFailure, AFailedWriteKeepsTheOldFileAndTheChangeInMemory) {
     fs.*c.fault = 1;
     auto failed = store->Update(plain);
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error().message, c.wantError);
+    EXPECT_THAT(failed.error().message, ::testing::MatchesRegex(c.wantError));
     EXPECT_EQ(fs.files.at(kFile), original);
     EXPECT_EQ(store->Get("plain")->Title, "first change");
     EXPECT_EQ(store->List(1, 0, "", "", {})->front().Slug, "plain");

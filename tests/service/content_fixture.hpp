@@ -98,13 +98,23 @@ class MemoryFileSystem : public FileSystem {
     directories.insert(path);
     return {};
   }
-  Status writeFile(const std::string& path, std::string_view bytes, unsigned) override {
+  Status createFile(const std::string& path, unsigned) override {
+    if (files.contains(path)) return std::unexpected(systemError("open", path, EEXIST));
+    files[path];
+    return {};
+  }
+  Status writeFile(const std::string& path, std::string_view bytes) override {
     if (failWrites > 0) {
       --failWrites;
       files[path] = bytes.substr(0, bytes.size() / 2);
       return std::unexpected(systemError("write", path, ENOSPC));
     }
     files[path] = bytes;
+    return {};
+  }
+  Status syncFile(const std::string&) override { return {}; }
+  Status removeFile(const std::string& path) override {
+    files.erase(path);
     return {};
   }
   Status rename(const std::string& from, const std::string& to) override {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 #include <thread>
@@ -85,6 +86,91 @@ TEST(DemoAuthLogin, AFailingRandomSourceOpensNoSession) {
   EXPECT_EQ(auth.Authenticated(wouldBe), "");
 }
 
+// A source that writes 0x00, 0x01, ... into the buffer it is given.
+Status countingBytes(std::span<unsigned char> bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i);
+  return {};
+}
+
+TEST(DemoAuthLogin, TheTokenIsEveryRandomByteInHexadecimal) {
+  DemoAuth auth({{"zadu", "pw"}}, countingBytes);
+  const auto login = auth.Login("zadu", "pw");
+  ASSERT_TRUE(login.has_value());
+  EXPECT_EQ(login->token, "000102030405060708090a0b0c0d0e0f1011121314151617");
+}
+
+// A clock the test moves by hand.
+struct ManualClock {
+  std::chrono::steady_clock::time_point at{std::chrono::hours(1)};
+  SteadyClock reader() {
+    return [this] { return at; };
+  }
+};
+
+TEST(DemoAuthThrottle, FiveFailuresWithinAMinuteRefuseTheAccountUntilTheMinuteHasPassed) {
+  using std::chrono::seconds;
+  ManualClock clock;
+  ::testing::internal::CaptureStderr();
+  DemoAuth auth({{"zadu", "zadu-pw"}, {"tux", "tux-pw"}}, secureRandom, clock.reader());
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(auth.Login("zadu", "guess-" + std::to_string(i)).error().message,
+              "invalid demo credentials");
+    clock.at += seconds(10);  // the last failure 40 s after the first
+  }
+  // 50 s after the first failure: the right password is refused too, for the 10 s left.
+  for (const char* password : {"zadu-pw", "guess"}) {
+    const auto refused = auth.Login(" ZADU ", password);
+    ASSERT_FALSE(refused.has_value()) << password;
+    EXPECT_EQ(refused.error().message, "too many attempts");
+    EXPECT_EQ(refused.error().retryAfter, seconds(10));
+  }
+  EXPECT_TRUE(auth.Login("tux", "tux-pw").has_value()) << "another account is not affected";
+  clock.at += seconds(9) + std::chrono::milliseconds(500);
+  EXPECT_EQ(auth.Login("zadu", "zadu-pw").error().retryAfter, seconds(1)) << "rounded up";
+
+  // The first failure is a minute old: one more try, and it may succeed.
+  clock.at += std::chrono::milliseconds(500);
+  EXPECT_TRUE(auth.Login("zadu", "zadu-pw").has_value());
+  // A success does not forget the other four; the next failure refuses again until the second
+  // failure is a minute old.
+  EXPECT_EQ(auth.Login("zadu", "wrong").error().message, "invalid demo credentials");
+  EXPECT_EQ(auth.Login("zadu", "zadu-pw").error().retryAfter, seconds(10));
+
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  // Each failure once, by the account's name; never a password, never a refused attempt.
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6) << log;
+  EXPECT_EQ(log.find("demo sign-in failed for \"zadu\""), log.find("demo sign-in failed"));
+  for (const char* secret : {"guess", "zadu-pw", "wrong"}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << log;
+  }
+}
+
+TEST(DemoAuthThrottle, NamesOfNoAccountAreLoggedEscapedAndAtMostOnceASecond) {
+  ::testing::internal::CaptureStderr();
+  DemoAuth auth(std::map<std::string, std::string>{{"zadu", "zadu-pw"}});
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(auth.Login("bad\r\nname\"" + std::string(100, 'x'), "pw").error().message,
+              "invalid demo credentials");
+  }
+  EXPECT_TRUE(auth.Login("zadu", "zadu-pw").has_value());
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 2) << log;
+  EXPECT_NE(log.find(R"("bad\x0d\x0aname\x22xxx)"), std::string::npos) << log;
+  EXPECT_EQ(log.find(std::string(100, 'x')), std::string::npos) << "cut short: " << log;
+}
+
+TEST(DemoAuthSessions, BeyondTheMostLiveSessionsTheOldestEnds) {
+  DemoAuth auth(std::map<std::string, std::string>{{"zadu", "pw"}});
+  const std::string first = auth.Login("zadu", "pw").value().token;
+  const std::string second = auth.Login("zadu", "pw").value().token;
+  for (std::size_t i = 2; i < kMostSessions; ++i) ASSERT_TRUE(auth.Login("zadu", "pw"));
+  EXPECT_EQ(auth.Authenticated(first), "zadu");
+  const std::string newest = auth.Login("zadu", "pw").value().token;
+  EXPECT_EQ(auth.Authenticated(first), "");
+  EXPECT_EQ(auth.Authenticated(second), "zadu");
+  EXPECT_EQ(auth.Authenticated(newest), "zadu");
+}
+
 TEST(DemoAuthLogin, EverySignInOpensAnIndependentSession) {
   DemoAuth auth = registry();
   const auto first = auth.Login("zadu", "zadu-Pass");
@@ -154,7 +240,8 @@ TEST(DemoAuthConcurrency, ManyThreadsSignInAndAuthenticate) {
         if (!login || auth.Authenticated(login->token) != (zadu ? "zadu" : "tux")) ++failures[t];
         if (login) tokens[t].push_back(login->token);
         auth.Users();
-        if (auth.Login("zadu", "wrong").has_value()) ++failures[t];
+        // Wrong guesses on an account of their own: after a few they are refused unchecked.
+        if (auth.Login("gopher", "wrong").has_value()) ++failures[t];
       }
     });
   }

@@ -210,6 +210,24 @@ TEST_F(AuthEndpoints, SudoRefusesBadCredentialsAndBadBodies) {
   }
 }
 
+TEST_F(AuthEndpoints, SudoAfterFiveFailuresAsksToWaitEvenWithTheRightPassword) {
+  const auto signIn = [&](const char* password) {
+    return call(inDemo, &Handler::sudo,
+                request("POST", "/api/auth/sudo", {}, {},
+                        std::string(R"({"username":"tux","password":")") + password + "\"}"));
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(signIn("wrong").result_int(), 401u) << i;
+  for (const char* password : {"wrong", "tux pass"}) {
+    const http::Response w = signIn(password);
+    EXPECT_EQ(w.result_int(), 429u) << password;
+    EXPECT_EQ(w[http::beast::field::content_type], "application/json");
+    EXPECT_EQ(w.body(), "{\"error\":\"too many attempts\"}\n");
+    const int wait = std::atoi(std::string(w[http::beast::field::retry_after]).c_str());
+    EXPECT_GE(wait, 59) << password;
+    EXPECT_LE(wait, 60) << password;
+  }
+}
+
 // Through the root handler: a token from the sign-in route opens both protected routes.
 TEST_F(AuthEndpoints, RoutedSignInOpensTheProtectedPaths) {
   const auto root = inDemo.Routes("http://localhost:5173");
