@@ -14,6 +14,7 @@
 #include "platform/http_server.hpp"
 #include "platform/log.hpp"
 #include "security/token.hpp"
+#include "service/content_cache.hpp"
 #include "service/content_service.hpp"
 #include "service/demo_auth.hpp"
 #include "service/seed.hpp"
@@ -35,8 +36,11 @@ int main() {
 
   std::vector<Content> seed = SeedContent();
   const std::size_t seeded = seed.size();
+  // The store, and the encoded-answer cache over it, which the store tells of every change.
   auto store = NewContentService(std::move(seed), config.ContentFile);
   if (!store) fatal(store.error().message);
+  const auto answers = std::make_shared<ContentCache>(*store);
+  (*store)->setListener(answers);
 
   auto assets = AssetTree(embeddedFiles()).sub("web/dist");
   if (!assets) fatal(assets.error().message);
@@ -54,7 +58,7 @@ int main() {
             (config.PostgresURL.empty() ? "false" : "true") + ")");
   }
 
-  const Handler handler = NewHandler(*store, std::move(*assets), sso, demo);
+  const Handler handler = NewHandler(*store, answers, std::move(*assets), sso, demo);
   const auto root = handler.Routes(config.AllowedOrigins);
 
   http::Server server(http::ServerOptions{.address = config.HTTPAddr}, *root);

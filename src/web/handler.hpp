@@ -25,7 +25,10 @@ struct Identity {
 
 class Handler {
  public:
-  Handler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
+  // Lists and single articles are read through `answers`, encoded; everything else reaches the
+  // store itself.
+  Handler(std::shared_ptr<IContentService> content,
+          std::shared_ptr<const IEncodedContent> answers, std::optional<AssetTree> assets,
           std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo);
 
   // The router with every route, wrapped in the cross-origin layer for `origins` and the header
@@ -47,24 +50,26 @@ class Handler {
   // The request's identity: a demo bearer token first, then the single-sign-on credential.
   Identity identity(const http::Request& r) const;
 
-  // Whether answering r reads its body (the edit by an identified user, a demo sign-in); decides
-  // the interim 100 Continue.
+  // Whether answering r reads its body: asked of r's route-table row; decides the interim 100
+  // Continue.
   bool readsBody(const http::Request& r) const;
+  // The rows' answers: an edit by an identified user, a demo sign-in.
+  bool editReadsBody(const http::Request& r) const;
+  bool signInReadsBody(const http::Request& r) const;
 
  private:
   // The PUT branch of contentDetail.
   void contentEdit(const http::Request& r, http::Response& w, std::string_view slug) const;
 
   std::shared_ptr<IContentService> content;
-  // The store's answers already encoded, when it offers them (looked up once: a store's
-  // capabilities do not change).
-  const IEncodedContent* encoded = nullptr;
+  std::shared_ptr<const IEncodedContent> answers;
   std::optional<AssetTree> assets;
   std::shared_ptr<const ITokenVerifier> sso;
   std::shared_ptr<DemoAuth> demo;
 };
 
-Handler NewHandler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
+Handler NewHandler(std::shared_ptr<IContentService> content,
+                   std::shared_ptr<const IEncodedContent> answers, std::optional<AssetTree> assets,
                    std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo);
 
 }  // namespace vemra

@@ -102,7 +102,7 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
     store = *built;
     demo = std::make_shared<DemoAuth>(kPasswords);
     handler.emplace(
-        store, std::nullopt,
+        store, testing_web::cachedAnswers(store), std::nullopt,
         std::make_shared<SSOTokenVerifier>(NewSSOTokenVerifier("X-SSO-Token", "sso-secret", "")),
         demo);
     root = handler->Routes("http://localhost:5173");

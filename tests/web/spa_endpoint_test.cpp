@@ -30,8 +30,9 @@ class SinglePageApp : public ::testing::Test {
  protected:
   std::unique_ptr<http::RequestHandler> rootWith(std::optional<AssetTree> assets) {
     handlers.push_back(std::make_unique<Handler>(
-        NewHandler(std::make_shared<testing_web::FakeStore>(), std::move(assets),
-                   std::make_shared<testing_web::FakeVerifier>(), nullptr)));
+        testing_web::handlerOver(std::make_shared<testing_web::FakeStore>(),
+                                 std::make_shared<testing_web::FakeVerifier>(), nullptr,
+                                 std::move(assets))));
     return handlers.back()->Routes("https://app.example");
   }
   std::vector<std::unique_ptr<Handler>> handlers;
