@@ -178,7 +178,10 @@ Status ContentService::awaitWrite(std::unique_lock<std::mutex>& lock,
 }
 
 void ContentService::publish(std::shared_ptr<const ContentState> state) {
-  const auto change = [&] { visible_.store(std::move(state)); };
+  const auto change = [&] {
+    const std::lock_guard lock(visibleMu_);
+    visible_.swap(state);
+  };
   if (const auto listener = listener_.lock()) {
     listener->whileChanging(change);
   } else {

@@ -3,15 +3,14 @@
 // list, optionally mirrored with the revision history to one JSON file (ContentFileMirror). The
 // rules of what an article becomes are content_rules'; this class only keeps states.
 //
-// Safe for concurrent use from any number of threads. Readers take no lock: they read the state
-// last published, which never changes. Updates are serialised by a writer lock of their own and
+// Safe for concurrent use from any number of threads. Readers wait for no update and no write:
+// they read the state last published, which never changes. Updates are serialised by a writer lock of their own and
 // applied in arrival order; with a file, the updates that arrive while a write is in flight are
 // written together by the next write (group commit). The state readers see changes at one
 // instant, after the write holding the update was attempted, so a refused update changes nothing
 // and a failed write leaves its changes visible (the next write holds them too). Everything it
 // hands out is a copy.
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -72,7 +71,10 @@ class ContentService final : public IContentService, public IUpdateAs {
   };
 
   // The state readers see now.
-  std::shared_ptr<const ContentState> visible() const { return visible_.load(); }
+  std::shared_ptr<const ContentState> visible() const {
+    const std::lock_guard lock(visibleMu_);
+    return visible_;
+  }
   // Makes `state` the visible one, telling the listener. Called by one thread at a time, in the
   // order the states were made.
   void publish(std::shared_ptr<const ContentState> state);
@@ -83,7 +85,9 @@ class ContentService final : public IContentService, public IUpdateAs {
   // is in flight, and returns its result. Expects lock to hold writerMu_.
   Status awaitWrite(std::unique_lock<std::mutex>& lock, std::shared_ptr<Batch> batch);
 
-  std::atomic<std::shared_ptr<const ContentState>> visible_;
+  // Held only to copy or replace the pointer, never across a write: no reader waits for one.
+  mutable std::mutex visibleMu_;
+  std::shared_ptr<const ContentState> visible_;
 
   mutable std::mutex writerMu_;
   std::condition_variable writeDone_;
