@@ -1,5 +1,5 @@
 // The store's queries on the seed catalogue, as the read endpoints ask them: the plain answers
-// (copies of the articles) and the encoded ones (cached until the next update).
+// (copies of the articles) and the encoded ones (the answer cache over the store).
 
 #include <benchmark/benchmark.h>
 
@@ -7,18 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "service/content_cache.hpp"
 #include "service/content_service.hpp"
 #include "service/seed.hpp"
 
 namespace vemra {
 namespace {
 
-const ContentService& seededStore() {
+const std::shared_ptr<ContentService>& seededStoreOwner() {
   static const std::shared_ptr<ContentService> store = [] {
     auto built = NewContentService(SeedContent(), "");
     return built ? *built : nullptr;
   }();
-  return *store;
+  return store;
+}
+
+const ContentService& seededStore() { return *seededStoreOwner(); }
+
+const ContentCache& seededAnswers() {
+  static const auto cache = std::make_shared<ContentCache>(seededStoreOwner());
+  return *cache;
 }
 
 struct Question {
@@ -49,10 +57,10 @@ void BM_List(benchmark::State& state) {
 BENCHMARK(BM_List)->DenseRange(0, 3)->ArgName("question");
 
 void BM_ListJson(benchmark::State& state) {
-  const ContentService& store = seededStore();
+  const ContentCache& answers = seededAnswers();
   const Question q = question(state.range(0));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(store.ListJson(20, q.offset, q.category, "", q.badges));
+    benchmark::DoNotOptimize(answers.ListJson(20, q.offset, q.category, "", q.badges));
   }
 }
 BENCHMARK(BM_ListJson)->DenseRange(0, 3)->ArgName("question");
@@ -64,9 +72,9 @@ void BM_Get(benchmark::State& state) {
 BENCHMARK(BM_Get);
 
 void BM_GetJson(benchmark::State& state) {
-  const ContentService& store = seededStore();
+  const ContentCache& answers = seededAnswers();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(store.GetJson("lab-note-180-developer-workstation"));
+    benchmark::DoNotOptimize(answers.GetJson("lab-note-180-developer-workstation"));
   }
 }
 BENCHMARK(BM_GetJson);

@@ -10,15 +10,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 
-#include "platform/json_writer.hpp"
-#include "service/content_file.hpp"
-#include "service/content_json.hpp"
+#include "history_file.hpp"
 #include "service/content_service.hpp"
 #include "service/seed.hpp"
 
@@ -53,13 +49,6 @@ class BenchDirectory {
 
 BenchDirectory benchDirectory;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Flushes a file to the disk, so that its writing is not left to whatever syncs next.
 void syncFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -72,29 +61,13 @@ std::size_t fileSize(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
 }
 
-// A content file of the seed catalogue with `revisions` revisions, each a snapshot of one of its
-// articles as an update writes it; made once per count.
+// A content file of the seed catalogue with `revisions` revisions; made once per count.
 const std::string& preparedFile(std::int64_t revisions) {
   static std::map<std::int64_t, std::string> made;
   auto& path = made[revisions];
   if (!path.empty()) return path;
   path = benchDirectory.path() + "/prepared-" + std::to_string(revisions) + ".json";
-  if (!NewContentService(SeedContent(), path)) std::abort();
-  auto stored = decodeContentFile(slurp(path));
-  if (!stored) std::abort();
-  for (std::int64_t i = 0; i < revisions; ++i) {
-    const std::size_t at = static_cast<std::size_t>(i) % stored->Articles.size();
-    Content snapshot = stored->Articles[at];
-    snapshot.ID = at + 1;
-    contentRevision revision{snapshot.ID, "updated", snapshot.UpdatedAt, {}};
-    json::Writer w(revision.Snapshot);
-    writeContent(w, snapshot);
-    stored->History.push_back(std::move(revision));
-  }
-  std::string text;
-  if (!encodeContentFile(text, stored->Categories, stored->Articles, stored->History)) std::abort();
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-  syncFile(path);
+  if (!NewContentService(SeedContent(), path) || !bench::addRevisions(path, revisions)) std::abort();
   return path;
 }
 

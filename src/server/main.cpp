@@ -18,6 +18,7 @@
 #include "platform/log.hpp"
 #include "platform/metrics_endpoint.hpp"
 #include "security/token.hpp"
+#include "service/content_cache.hpp"
 #include "service/content_service.hpp"
 #include "service/demo_auth.hpp"
 #include "service/seed.hpp"
@@ -46,8 +47,11 @@ int main() {
 
   std::vector<Content> seed = SeedContent();
   const std::size_t seeded = seed.size();
+  // The store, and the encoded-answer cache over it, which the store tells of every change.
   auto store = NewContentService(std::move(seed), config.ContentFile);
   if (!store) fatal(store.error().message);
+  const auto answers = std::make_shared<ContentCache>(*store);
+  (*store)->setListener(answers);
 
   auto assets = AssetTree(embeddedFiles()).sub("web/dist");
   if (!assets) fatal(assets.error().message);
@@ -65,8 +69,8 @@ int main() {
             (config.PostgresURL.empty() ? "false" : "true") + ")");
   }
 
-  const Handler handler = NewHandler(*store, std::move(*assets), sso, demo, config.PublicURL,
-                                     metricsOn ? &requestMetrics : nullptr);
+  const Handler handler = NewHandler(*store, answers, std::move(*assets), sso, demo,
+                                     config.PublicURL, metricsOn ? &requestMetrics : nullptr);
   const auto root = handler.Routes(config.AllowedOrigins);
 
   http::Server server(http::ServerOptions{.address = config.HTTPAddr,

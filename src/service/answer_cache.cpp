@@ -22,7 +22,7 @@ void AnswerCache::insert(std::string_view key, Text text, std::uint64_t generati
   decltype(entries_) dropped;
   {
     const std::lock_guard lock(mu_);
-    if (generation != generation_ || entries_.contains(key)) return;
+    if (changing_ || generation != generation_ || entries_.contains(key)) return;
     if (bytes_ + cost > byteBudget_ || entries_.size() >= entryBudget_) {
       dropped.swap(entries_);
       bytes_ = 0;
@@ -32,12 +32,20 @@ void AnswerCache::insert(std::string_view key, Text text, std::uint64_t generati
   }
 }
 
-void AnswerCache::clear() {
+void AnswerCache::clearAround(const std::function<void()>& change) {
+  // Dropped outside the lock, as in insert.
   decltype(entries_) dropped;
+  {
+    const std::lock_guard lock(mu_);
+    dropped.swap(entries_);
+    bytes_ = 0;
+    ++generation_;
+    changing_ = true;
+  }
+  change();
   const std::lock_guard lock(mu_);
-  dropped.swap(entries_);
-  bytes_ = 0;
   ++generation_;
+  changing_ = false;
 }
 
 std::size_t AnswerCache::size() const {

@@ -1,10 +1,9 @@
 #pragma once
 // A bounded cache of encoded answers keyed by the normalised question. Safe for concurrent use.
-// It knows nothing of what the texts depend on: its owner clears it whenever that changes. Each
-// clear starts a new generation, and a text is held only when it was encoded in the current one,
-// so an answer encoded from the old state and offered after a clear is never held. (The store
-// clears under its exclusive lock and encodes under its shared lock, which already keeps the two
-// apart; the generation keeps the cache right on its own.)
+// It knows nothing of what the texts depend on: its owner clears it around every change of that.
+// Each clear starts a new generation, and a text is held only when it was encoded in the current
+// one and offered outside a change, so an answer encoded from the old state is never held after
+// the change and no answer at all is held while the change runs.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,8 +32,9 @@ class AnswerCache {
   // of the budget is not held; when the budget would be exceeded, every entry held so far is
   // dropped first (questions that keep changing would otherwise only evict each other one by one).
   void insert(std::string_view key, Text text, std::uint64_t generation);
-  // Drops everything and starts a new generation.
-  void clear();
+  // Drops everything, runs change() while holding nothing, and starts a new generation after it:
+  // a text encoded before change() returned is never held.
+  void clearAround(const std::function<void()>& change);
 
   std::size_t size() const;
 
@@ -50,6 +50,7 @@ class AnswerCache {
   std::unordered_map<std::string, Text, Hash, std::equal_to<>> entries_;
   std::size_t bytes_ = 0;
   std::uint64_t generation_ = 0;
+  bool changing_ = false;
 };
 
 }  // namespace vemra

@@ -28,13 +28,6 @@ constexpr std::array<std::string_view, 4> kStatuses{"draft", "review", "publishe
 
 bool isSlugChar(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'); }
 
-// Store order: a before b when a changed later, else was created later, else has the higher id.
-bool storeOrderLess(const Content& a, const Content& b) {
-  if (a.UpdatedAt != b.UpdatedAt) return a.UpdatedAt > b.UpdatedAt;
-  if (a.CreatedAt != b.CreatedAt) return a.CreatedAt > b.CreatedAt;
-  return a.ID > b.ID;
-}
-
 }  // namespace
 
 bool validSlug(std::string_view s) {
@@ -98,8 +91,14 @@ std::string categoryDisplay(std::string_view slug) {
   return name;
 }
 
+bool storeOrderBefore(const Content& a, const Content& b) {
+  if (a.UpdatedAt != b.UpdatedAt) return a.UpdatedAt > b.UpdatedAt;
+  if (a.CreatedAt != b.CreatedAt) return a.CreatedAt > b.CreatedAt;
+  return a.ID > b.ID;
+}
+
 void sortContent(std::vector<Content>& items) {
-  std::stable_sort(items.begin(), items.end(), storeOrderLess);
+  std::stable_sort(items.begin(), items.end(), storeOrderBefore);
 }
 
 Content cloneContent(const Content& c) {

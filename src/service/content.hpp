@@ -67,7 +67,9 @@ std::vector<std::string> normalizeBadges(std::span<const std::string> values);
 std::span<const std::string> badgesOf(const Content& c);
 // Display name of a (non-empty) category slug.
 std::string categoryDisplay(std::string_view slug);
-// Stable sort into store order: later UpdatedAt first, then later CreatedAt, then higher ID.
+// Store order: a before b when a changed later, else was created later, else has the higher ID.
+bool storeOrderBefore(const Content& a, const Content& b);
+// Stable sort into store order.
 void sortContent(std::vector<Content>& items);
 // The copy that leaves the store; an empty badge list leaves as an absent one.
 Content cloneContent(const Content& c);

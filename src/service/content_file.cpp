@@ -6,11 +6,11 @@
 #include "service/content_file.hpp"
 
 #include <array>
+#include <vector>
 
 #include "platform/json_reader.hpp"
 #include "platform/json_writer.hpp"
 #include "service/content_json.hpp"
-#include "service/content_service.hpp"
 
 namespace vemra {
 namespace {
@@ -44,10 +44,11 @@ Status readList(const json::Value& v, std::string_view key, std::string_view rec
   return {};
 }
 
-}  // namespace
-
-bool encodeContentFileHead(std::string& out, const std::map<std::string, std::string>& categories,
-                           std::span<const Content> items, bool withHistory) {
+// The head of the document: the category table, the articles (each one *item) and the opening
+// of "history" or the document's end.
+template <class Items>
+bool encodeHead(std::string& out, const std::map<std::string, std::string>& categories,
+                const Items& items, bool withHistory) {
   json::Writer w(out, json::Style::Indented);
   w.beginObject();
   w.key("categories");
@@ -59,7 +60,7 @@ bool encodeContentFileHead(std::string& out, const std::map<std::string, std::st
   w.endObject();
   w.key("content");
   w.beginArray();
-  for (const Content& item : items) writeStoredContent(w, item);
+  for (const auto& item : items) writeStoredContent(w, *item);
   w.endArray();
   if (withHistory) {
     w.key("history");
@@ -68,6 +69,14 @@ bool encodeContentFileHead(std::string& out, const std::map<std::string, std::st
     w.endObject();
   }
   return w.ok();
+}
+
+}  // namespace
+
+bool encodeContentFileHead(std::string& out, const std::map<std::string, std::string>& categories,
+                           std::span<const std::shared_ptr<const Content>> items,
+                           bool withHistory) {
+  return encodeHead(out, categories, items, withHistory);
 }
 
 // The "history" array sits two levels deep: in the document's object.
@@ -87,7 +96,10 @@ void appendContentFileTail(std::string& out) {
 
 bool encodeContentFile(std::string& out, const std::map<std::string, std::string>& categories,
                        std::span<const Content> items, std::span<const contentRevision> history) {
-  if (!encodeContentFileHead(out, categories, items, !history.empty())) return false;
+  std::vector<const Content*> pointers;
+  pointers.reserve(items.size());
+  for (const Content& item : items) pointers.push_back(&item);
+  if (!encodeHead(out, categories, pointers, !history.empty())) return false;
   if (history.empty()) return true;
   bool first = true;
   for (const contentRevision& revision : history) {
@@ -124,53 +136,6 @@ Result<StoredFile> decodeContentFile(std::string_view text) {
   });
   if (!read) return std::unexpected(read.error());
   return stored;
-}
-
-Status ContentService::persistLocked() {
-  if (file.empty()) return {};
-  if (!historyEncoded) return fail(std::string(kUnencodableTime));
-  // The buffer keeps its capacity between writes; the history is encoded once per revision.
-  const bool withHistory = historyCount > 0;
-  fileBuffer.clear();
-  if (!encodeContentFileHead(fileBuffer, categories, items, withHistory)) {
-    return fail(std::string(kUnencodableTime));
-  }
-  if (!withHistory) return replaceFile(fs, file, fileBuffer);
-  const std::size_t headSize = fileBuffer.size();
-  appendContentFileTail(fileBuffer);
-  const std::string_view text = fileBuffer;
-  const std::string_view pieces[] = {text.substr(0, headSize), historyText, text.substr(headSize)};
-  return replaceFile(fs, file, pieces);
-}
-
-void ContentService::appendRevisionLocked(const contentRevision& revision) {
-  historyEncoded = historyEncoded && encodeHistoryElement(historyText, revision, historyCount == 0);
-  ++historyCount;
-}
-
-Status ContentService::load(const std::string& path) {
-  auto text = fs.readFile(path);
-  if (!text) return std::unexpected(text.error());
-  auto stored = decodeContentFile(*text);
-  if (!stored) return std::unexpected(stored.error());
-
-  categories = std::move(stored->Categories);
-  categoryOrder.clear();
-  for (const auto& entry : categories) categoryOrder.push_back(entry.first);
-  for (const contentRevision& revision : stored->History) appendRevisionLocked(revision);
-  // Ids are file positions; slugs stay as written, everything else is normalised again.
-  std::uint64_t id = 0;
-  for (Content& c : stored->Articles) {
-    c.ID = ++id;
-    c.Status = normalizeStatus(c.Status);
-    c.Published = c.Status == "published";
-    c.Category = normalizeCategory(c.Category);
-    c.Badges = normalizeBadges(badgesOf(c));
-    if (!c.Published) c.PublishedAt.reset();
-  }
-  items = std::move(stored->Articles);
-  finishBuild();
-  return {};
 }
 
 }  // namespace vemra

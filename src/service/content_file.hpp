@@ -2,10 +2,11 @@
 // The format of the content file, the store's mirror on disk: one indented JSON object with
 // "categories" (slug to display name, keys ascending), "content" (the articles in store order,
 // each without "id"; "author" and "publishedAt" left out when empty or absent) and "history" (the
-// revisions, oldest first; left out while empty). ContentService::persistLocked and
-// ContentService::load, which move the store to and from the file, are defined with it.
+// revisions, oldest first; left out while empty). ContentFileMirror moves the store to and from
+// the file in this format.
 
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,7 +33,8 @@ bool encodeContentFile(std::string& out, const std::map<std::string, std::string
 // then each revision as an element of "history", then the tail. False when a time cannot be
 // written.
 bool encodeContentFileHead(std::string& out, const std::map<std::string, std::string>& categories,
-                           std::span<const Content> items, bool withHistory);
+                           std::span<const std::shared_ptr<const Content>> items,
+                           bool withHistory);
 bool encodeHistoryElement(std::string& out, const contentRevision& revision, bool first);
 // What follows the last revision.
 void appendContentFileTail(std::string& out);

@@ -1,14 +1,20 @@
 #pragma once
-// ContentService, the in-memory article store: every article, the category table, the badge list
-// and the revision history, behind one reader/writer lock, optionally mirrored to one JSON file.
-// Safe for concurrent use from any number of threads: queries share the lock, an update holds it
-// exclusively from its lookup until it returns, file write included. Everything it hands out is
-// a copy, or an encoded text that never changes once handed out.
+// ContentService, the in-memory article store: every article, the category table and the badge
+// list, optionally mirrored with the revision history to one JSON file (ContentFileMirror). The
+// rules of what an article becomes are content_rules'; this class only keeps states.
+//
+// Safe for concurrent use from any number of threads. Readers wait for no update and no write:
+// they read the state last published, which never changes. Updates are serialised by a writer lock of their own and
+// applied in arrival order; with a file, the updates that arrive while a write is in flight are
+// written together by the next write (group commit). The state readers see changes at one
+// instant, after the write holding the update was attempted, so a refused update changes nothing
+// and a failed write leaves its changes visible (the next write holds them too). Everything it
+// hands out is a copy.
 
+#include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <shared_mutex>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,8 +22,9 @@
 
 #include "platform/error.hpp"
 #include "platform/files.hpp"
-#include "service/answer_cache.hpp"
 #include "service/content.hpp"
+#include "service/content_mirror.hpp"
+#include "service/content_state.hpp"
 #include "service/content_store.hpp"
 
 namespace vemra {
@@ -34,9 +41,7 @@ Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> s
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
                                                           std::string file, FileSystem& fs);
 
-// The encoded answers (IEncodedContent) are cached by normalised question until the next accepted
-// update, which clears them under the exclusive lock; they are filled only under the shared lock.
-class ContentService final : public IContentService, public IUpdateAs, public IEncodedContent {
+class ContentService final : public IContentService, public IUpdateAs {
  public:
   Result<Content> Get(std::string_view slug) const override;
   Result<std::vector<Content>> List(std::int64_t limit, std::int64_t offset,
@@ -46,75 +51,54 @@ class ContentService final : public IContentService, public IUpdateAs, public IE
   Result<std::vector<Category>> ListCategories() const override;
   Result<Content> Update(Content c) override;
   Result<Content> UpdateAs(Content c, std::string_view actor) override;
-  Result<Text> GetJson(std::string_view slug) const override;
-  Result<Text> ListJson(std::int64_t limit, std::int64_t offset, std::string_view category,
-                        std::string_view status,
-                        std::span<const std::string> badges) const override;
+
+  // Tells `listener` of every later change of the visible state; it is not kept alive by the
+  // store. Call before the store is shared.
+  void setListener(std::weak_ptr<IStateListener> listener) { listener_ = std::move(listener); }
 
  private:
   friend Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
                                                                    std::string file,
                                                                    FileSystem& fs);
 
-  ContentService(std::string file, FileSystem& fs) : file(std::move(file)), fs(fs) {}
+  ContentService(std::shared_ptr<const ContentState> initial,
+                 std::unique_ptr<ContentFileMirror> mirror);
 
-  // Construction steps: they run before the store is shared and take no lock.
-  void applySeed(std::vector<Content> seed);
-  // Fills the store from the content file (defined with the file format).
-  Status load(const std::string& path);
-  // The last step of either way of building: numbers, the known badges, store order.
-  void finishBuild();
-
-  // A List question in normal form: the page clamped, the filters normalised.
-  struct PageQuery {
-    std::size_t limit;
-    std::int64_t offset;
-    std::string category;  // empty: any
-    std::string status;    // empty: any
-    std::vector<std::string> badges;
+  // The updates written by one write, and how that write went.
+  struct Batch {
+    bool done = false;
+    Status result;
   };
-  static PageQuery pageQuery(std::int64_t limit, std::int64_t offset, std::string_view category,
-                             std::string_view status, std::span<const std::string> badges);
-  // Calls visit(article) for each article of the page in store order. Expects mu held.
-  template <class Visit>
-  void visitPageLocked(const PageQuery& q, Visit visit) const;
-  // The first article whose slug is exactly `slug`, or null. Expects mu held.
-  const Content* findLocked(std::string_view slug) const;
+
+  // The state readers see now.
+  std::shared_ptr<const ContentState> visible() const {
+    const std::lock_guard lock(visibleMu_);
+    return visible_;
+  }
+  // Makes `state` the visible one, telling the listener. Called by one thread at a time, in the
+  // order the states were made.
+  void publish(std::shared_ptr<const ContentState> state);
 
   // The shared step of Update and UpdateAs; an empty actor skips the owner rule.
   Result<Content> update(Content c, std::string_view actor);
-  // Rewrites the content file from the store; nothing when no file is configured. Expects mu
-  // held exclusively, or construction still running.
-  Status persistLocked();
-  // Adds a revision to the history. Expects mu held exclusively, or construction still running.
-  void appendRevisionLocked(const contentRevision& revision);
+  // Waits until a write holding the batch has been attempted, leading that write when no other
+  // is in flight, and returns its result. Expects lock to hold writerMu_.
+  Status awaitWrite(std::unique_lock<std::mutex>& lock, std::shared_ptr<Batch> batch);
 
-  // The error of a record whose time cannot be written (a year outside 0 to 9999).
-  static constexpr std::string_view kUnencodableTime = "json: time year outside of range [0,9999]";
+  // Held only to copy or replace the pointer, never across a write: no reader waits for one.
+  mutable std::mutex visibleMu_;
+  std::shared_ptr<const ContentState> visible_;
 
-  // Guards every field below except file and fs.
-  mutable std::shared_mutex mu;
-  std::vector<Content> items;  // always in store order once built
-  // The revision history, oldest first, as the content file holds it (only the file reads it):
-  // each revision encoded once, as an element of the file's "history" array.
-  std::string historyText;
-  std::size_t historyCount = 0;
-  bool historyEncoded = true;  // false once a revision's time could not be written
-  std::map<std::string, std::string> categories;  // category slug to display name
-  std::vector<std::string> categoryOrder;         // the order of ListCategories
-  std::vector<std::string> allBadges;             // the badges known at construction, ascending
-  std::uint64_t nextID = 1;
-  // Encoded answers of the items, cleared on every accepted update. It has a lock of its own, so
-  // that queries holding mu shared can fill it; 4 MiB and 4,096 answers at most.
-  static constexpr std::size_t kAnswerBudget = 4 * 1024 * 1024;
-  static constexpr std::size_t kAnswerEntries = 4096;
-  mutable AnswerCache answers{kAnswerBudget, kAnswerEntries};
-  // The encoded document of the last write (without the history), kept so that its capacity
-  // serves the next one.
-  std::string fileBuffer;
+  mutable std::mutex writerMu_;
+  std::condition_variable writeDone_;
+  // Guarded by writerMu_: the newest state, holding every accepted update (it may not be visible
+  // yet); the batch that the next write will hold; whether a write is in flight.
+  std::shared_ptr<const ContentState> latest_;
+  std::shared_ptr<Batch> open_;
+  bool writing_ = false;
 
-  const std::string file;  // empty: the store is not persisted
-  FileSystem& fs;
+  const std::unique_ptr<ContentFileMirror> mirror_;  // null: the store is not persisted
+  std::weak_ptr<IStateListener> listener_;
 };
 
 }  // namespace vemra

@@ -3,6 +3,7 @@
 // number of threads without external synchronisation; everything they return is a copy.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -17,7 +18,7 @@ namespace vemra {
 class IContentService {
  public:
   virtual ~IContentService() = default;
-  // Errors: "invalid slug", "content not found".
+  // Errors: "invalid slug" (bad input), "content not found" (not found).
   virtual Result<Content> Get(std::string_view slug) const = 0;
   // One page in store order matching the filters; the store clamps the page and normalises the
   // filters.
@@ -26,7 +27,9 @@ class IContentService {
                                             std::span<const std::string> badges) const = 0;
   virtual Result<std::vector<Badge>> ListBadges() const = 0;
   virtual Result<std::vector<Category>> ListCategories() const = 0;
-  // Updates without the owner rule.
+  // Updates without the owner rule. Errors: "invalid content" and "content too large" (bad
+  // input), "content not found" (not found), and a failure to keep the change (storage failure),
+  // after which the change stays in effect.
   virtual Result<Content> Update(Content c) = 0;
 };
 
@@ -35,14 +38,15 @@ class IContentService {
 class IUpdateAs {
  public:
   virtual ~IUpdateAs() = default;
-  // Errors as Update, plus "you can only edit your own content" when actor is not the author.
+  // Errors as Update, plus "you can only edit your own content" (not allowed) when actor is not
+  // the author.
   virtual Result<Content> UpdateAs(Content c, std::string_view actor) = 0;
 };
 
-// The optional capability of a store that hands out its answers already encoded as compact JSON,
-// so that a reader need not copy and encode the articles on every request. Each text is immutable
-// once handed out and is exactly the encoding of what Get or List answer at that moment (an empty
-// badge list written as null). A null text means an article holds a time that cannot be encoded.
+// Answers already encoded as compact JSON, so that a reader need not copy and encode the articles
+// on every request. Each text is immutable once handed out and is exactly the encoding of what
+// the store's Get or List answer at that moment (an empty badge list written as null). A null
+// text means an article holds a time that cannot be encoded.
 class IEncodedContent {
  public:
   using Text = std::shared_ptr<const std::string>;
@@ -54,6 +58,15 @@ class IEncodedContent {
   virtual Result<Text> ListJson(std::int64_t limit, std::int64_t offset, std::string_view category,
                                 std::string_view status,
                                 std::span<const std::string> badges) const = 0;
+};
+
+// Told by a store of every change of the state its readers see, at the instant it happens, so
+// that what it derives from that state (encoded answers) never outlives it.
+class IStateListener {
+ public:
+  virtual ~IStateListener() = default;
+  // Runs `change`, which makes the new state visible, exactly once, on the calling thread.
+  virtual void whileChanging(const std::function<void()>& change) = 0;
 };
 
 }  // namespace vemra

@@ -8,6 +8,23 @@
 #include "web/json_reply.hpp"
 
 namespace vemra {
+namespace {
+
+// The status of a refused edit. Every kind is a 400 carrying the store's text: a missing article
+// too, and a failed file write, whose change stays in effect and whose editor learns why the file
+// was not written.
+unsigned editRefusalStatus(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::BadInput:
+    case ErrorKind::NotFound:
+    case ErrorKind::NotAllowed:
+    case ErrorKind::StorageFailure:
+      return 400;
+  }
+  return 400;
+}
+
+}  // namespace
 
 void Handler::contentEdit(const http::Request& r, http::Response& w, std::string_view slug) const {
   // The identity comes first, so that an anonymous request learns nothing about its body.
@@ -26,7 +43,7 @@ void Handler::contentEdit(const http::Request& r, http::Response& w, std::string
   auto* owned = dynamic_cast<IUpdateAs*>(content.get());
   const Result<Content> saved = owned ? owned->UpdateAs(std::move(article), who.username)
                                       : content->Update(std::move(article));
-  if (!saved) return jsonError(w, 400, saved.error().message);
+  if (!saved) return jsonError(w, editRefusalStatus(saved.error().kind), saved.error().message);
   jsonWrite(w, 200, [&](json::Writer& j) { writeContent(j, *saved); });
 }
 

@@ -71,20 +71,11 @@ void Handler::contentList(const http::Request& r, http::Response& w) const {
   const std::vector<std::string> badges = badgeFilter(query);
   const std::string_view category = query.first("category");
   const std::string_view status = query.first("status");
-  if (encoded) {
-    const auto page = encoded->ListJson(limit, offset, category, status, badges);
-    if (!page) return jsonError(w, 500, page.error().message);
-    if (!*page) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
-    w.body().reserve((*page)->size() + 64);
-    return writeList(w, limit, offset, [&page](json::Writer& j) { j.raw(**page); });
-  }
-  const auto items = content->List(limit, offset, category, status, badges);
-  if (!items) return jsonError(w, 500, items.error().message);
-  writeList(w, limit, offset, [&items](json::Writer& j) {
-    j.beginArray();
-    for (const Content& c : *items) writeContent(j, c);
-    j.endArray();
-  });
+  const auto page = answers->ListJson(limit, offset, category, status, badges);
+  if (!page) return jsonError(w, 500, page.error().message);
+  if (!*page) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
+  w.body().reserve((*page)->size() + 64);
+  writeList(w, limit, offset, [&page](json::Writer& j) { j.raw(**page); });
 }
 
 void Handler::contentCategories(const http::Request& r, http::Response& w) const {
@@ -109,17 +100,12 @@ void Handler::contentDetail(const http::Request& r, http::Response& w) const {
   const std::string_view method = r.method();
   if (method == "PUT") return contentEdit(r, w, slug);
   if (method != "GET") return methodNotAllowed(w);
-  // An invalid slug reads as a missing article.
-  if (encoded) {
-    const auto text = encoded->GetJson(slug);
-    if (!text) return jsonError(w, 404, "content not found");
-    if (!*text) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
-    w.body().reserve((*text)->size() + 1);
-    return jsonWrite(w, 200, [&text](json::Writer& j) { j.raw(**text); });
-  }
-  const auto article = content->Get(slug);
-  if (!article) return jsonError(w, 404, "content not found");
-  jsonWrite(w, 200, [&](json::Writer& j) { writeContent(j, *article); });
+  // Every failure, an invalid slug included, reads as a missing article.
+  const auto text = answers->GetJson(slug);
+  if (!text) return jsonError(w, 404, "content not found");
+  if (!*text) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
+  w.body().reserve((*text)->size() + 1);
+  jsonWrite(w, 200, [&text](json::Writer& j) { j.raw(**text); });
 }
 
 }  // namespace vemra

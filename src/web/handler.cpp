@@ -6,11 +6,12 @@
 
 namespace vemra {
 
-Handler::Handler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
+Handler::Handler(std::shared_ptr<IContentService> content,
+                 std::shared_ptr<const IEncodedContent> answers, std::optional<AssetTree> assets,
                  std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
                  std::string publicUrl, RequestMetrics* metrics)
     : content(std::move(content)),
-      encoded(dynamic_cast<const IEncodedContent*>(this->content.get())),
+      answers(std::move(answers)),
       assets(std::move(assets)),
       sso(std::move(sso)),
       demo(std::move(demo)),
@@ -21,11 +22,12 @@ Handler::Handler(std::shared_ptr<IContentService> content, std::optional<AssetTr
   }
 }
 
-Handler NewHandler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
+Handler NewHandler(std::shared_ptr<IContentService> content,
+                   std::shared_ptr<const IEncodedContent> answers, std::optional<AssetTree> assets,
                    std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
                    std::string publicUrl, RequestMetrics* metrics) {
-  return Handler(std::move(content), std::move(assets), std::move(sso), std::move(demo),
-                 std::move(publicUrl), metrics);
+  return Handler(std::move(content), std::move(answers), std::move(assets), std::move(sso),
+                 std::move(demo), std::move(publicUrl), metrics);
 }
 
 std::unique_ptr<http::RequestHandler> Handler::Routes(std::string origins) const {
@@ -44,11 +46,16 @@ void Handler::health(const http::Request&, http::Response& w) const {
 bool Handler::readsBody(const http::Request& r) const {
   const auto route = routeFor(r.path);
   if (!route) return false;
-  const auto endpoint = kRouteTable[*route].endpoint;
-  const std::string_view method = r.method();
-  if (endpoint == &Handler::contentDetail) return method == "PUT" && identity(r).ok;
-  if (endpoint == &Handler::sudo) return method == "POST" && demo != nullptr;
-  return false;
+  const auto readsBody = kRouteTable[*route].readsBody;
+  return readsBody && (this->*readsBody)(r);
+}
+
+bool Handler::editReadsBody(const http::Request& r) const {
+  return r.method() == "PUT" && identity(r).ok;
+}
+
+bool Handler::signInReadsBody(const http::Request& r) const {
+  return r.method() == "POST" && demo != nullptr;
 }
 
 }  // namespace vemra

@@ -28,9 +28,12 @@ struct Identity {
 
 class Handler {
  public:
-  // `publicUrl`: the site's public address for absolute links; empty: taken from each request.
-  // `metrics`, when set, counts every request and demo sign-in; it must outlive the handler set.
-  Handler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
+  // Lists and single articles are read through `answers`, encoded; everything else reaches the
+  // store itself. `publicUrl`: the site's public address for absolute links; empty: taken from
+  // each request. `metrics`, when set, counts every request and demo sign-in; it must outlive the
+  // handler set.
+  Handler(std::shared_ptr<IContentService> content,
+          std::shared_ptr<const IEncodedContent> answers, std::optional<AssetTree> assets,
           std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
           std::string publicUrl = {}, RequestMetrics* metrics = nullptr);
 
@@ -56,18 +59,19 @@ class Handler {
   // The request's identity: a demo bearer token first, then the single-sign-on credential.
   Identity identity(const http::Request& r) const;
 
-  // Whether answering r reads its body (the edit by an identified user, a demo sign-in); decides
-  // the interim 100 Continue.
+  // Whether answering r reads its body: asked of r's route-table row; decides the interim 100
+  // Continue.
   bool readsBody(const http::Request& r) const;
+  // The rows' answers: an edit by an identified user, a demo sign-in.
+  bool editReadsBody(const http::Request& r) const;
+  bool signInReadsBody(const http::Request& r) const;
 
  private:
   // The PUT branch of contentDetail.
   void contentEdit(const http::Request& r, http::Response& w, std::string_view slug) const;
 
   std::shared_ptr<IContentService> content;
-  // The store's answers already encoded, when it offers them (looked up once: a store's
-  // capabilities do not change).
-  const IEncodedContent* encoded = nullptr;
+  std::shared_ptr<const IEncodedContent> answers;
   std::optional<AssetTree> assets;
   std::shared_ptr<const ITokenVerifier> sso;
   std::shared_ptr<DemoAuth> demo;
@@ -77,7 +81,8 @@ class Handler {
   RequestMetrics* metrics = nullptr;
 };
 
-Handler NewHandler(std::shared_ptr<IContentService> content, std::optional<AssetTree> assets,
+Handler NewHandler(std::shared_ptr<IContentService> content,
+                   std::shared_ptr<const IEncodedContent> answers, std::optional<AssetTree> assets,
                    std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
                    std::string publicUrl = {}, RequestMetrics* metrics = nullptr);
 

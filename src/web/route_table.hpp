@@ -1,6 +1,8 @@
 #pragma once
-// The route table of the handler set, in registration order. Both the router and the check of
-// whether a request's body will be read route through it, so the two always agree.
+// The route table of the handler set, in registration order. Each row names its endpoint and
+// whether that endpoint reads the request's body (null: never). Both the router and the server's
+// check of whether a body will be read route through it, so the two always agree, and a new
+// endpoint cannot be added without saying.
 
 #include <array>
 #include <cstddef>
@@ -15,23 +17,24 @@ namespace vemra {
 struct RouteEntry {
   std::string_view pattern;
   void (Handler::*endpoint)(const http::Request&, http::Response&) const;
+  bool (Handler::*readsBody)(const http::Request&) const;
 };
 
 inline constexpr RouteEntry kRouteTable[] = {
-    {"/health", &Handler::health},
-    {"/api/auth/session", &Handler::session},
-    {"/api/auth/sudo", &Handler::sudo},
-    {"/api/auth/users", &Handler::users},
-    {"/api/protected", &Handler::protected_},
-    {"/api/test/protected", &Handler::protected_},
-    {"/api/content", &Handler::contentList},
-    {"/api/content/categories", &Handler::contentCategories},
-    {"/api/content/badges", &Handler::contentBadges},
-    {"/api/content/", &Handler::contentDetail},
-    {"/feed.xml", &Handler::feed},
-    {"/sitemap.xml", &Handler::sitemap},
-    {"/robots.txt", &Handler::robots},
-    {"/", &Handler::singlePageApp},
+    {"/health", &Handler::health, nullptr},
+    {"/api/auth/session", &Handler::session, nullptr},
+    {"/api/auth/sudo", &Handler::sudo, &Handler::signInReadsBody},
+    {"/api/auth/users", &Handler::users, nullptr},
+    {"/api/protected", &Handler::protected_, nullptr},
+    {"/api/test/protected", &Handler::protected_, nullptr},
+    {"/api/content", &Handler::contentList, nullptr},
+    {"/api/content/categories", &Handler::contentCategories, nullptr},
+    {"/api/content/badges", &Handler::contentBadges, nullptr},
+    {"/api/content/", &Handler::contentDetail, &Handler::editReadsBody},
+    {"/feed.xml", &Handler::feed, nullptr},
+    {"/sitemap.xml", &Handler::sitemap, nullptr},
+    {"/robots.txt", &Handler::robots, nullptr},
+    {"/", &Handler::singlePageApp, nullptr},
 };
 
 inline constexpr auto kRoutePatterns = [] {

@@ -19,6 +19,7 @@
 
 #include "platform/asset_tree.hpp"
 #include "security/token.hpp"
+#include "service/content_cache.hpp"
 #include "service/content_service.hpp"
 #include "service/demo_auth.hpp"
 #include "service/seed.hpp"
@@ -95,7 +96,9 @@ class InProcessServer {
     auto store = NewContentService(seed_, std::string(kContentFile), fs_);
     if (!store) std::abort();
     store_ = *store;
-    handler_ = std::make_unique<Handler>(store_, assets_, sso_, demo_);
+    auto answers = std::make_shared<ContentCache>(store_);
+    store_->setListener(answers);
+    handler_ = std::make_unique<Handler>(store_, std::move(answers), assets_, sso_, demo_);
     root_ = handler_->Routes(std::string(kOrigin));
   }
 

@@ -252,18 +252,24 @@ TEST_F(Faults, ClientsLeavingMidRequestOrMidResponse) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;  // the start-up lines alone
 }
 
-// One client editing five of its own articles in turn until a request goes unanswered.
+// One client editing five of its own articles in turn until a request goes unanswered; the
+// share-th five of its user's, so that two editors of one user never edit the same article.
 struct Editor {
   struct Sent {
     std::string slug, title;
     int status = 0;  // 0: no answer
   };
   std::string user;
+  std::size_t share = 0;
   std::vector<Sent> sent;
 };
 
 TEST_F(Faults, KillDuringAStreamOfUpdatesLosesNothingAnswered) {
-  std::vector<Editor> editors = {{"zadu", {}}, {"tux", {}}, {"gopher", {}}};
+  // Eight at once, so that updates arriving during a write share the next one.
+  std::vector<Editor> editors;
+  for (std::size_t i = 0; i < 8; ++i) {
+    editors.push_back({std::string(demoAuthors[i % demoAuthors.size()]), i / 3, {}});
+  }
   std::map<std::string, std::string> seedTitles;
   for (const Content& c : SeedContent()) seedTitles[c.Slug] = c.Title;
   for (int round = 0; round < 2; ++round) {
@@ -280,8 +286,9 @@ TEST_F(Faults, KillDuringAStreamOfUpdatesLosesNothingAnswered) {
       threads.emplace_back([&, auth] {
         const auto mine = articlesBy(e.user);
         for (std::size_t i = 0; i < 1000; ++i) {
-          e.sent.push_back(
-              {mine[i % 5], "r" + std::to_string(round) + "-" + e.user + "-" + std::to_string(i)});
+          e.sent.push_back({mine[e.share * 5 + i % 5], "r" + std::to_string(round) + "-" + e.user +
+                                                           std::to_string(e.share) + "-" +
+                                                           std::to_string(i)});
           const HttpReply reply = server.send("PUT", "/api/content/" + e.sent.back().slug, auth,
                                               editBody(e.sent.back().title));
           e.sent.back().status = reply.status;

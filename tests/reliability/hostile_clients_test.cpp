@@ -312,9 +312,16 @@ TEST(HostileClientsMemory, BodiesOfTinyValuesAreRefusedWithoutSwellingTheServer)
   EXPECT_LT(*after - *before, 200 * 1024) << "KiB of peak memory for two 8 MiB bodies";
   EXPECT_EQ(server.get(kArticle).body, article);
 
+  // Past the article's bounds an edit is refused whole; within them it goes through.
   std::string badges = R"({"title":"Many badges","body":"b","badges":["b0")";
-  for (int i = 1; i < 50; ++i) badges += ",\"b" + std::to_string(i) + "\"";
-  EXPECT_EQ(server.send("PUT", kArticle, auth, badges + "]}").status, 200);
+  for (int i = 1; i < 5'000; ++i) badges += ",\"b" + std::to_string(i) + "\"";
+  const HttpReply tooMany = server.send("PUT", kArticle, auth, badges + "]}");
+  EXPECT_EQ(tooMany.status, 400);
+  EXPECT_EQ(tooMany.body, "{\"error\":\"content too large\"}\n");
+  EXPECT_EQ(server.get(kArticle).body, article);
+  std::string fifty = R"({"title":"Many badges","body":"b","badges":["b0")";
+  for (int i = 1; i < 50; ++i) fifty += ",\"b" + std::to_string(i) + "\"";
+  EXPECT_EQ(server.send("PUT", kArticle, auth, fifty + "]}").status, 200);
 }
 
 // Chunked framing that never ends its line (a chunk extension, a trailer field, a chunk size of

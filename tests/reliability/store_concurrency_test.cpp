@@ -3,7 +3,9 @@
 // with and without a content file. Afterwards the store must be in store order and hold the last
 // accepted update of every article, the history must hold exactly the accepted updates in the
 // order they were accepted, the file must load into the same articles, and every issued token
-// must still identify its user.
+// must still identify its user. Then readers racing editors whose updates share file writes:
+// never an older article after a newer one, and every answer the encoding of a state the store
+// really held.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 
 #include "reliability/server_harness.hpp"
 #include "security/token.hpp"
+#include "service/content_cache.hpp"
 #include "service/content_file.hpp"
 #include "service/content_json.hpp"
 #include "service/content_service.hpp"
@@ -102,7 +105,7 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
     store = *built;
     demo = std::make_shared<DemoAuth>(kPasswords);
     handler.emplace(
-        store, std::nullopt,
+        store, testing_web::cachedAnswers(store), std::nullopt,
         std::make_shared<SSOTokenVerifier>(NewSSOTokenVerifier("X-SSO-Token", "sso-secret", "")),
         demo);
     root = handler->Routes("http://localhost:5173");
@@ -337,6 +340,102 @@ TEST_P(StoreUnderLoad, LosesNoUpdateAndEveryTokenWorks) {
 
 INSTANTIATE_TEST_SUITE_P(ContentFile, StoreUnderLoad, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "WithFile" : "InMemory"; });
+
+std::string compactJson(const Content& c) {
+  std::string out;
+  json::Writer w(out);
+  writeContent(w, c);
+  return out;
+}
+
+// The number in a title "rev N" of an encoded article, or -1 for any other title.
+int revisionIn(std::string_view text) {
+  constexpr std::string_view kMark = "\"title\":\"rev ";
+  const auto at = text.find(kMark);
+  return at == std::string_view::npos ? -1 : std::atoi(text.data() + at + kMark.size());
+}
+
+TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
+  constexpr int kEditors = 4;
+  constexpr int kRounds = 25;
+  TempDir dir;
+  std::vector<Content> seed = SeedContent();
+  seed.resize(8);
+  auto built = NewContentService(seed, (dir.path() / "content.json").string());
+  ASSERT_TRUE(built) << built.error().message;
+  const std::shared_ptr<ContentService> store = *built;
+  const auto answers = testing_web::cachedAnswers(store);
+  std::vector<std::string> slugs;
+  const auto first = store->List(kEditors, 0, "", "", {});
+  for (const Content& c : first.value()) slugs.push_back(c.Slug);
+  const std::set<std::string> edited(slugs.begin(), slugs.end());
+
+  // Every state each article had: the first, then each that an update answered.
+  std::mutex statesMu;
+  std::map<std::string, std::set<std::string>> states;
+  for (const std::string& slug : slugs) states[slug].insert(compactJson(store->Get(slug).value()));
+  Problems problems;
+  std::atomic<bool> done{false};
+
+  std::vector<std::thread> editors;
+  for (int e = 0; e < kEditors; ++e) {
+    editors.emplace_back([&, slug = slugs[static_cast<std::size_t>(e)]] {
+      for (int i = 0; i < kRounds; ++i) {
+        Content c = store->Get(slug).value();
+        c.Title = "rev " + std::to_string(i);
+        const auto saved = store->Update(c);
+        if (!saved) return problems.add("update of " + slug + ": " + saved.error().message);
+        {
+          const std::lock_guard lock(statesMu);
+          states[slug].insert(compactJson(*saved));
+        }
+        // Once answered, every read shows the change.
+        if (revisionIn(**answers->GetJson(slug)) < i) problems.add(slug + " answered, not seen");
+      }
+    });
+  }
+  std::vector<std::map<std::string, std::set<std::string>>> seen(3);
+  std::vector<std::thread> readers;
+  for (auto& mine : seen) {
+    readers.emplace_back([&] {
+      std::map<std::string, int> newest;
+      const auto check = [&](const std::string& slug, int revision, const char* how) {
+        int& seenNewest = newest.try_emplace(slug, -1).first->second;
+        if (revision < seenNewest) problems.add(slug + " went back " + how);
+        seenNewest = std::max(seenNewest, revision);
+      };
+      while (!done.load()) {
+        for (const std::string& slug : slugs) {
+          const auto text = answers->GetJson(slug);
+          if (!text || !*text) return problems.add("no answer for " + slug);
+          check(slug, revisionIn(**text), "in the cached article");
+          mine[slug].insert(**text);
+          check(slug, revisionIn(compactJson(store->Get(slug).value())), "in the store");
+        }
+        const auto page = answers->ListJson(100, 0, "", "", {});
+        const auto items = itemsOf("{\"items\":" + **page + "}");
+        if (!items || items->size() != seed.size()) return problems.add("page: " + **page);
+        for (const Content& c : *items) {
+          if (edited.contains(c.Slug)) check(c.Slug, revisionIn(compactJson(c)), "in the page");
+        }
+      }
+    });
+  }
+  for (auto& t : editors) t.join();
+  done = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(problems.count(), 0) << problems.text();
+  for (const auto& mine : seen) {
+    for (const auto& [slug, texts] : mine) {
+      for (const std::string& text : texts) {
+        EXPECT_TRUE(states.at(slug).contains(text)) << "never a state of " << slug << ": " << text;
+      }
+    }
+  }
+  auto stored = decodeContentFile(readWhole((dir.path() / "content.json").string()));
+  ASSERT_TRUE(stored) << stored.error().message;
+  EXPECT_EQ(stored->History.size(), std::size_t{kEditors * kRounds});
+}
 
 }  // namespace
 }  // namespace vemra::testing

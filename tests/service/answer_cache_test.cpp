@@ -12,7 +12,7 @@ AnswerCache::Text text(std::size_t size, char fill = 'x') {
   return std::make_shared<const std::string>(size, fill);
 }
 
-TEST(AnswerCache, HoldsOnlyTextsEncodedSinceTheLastClear) {
+TEST(AnswerCache, HoldsOnlyTextsEncodedAfterTheLastChange) {
   AnswerCache cache(1000, 10);
   const auto before = cache.generation();
   cache.insert("a", text(10, 'a'), before);
@@ -20,11 +20,20 @@ TEST(AnswerCache, HoldsOnlyTextsEncodedSinceTheLastClear) {
   EXPECT_EQ(*cache.find("a"), std::string(10, 'a'));
   EXPECT_EQ(cache.find("b"), nullptr);
 
-  cache.clear();
+  // Encoded while the state changes, from either state: never held, during the change or after.
+  std::uint64_t during = 0;
+  cache.clearAround([&] {
+    EXPECT_EQ(cache.find("a"), nullptr);
+    during = cache.generation();
+    cache.insert("b", text(10, 'b'), during);
+    EXPECT_EQ(cache.find("b"), nullptr);
+  });
   EXPECT_EQ(cache.find("a"), nullptr);
-  // Encoded from the state before the clear, offered after it: never held.
+  // Encoded from the state before the change, offered after it: never held.
   cache.insert("a", text(10, 'a'), before);
+  cache.insert("b", text(10, 'b'), during);
   EXPECT_EQ(cache.find("a"), nullptr);
+  EXPECT_EQ(cache.find("b"), nullptr);
   cache.insert("a", text(10, 'n'), cache.generation());
   EXPECT_EQ(*cache.find("a"), std::string(10, 'n'));
   // The first text held for a key stays until the next clear.

@@ -1,6 +1,6 @@
-// The store's encoded answers and its encoded history are caches: every text must equal, byte for
-// byte, the encoding of what the store holds at that moment, across updates, refusals and failed
-// file writes, and under concurrent readers.
+// The encoded answers over the store and the store's encoded history are caches: every text must
+// equal, byte for byte, the encoding of what the store holds at that moment, across updates,
+// refusals and failed file writes, and under concurrent readers.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "content_fixture.hpp"
+#include "service/content_cache.hpp"
 #include "service/content_file.hpp"
 #include "service/content_service.hpp"
 
@@ -24,6 +25,13 @@ namespace {
 using namespace vemra::testing;
 
 constexpr const char* kFile = "data/content.json";
+
+// The answer cache over a store, told of its changes as the server wires it.
+std::shared_ptr<ContentCache> cacheOver(const std::shared_ptr<ContentService>& store) {
+  auto cache = std::make_shared<ContentCache>(store);
+  store->setListener(cache);
+  return cache;
+}
 
 std::vector<Content> seed() {
   return {
@@ -74,21 +82,22 @@ std::string expectedPage(const ContentService& store, const ListQuestion& q) {
 }
 
 // Every encoded answer against the encoding of the plain answers; called between updates.
-void expectAnswersMatch(const ContentService& store, const std::string& when) {
+void expectAnswersMatch(const ContentService& store, const IEncodedContent& answers,
+                        const std::string& when) {
   for (const ListQuestion& q : kQuestions) {
-    const auto text = store.ListJson(q.limit, q.offset, q.category, q.status, q.badges);
+    const auto text = answers.ListJson(q.limit, q.offset, q.category, q.status, q.badges);
     ASSERT_TRUE(text.has_value() && *text) << when;
     EXPECT_EQ(**text, expectedPage(store, q))
         << when << ": limit " << q.limit << " offset " << q.offset << " category '" << q.category
         << "' status '" << q.status << "'";
   }
   for (const char* slug : {"alpha", "beta", "gamma", "delta", "epsilon", " GAMMA "}) {
-    const auto text = store.GetJson(slug);
+    const auto text = answers.GetJson(slug);
     ASSERT_TRUE(text.has_value() && *text) << when << ": " << slug;
     EXPECT_EQ(**text, compactJson(store.Get(slug).value())) << when << ": " << slug;
   }
   for (const char* slug : {"missing", "Bad Slug", ""}) {
-    const auto text = store.GetJson(slug);
+    const auto text = answers.GetJson(slug);
     ASSERT_FALSE(text.has_value()) << when << ": " << slug;
     EXPECT_EQ(text.error().message, store.Get(slug).error().message) << when << ": " << slug;
   }
@@ -108,28 +117,29 @@ TEST(ContentCache, EncodedAnswersFollowEveryAcceptedUpdate) {
   auto built = NewContentService(seed(), kFile, fs);
   ASSERT_TRUE(built.has_value());
   ContentService& store = **built;
-  expectAnswersMatch(store, "before any update");
+  const auto answers = cacheOver(*built);
+  expectAnswersMatch(store, *answers, "before any update");
   // Asked twice: the second answer is the cached one, and still equal.
-  expectAnswersMatch(store, "cached");
+  expectAnswersMatch(store, *answers, "cached");
 
   // Moves gamma to the front, drops its badges (null outside, unlike in the store) and changes
   // which articles the status and badge filters find.
   ASSERT_TRUE(store.Update(edited(store, "gamma", "Gamma 2", {}, "published")).has_value());
-  expectAnswersMatch(store, "after the first update");
+  expectAnswersMatch(store, *answers, "after the first update");
   ASSERT_TRUE(store.Update(edited(store, "epsilon", "Eps 2", {"go", "cli"}, "draft")));
-  expectAnswersMatch(store, "after the second update");
+  expectAnswersMatch(store, *answers, "after the second update");
 
   // Refused updates change nothing, so the cached answers stay right.
   EXPECT_FALSE(store.UpdateAs(edited(store, "alpha", "Not mine", {}, "draft"), "tux"));
   EXPECT_FALSE(store.Update(edited(store, "alpha", " ", {}, "draft")));
-  expectAnswersMatch(store, "after refusals");
-  EXPECT_EQ(**store.GetJson("alpha"), compactJson(store.Get("alpha").value()));
+  expectAnswersMatch(store, *answers, "after refusals");
+  EXPECT_EQ(**answers->GetJson("alpha"), compactJson(store.Get("alpha").value()));
 
   // A failed file write keeps the change in memory: the answers must show it.
   fs.failWrites = 1;
   ASSERT_FALSE(store.Update(edited(store, "beta", "Beta unsaved", {"new"}, "review")));
   EXPECT_EQ(store.Get("beta")->Title, "Beta unsaved");
-  expectAnswersMatch(store, "after a failed write");
+  expectAnswersMatch(store, *answers, "after a failed write");
 }
 
 // A reader must never be handed an answer older than one it has already seen, whatever the
@@ -138,6 +148,7 @@ TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
   auto built = NewContentService(seed(), "");
   ASSERT_TRUE(built.has_value());
   ContentService& store = **built;
+  const auto answers = cacheOver(*built);
   constexpr int kUpdates = 400;
   std::atomic<bool> done = false;
   std::atomic<int> faults = 0;
@@ -153,8 +164,8 @@ TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
       int lastPage = -1;
       int lastArticle = -1;
       while (!done.load()) {
-        const int page = revision(**store.ListJson(2, 0, "", "", {}));
-        const int one = revision(**store.GetJson(r % 2 == 0 ? "delta" : " Delta"));
+        const int page = revision(**answers->ListJson(2, 0, "", "", {}));
+        const int one = revision(**answers->GetJson(r % 2 == 0 ? "delta" : " Delta"));
         if (page < lastPage || one < lastArticle) ++faults;
         lastPage = page;
         lastArticle = one;
@@ -166,8 +177,8 @@ TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
       ++faults;
     }
     // Once an update has returned, every answer shows it.
-    if (revision(**store.GetJson("delta")) != i) ++faults;
-    if (revision(**store.ListJson(2, 0, "", "", {})) != i) ++faults;
+    if (revision(**answers->GetJson("delta")) != i) ++faults;
+    if (revision(**answers->ListJson(2, 0, "", "", {})) != i) ++faults;
   }
   done = true;
   for (std::thread& t : readers) t.join();

@@ -316,6 +316,7 @@ TEST(ContentFileFailure, AFailedWriteKeepsTheOldFileAndTheChangeInMemory) {
     auto failed = store->Update(plain);
     ASSERT_FALSE(failed.has_value());
     EXPECT_THAT(failed.error().message, ::testing::MatchesRegex(c.wantError));
+    EXPECT_EQ(failed.error().kind, ErrorKind::StorageFailure);
     EXPECT_EQ(fs.files.at(kFile), original);
     EXPECT_EQ(store->Get("plain")->Title, "first change");
     EXPECT_EQ(store->List(1, 0, "", "", {})->front().Slug, "plain");

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -73,7 +74,8 @@ inline std::vector<std::string> slugsOf(const std::vector<Content>& items) {
 }
 
 // Files and directories in memory. Each operation can be made to fail once armed: a failing write
-// leaves the first half of the bytes behind, as a full disk would.
+// leaves the first half of the bytes behind, as a full disk would. Not safe for concurrent use:
+// the store writes from one thread at a time, and tests read it once the writers are done.
 class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
@@ -81,6 +83,8 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> synced;  // directories synced so far
   int failWrites = 0;            // how many further writes fail
   int failRenames = 0;           // how many further renames fail
+  // Called as each write begins, before it succeeds or fails: a test can hold a write there.
+  std::function<void()> beforeWrite;
 
   bool exists(const std::string& path) override {
     return files.contains(path) || directories.contains(path);
@@ -104,6 +108,7 @@ class MemoryFileSystem : public FileSystem {
     return {};
   }
   Status writeFile(const std::string& path, std::string_view bytes) override {
+    if (beforeWrite) beforeWrite();
     if (failWrites > 0) {
       --failWrites;
       files[path] = bytes.substr(0, bytes.size() / 2);

@@ -184,30 +184,54 @@ TEST_F(ContentUpdate, EmptiedBadgesAreNullOutsideAndEmptyInTheSnapshot) {
   EXPECT_THAT(history().back().Snapshot, ::testing::HasSubstr(R"("badges":[])"));
 }
 
+// `count` distinct badges.
+std::vector<std::string> badgesNumbered(int count) {
+  std::vector<std::string> badges;
+  for (int i = 0; i < count; ++i) badges.push_back("b" + std::to_string(i));
+  return badges;
+}
+
 TEST_F(ContentUpdate, RefusalsChangeNothing) {
   const struct {
     const char* name;
     std::function<void(Content&)> submit;
     std::optional<std::string> actor;  // none: Update; else UpdateAs
     std::string wantError;
+    ErrorKind wantKind;
   } cases[] = {
-      {"slug not a slug", [](Content& c) { c.Slug = "shell tips"; }, {}, "invalid content"},
-      {"slug empty", [](Content& c) { c.Slug = " "; }, {}, "invalid content"},
-      {"title blank", [](Content& c) { c.Title = " \t\n"; }, {}, "invalid content"},
-      {"body of Unicode blanks",
-       [](Content& c) { c.Body = "\xE3\x80\x80\xC2\xA0"; },
-       {},
-       "invalid content"},
+      {"slug not a slug", [](Content& c) { c.Slug = "shell tips"; }, {}, "invalid content",
+       ErrorKind::BadInput},
+      {"slug empty", [](Content& c) { c.Slug = " "; }, {}, "invalid content", ErrorKind::BadInput},
+      {"title blank", [](Content& c) { c.Title = " \t\n"; }, {}, "invalid content",
+       ErrorKind::BadInput},
+      {"body of Unicode blanks", [](Content& c) { c.Body = "\xE3\x80\x80\xC2\xA0"; }, {},
+       "invalid content", ErrorKind::BadInput},
       {"validation comes before lookup",
        [](Content& c) {
          c.Slug = "missing";
          c.Title.clear();
        },
-       {},
-       "invalid content"},
-      {"no such article", [](Content& c) { c.Slug = "missing"; }, {}, "content not found"},
-      {"another author", [](Content&) {}, "tux", "you can only edit your own content"},
-      {"author in other case", [](Content&) {}, "ZADU", "you can only edit your own content"},
+       {}, "invalid content", ErrorKind::BadInput},
+      {"title over 1,000 bytes", [](Content& c) { c.Title.assign(1001, 't'); }, {},
+       "content too large", ErrorKind::BadInput},
+      {"summary over 10,000 bytes", [](Content& c) { c.Summary.assign(10'001, 's'); }, {},
+       "content too large", ErrorKind::BadInput},
+      {"body over 1 MiB", [](Content& c) { c.Body.assign(1024 * 1024 + 1, 'b'); }, {},
+       "content too large", ErrorKind::BadInput},
+      {"51 distinct badges", [](Content& c) { c.Badges = badgesNumbered(51); }, {},
+       "content too large", ErrorKind::BadInput},
+      {"bounds come before lookup",
+       [](Content& c) {
+         c.Slug = "missing";
+         c.Title.assign(1001, 't');
+       },
+       {}, "content too large", ErrorKind::BadInput},
+      {"no such article", [](Content& c) { c.Slug = "missing"; }, {}, "content not found",
+       ErrorKind::NotFound},
+      {"another author", [](Content&) {}, "tux", "you can only edit your own content",
+       ErrorKind::NotAllowed},
+      {"author in other case", [](Content&) {}, "ZADU", "you can only edit your own content",
+       ErrorKind::NotAllowed},
   };
   const std::string fileBefore = fs.files.at(kFile);
   const std::string jsonBefore = compactJson(stored("shell-tips"));
@@ -219,8 +243,35 @@ TEST_F(ContentUpdate, RefusalsChangeNothing) {
     auto result = c.actor ? store->UpdateAs(submitted, *c.actor) : store->Update(submitted);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message, c.wantError);
+    EXPECT_EQ(result.error().kind, c.wantKind);
     EXPECT_EQ(compactJson(stored("shell-tips")), jsonBefore);
     EXPECT_EQ(fs.files.at(kFile), fileBefore);
+  }
+}
+
+TEST_F(ContentUpdate, ArticlesAtTheBoundsAreSaved) {
+  const struct {
+    const char* name;
+    std::function<void(Content&)> submit;
+  } cases[] = {
+      {"title of 1,000 bytes", [](Content& c) { c.Title.assign(1000, 't'); }},
+      {"summary of 10,000 bytes", [](Content& c) { c.Summary.assign(10'000, 's'); }},
+      {"body of 1 MiB", [](Content& c) { c.Body.assign(1024 * 1024, 'b'); }},
+      {"50 badges", [](Content& c) { c.Badges = badgesNumbered(50); }},
+      // Counted after normalisation: repeats, other cases and blanks are not badges.
+      {"50 badges among 53 entries",
+       [](Content& c) {
+         c.Badges = badgesNumbered(50);
+         c.Badges->insert(c.Badges->end(), {" B1 ", "b2", ""});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Content submitted = stored("shell-tips");
+    c.submit(submitted);
+    auto result = store->Update(submitted);
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(compactJson(stored("shell-tips")), compactJson(*result));
   }
 }
 

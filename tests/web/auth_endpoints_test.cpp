@@ -26,8 +26,8 @@ class AuthEndpoints : public ::testing::Test {
       std::map<std::string, std::string>{{"zadu", "zadu-Pass"}, {"tux", "tux pass"}});
   std::shared_ptr<const ITokenVerifier> sso =
       std::make_shared<SSOTokenVerifier>(NewSSOTokenVerifier("X-SSO-Token", kSSOToken, "sso"));
-  Handler inDemo{std::make_shared<fakes::RecordingStore>(), std::nullopt, sso, demo};
-  Handler outsideDemo{std::make_shared<fakes::RecordingStore>(), std::nullopt, sso, nullptr};
+  Handler inDemo = testing_web::handlerOver(std::make_shared<fakes::RecordingStore>(), sso, demo);
+  Handler outsideDemo = testing_web::handlerOver(std::make_shared<fakes::RecordingStore>(), sso);
   // An open session of zadu.
   std::string token = demo->Login("zadu", "zadu-Pass").value().token;
 

@@ -51,7 +51,7 @@ class ContentEdit : public ::testing::Test {
     s->stored = storedArticle();
     return s;
   }();
-  Handler handler{store, std::nullopt, sso, demo};
+  Handler handler = testing_web::handlerOver(store, sso, demo);
 
   Fields as(const char* user, const char* password) {
     return {{"Authorization", "Bearer " + demo->Login(user, password).value().token}};
@@ -156,7 +156,7 @@ TEST_F(ContentEdit, StoreErrorsAnswer400WithTheirText) {
 TEST_F(ContentEdit, AStoreWithoutTheOwnerRuleGetsUpdate) {
   auto plain = std::make_shared<fakes::RecordingStore>();
   plain->stored = storedArticle();
-  const Handler h{plain, std::nullopt, sso, demo};
+  const Handler h = testing_web::handlerOver(plain, sso, demo);
   const http::Response w =
       put(h, "/api/content/rust-intro", R"({"title":"Anyone's"})", as("tux", "tux pass"));
   EXPECT_EQ(w.result_int(), 200u);
@@ -178,7 +178,7 @@ TEST_F(ContentEdit, EditsTheRealStoreUnderTheOwnerRule) {
   auto built = NewContentService({tuxArticle, zaduArticle}, "");
   ASSERT_TRUE(built) << built.error().message;
   const std::shared_ptr<ContentService> real = *built;
-  const Handler h{real, std::nullopt, sso, demo};
+  const Handler h{real, testing_web::cachedAnswers(real), std::nullopt, sso, demo};
   const Fields zadu = as("zadu", "zadu-Pass");
   const Content before = real->Get("rust-intro").value();
 

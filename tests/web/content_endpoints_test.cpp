@@ -72,7 +72,7 @@ class ContentEndpoints : public ::testing::Test {
 
   std::shared_ptr<testing_web::FakeStore> store = std::make_shared<testing_web::FakeStore>();
   Handler handler =
-      NewHandler(store, std::nullopt, std::make_shared<testing_web::FakeVerifier>(), nullptr);
+      testing_web::handlerOver(store, std::make_shared<testing_web::FakeVerifier>());
   std::unique_ptr<http::RequestHandler> root = handler.Routes("https://app.example");
 };
 

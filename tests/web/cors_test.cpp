@@ -74,7 +74,7 @@ TEST(CorsLayer, PassesOtherMethodsOnWithTheFourHeaders) {
 TEST(CorsLayer, OptionsIsAnsweredBeforeAnyEndpoint) {
   auto store = std::make_shared<testing_web::FakeStore>();
   auto sso = std::make_shared<testing_web::FakeVerifier>();
-  const Handler handler = NewHandler(store, std::nullopt, sso, nullptr);
+  const Handler handler = testing_web::handlerOver(store, sso);
   const auto root = handler.Routes(kOrigin);
   const std::vector<std::string> paths = {
       "/health",           "/api/content",   "/api/content/go-intro",
@@ -96,8 +96,8 @@ TEST(CorsLayer, OptionsIsAnsweredBeforeAnyEndpoint) {
 
 TEST(CorsLayer, RootUsesTheVerifiersHeaderName) {
   auto store = std::make_shared<testing_web::FakeStore>();
-  const Handler handler = NewHandler(
-      store, std::nullopt, std::make_shared<testing_web::FakeVerifier>("authorization"), nullptr);
+  const Handler handler =
+      testing_web::handlerOver(store, std::make_shared<testing_web::FakeVerifier>("authorization"));
   const http::Response w = testing_web::serve(*handler.Routes(kOrigin), request("GET", "/health"));
   EXPECT_EQ(w.result_int(), 200u);
   expectCrossOriginHeaders(w, "Content-Type, Authorization", "sso header authorization");

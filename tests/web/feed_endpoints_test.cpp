@@ -48,7 +48,8 @@ class Feeds : public ::testing::Test {
     }
     store->items[20].Title = kHostileTitle;
     handler = std::make_unique<Handler>(NewHandler(
-        store, AssetTree(kFiles), std::make_shared<testing_web::FakeVerifier>(), nullptr, kBase));
+        store, testing_web::freshAnswers(store), AssetTree(kFiles),
+        std::make_shared<testing_web::FakeVerifier>(), nullptr, kBase));
     root = handler->Routes("https://app.example");
   }
 
@@ -224,7 +225,8 @@ TEST(SiteAddress, WithoutAPublicAddressLinksUseAWellFormedHost) {
   };
   auto store = std::make_shared<testing_web::FakeStore>();
   const Handler handler =
-      NewHandler(store, std::nullopt, std::make_shared<testing_web::FakeVerifier>(), nullptr);
+      NewHandler(store, testing_web::freshAnswers(store), std::nullopt,
+                 std::make_shared<testing_web::FakeVerifier>(), nullptr);
   const auto root = handler.Routes("https://app.example");
   for (const auto& c : cases) {
     const http::Response w =

@@ -183,8 +183,8 @@ class HandlerRoutes : public ::testing::Test {
       std::make_shared<DemoAuth>(std::map<std::string, std::string>{{"zadu", "zadu-Pass"}});
   std::string token = demo->Login("zadu", "zadu-Pass").value().token;
   std::shared_ptr<testing_web::FakeVerifier> sso = std::make_shared<testing_web::FakeVerifier>();
-  Handler inDemo = NewHandler(store, std::nullopt, sso, demo);
-  Handler outsideDemo = NewHandler(store, std::nullopt, sso, nullptr);
+  Handler inDemo = testing_web::handlerOver(store, sso, demo);
+  Handler outsideDemo = testing_web::handlerOver(store, sso);
   std::unique_ptr<http::RequestHandler> root = inDemo.Routes("https://app.example");
 };
 

@@ -31,8 +31,9 @@ class SinglePageApp : public ::testing::Test {
  protected:
   std::unique_ptr<http::RequestHandler> rootWith(std::optional<AssetTree> assets) {
     handlers.push_back(std::make_unique<Handler>(
-        NewHandler(std::make_shared<testing_web::FakeStore>(), std::move(assets),
-                   std::make_shared<testing_web::FakeVerifier>(), nullptr)));
+        testing_web::handlerOver(std::make_shared<testing_web::FakeStore>(),
+                                 std::make_shared<testing_web::FakeVerifier>(), nullptr,
+                                 std::move(assets))));
     return handlers.back()->Routes("https://app.example");
   }
   std::vector<std::unique_ptr<Handler>> handlers;
@@ -128,7 +129,8 @@ TEST_F(SinglePageApp, ArticlePagesCarryTheArticlesPreviewTagsEscaped) {
   article.Summary = "A summary with <b>tags</b> & \"quotes\"";
   store->items.push_back(article);
   handlers.push_back(std::make_unique<Handler>(
-      NewHandler(store, AssetTree(kWithHead), std::make_shared<testing_web::FakeVerifier>(),
+      NewHandler(store, testing_web::freshAnswers(store), AssetTree(kWithHead),
+                 std::make_shared<testing_web::FakeVerifier>(),
                  nullptr, "https://backlog.example.org")));
   const auto root = handlers.back()->Routes("https://app.example");
 

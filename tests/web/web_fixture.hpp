@@ -14,6 +14,8 @@
 
 #include "platform/http_types.hpp"
 #include "security/token.hpp"
+#include "service/content_cache.hpp"
+#include "service/content_service.hpp"
 #include "service/content_store.hpp"
 #include "web/handler.hpp"
 
@@ -104,6 +106,31 @@ class FakeVerifier final : public ITokenVerifier {
  private:
   std::string header_;
 };
+
+// The answers of a test double as the handler reads them: encoded afresh for every request, so
+// that the double sees every question and may change its answers in between.
+inline std::shared_ptr<const IEncodedContent> freshAnswers(
+    std::shared_ptr<const IContentService> store) {
+  return std::make_shared<ContentCache>(std::move(store), ContentCache::kNoBudget);
+}
+
+// The answers of a real store as the server wires them: cached, and cleared by the store.
+inline std::shared_ptr<const IEncodedContent> cachedAnswers(
+    const std::shared_ptr<ContentService>& store) {
+  auto cache = std::make_shared<ContentCache>(store);
+  store->setListener(cache);
+  return cache;
+}
+
+// The handler set over a test double.
+inline Handler handlerOver(std::shared_ptr<IContentService> store,
+                           std::shared_ptr<const ITokenVerifier> sso,
+                           std::shared_ptr<DemoAuth> demo = nullptr,
+                           std::optional<AssetTree> assets = std::nullopt) {
+  auto answers = freshAnswers(store);
+  return NewHandler(std::move(store), std::move(answers), std::move(assets), std::move(sso),
+                    std::move(demo));
+}
 
 inline http::Response serve(const http::RequestHandler& root, const http::Request& r) {
   http::Response w;

@@ -1,0 +1,90 @@
+#include "service/content_cache.hpp"
+
+#include <charconv>
+
+#include "platform/json_writer.hpp"
+#include "platform/text.hpp"
+#include "service/content_json.hpp"
+#include "service/content_query.hpp"
+
+namespace vemra {
+namespace {
+
+// A number in a cache key, ended by a comma.
+template <class Int>
+void appendKeyNumber(std::string& out, Int value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  out.push_back(',');
+}
+
+// Length-prefixed, so that no two questions share a cache key.
+void appendKeyPart(std::string& key, std::string_view part) {
+  appendKeyNumber(key, part.size());
+  key.append(part);
+}
+
+// The compact encoding of what write(writer) writes, or null when a time cannot be encoded.
+template <class Write>
+IEncodedContent::Text encoded(Write write) {
+  auto text = std::make_shared<std::string>();
+  json::Writer writer(*text);
+  write(writer);
+  if (!writer.ok()) return nullptr;
+  return text;
+}
+
+// The held answer for key, or else the one encode() makes from the store, held when the state
+// did not change meanwhile. Errors of the store pass through and are not held.
+template <class Encode>
+Result<IEncodedContent::Text> cached(AnswerCache& answers, const std::string& key,
+                                     Encode encode) {
+  if (IEncodedContent::Text hit = answers.find(key)) return hit;
+  // Taken before the store is read, so that an answer read from a state that changed meanwhile
+  // is not held.
+  const std::uint64_t generation = answers.generation();
+  Result<IEncodedContent::Text> text = encode();
+  if (text && *text) answers.insert(key, *text, generation);
+  return text;
+}
+
+}  // namespace
+
+Result<IEncodedContent::Text> ContentCache::GetJson(std::string_view slug) const {
+  // Keyed by the slug the store will look for; the store checks it.
+  thread_local std::string key;
+  key.assign("g");
+  key.append(text::trimLower(slug));
+  return cached(answers_, key, [&]() -> Result<Text> {
+    const auto article = store_->Get(slug);
+    if (!article) return std::unexpected(article.error());
+    return encoded([&](json::Writer& w) { writeContent(w, *article); });
+  });
+}
+
+Result<IEncodedContent::Text> ContentCache::ListJson(std::int64_t limit, std::int64_t offset,
+                                                     std::string_view category,
+                                                     std::string_view status,
+                                                     std::span<const std::string> badges) const {
+  // Keyed by the question in normal form, so that the ways of asking one page share an answer;
+  // the store is asked as the client asked.
+  const PageQuery q = pageQuery(limit, offset, category, status, badges);
+  thread_local std::string key;
+  key.assign("l");
+  appendKeyNumber(key, q.limit);
+  appendKeyNumber(key, q.offset);
+  appendKeyPart(key, q.category);
+  appendKeyPart(key, q.status);
+  for (const std::string& badge : q.badges) appendKeyPart(key, badge);
+  return cached(answers_, key, [&]() -> Result<Text> {
+    const auto page = store_->List(limit, offset, category, status, badges);
+    if (!page) return std::unexpected(page.error());
+    return encoded([&](json::Writer& w) {
+      w.beginArray();
+      for (const Content& item : *page) writeContent(w, item);
+      w.endArray();
+    });
+  });
+}
+
+}  // namespace vemra

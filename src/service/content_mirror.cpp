@@ -1,0 +1,49 @@
+#include "service/content_mirror.hpp"
+
+#include <string_view>
+
+#include "service/content_rules.hpp"
+
+namespace vemra {
+
+Result<std::optional<StoredFile>> ContentFileMirror::load() {
+  if (!fs_.exists(path_)) return std::nullopt;
+  auto text = fs_.readFile(path_);
+  if (!text) return std::unexpected(text.error());
+  auto stored = decodeContentFile(*text);
+  if (!stored) return std::unexpected(stored.error());
+  for (const contentRevision& revision : stored->History) append(revision);
+  return std::move(*stored);
+}
+
+void ContentFileMirror::append(const contentRevision& revision) {
+  pendingEncoded_ = encodeHistoryElement(pending_, revision, appended_ == 0) && pendingEncoded_;
+  ++appended_;
+}
+
+void ContentFileMirror::seal() {
+  history_.append(pending_);
+  pending_.clear();
+  historyEncoded_ = historyEncoded_ && pendingEncoded_;
+  pendingEncoded_ = true;
+}
+
+Status ContentFileMirror::write(const ContentState& state) {
+  const auto unencodable = [] {
+    return fail(ErrorKind::StorageFailure, std::string(kUnencodableTime));
+  };
+  if (!historyEncoded_) return unencodable();
+  const bool withHistory = !history_.empty();
+  buffer_.clear();
+  if (!encodeContentFileHead(buffer_, state.tables().categories, state.items(), withHistory)) {
+    return unencodable();
+  }
+  if (!withHistory) return replaceFile(fs_, path_, buffer_);
+  const std::size_t headSize = buffer_.size();
+  appendContentFileTail(buffer_);
+  const std::string_view text = buffer_;
+  const std::string_view pieces[] = {text.substr(0, headSize), history_, text.substr(headSize)};
+  return replaceFile(fs_, path_, pieces);
+}
+
+}  // namespace vemra

@@ -1,0 +1,54 @@
+#pragma once
+// The content file as the in-memory store's mirror: it owns the file's path, the file-system
+// seam, the revision history kept encoded (each revision once, as the file holds it) and the
+// buffer of the last write. The store tells it of every revision and asks it to write the whole
+// file from a state; it never reads the store itself.
+//
+// Thread safety: append() and seal() run under the store's writer lock; write() runs without it,
+// but only by the one writer that sealed, and never concurrently with another seal() or write().
+
+#include <optional>
+#include <string>
+
+#include "platform/error.hpp"
+#include "platform/files.hpp"
+#include "service/content_file.hpp"
+#include "service/content_state.hpp"
+
+namespace vemra {
+
+class ContentFileMirror {
+ public:
+  // `fs` must outlive the mirror.
+  ContentFileMirror(std::string path, FileSystem& fs) : path_(std::move(path)), fs_(fs) {}
+
+  // The file's members when it exists, nothing when it does not; its history becomes the start of
+  // the history this mirror writes. Errors of reading and parsing pass through unchanged.
+  Result<std::optional<StoredFile>> load();
+
+  // Adds a revision after every one added so far.
+  void append(const contentRevision& revision);
+  // Takes every revision appended so far into the next write.
+  void seal();
+  // Replaces the file with the state's articles and the sealed history. Errors of the file system
+  // pass through unchanged; an article or revision whose time cannot be written fails the write
+  // (a storage failure).
+  Status write(const ContentState& state);
+
+ private:
+  const std::string path_;
+  FileSystem& fs_;
+
+  // Appended, not yet sealed: guarded by the store's writer lock.
+  std::string pending_;
+  std::size_t appended_ = 0;
+  bool pendingEncoded_ = true;  // false once a revision's time could not be written
+
+  // Sealed: only the writer touches these.
+  std::string history_;  // the elements of the file's "history" array
+  bool historyEncoded_ = true;
+  // The encoded articles of the last write, kept so that its capacity serves the next one.
+  std::string buffer_;
+};
+
+}  // namespace vemra

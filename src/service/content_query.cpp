@@ -1,0 +1,29 @@
+#include "service/content_query.hpp"
+
+#include <algorithm>
+
+#include "platform/text.hpp"
+
+namespace vemra {
+
+PageQuery pageQuery(std::int64_t limit, std::int64_t offset, std::string_view category,
+                    std::string_view status, std::span<const std::string> badges) {
+  if (limit < 1) limit = 20;
+  if (limit > 100) limit = 100;
+  if (offset < 0) offset = 0;
+  return PageQuery{static_cast<std::size_t>(limit), offset, normalizeCategory(category),
+                   text::trim(status).empty() ? std::string(status) : normalizeStatus(status),
+                   normalizeBadges(badges)};
+}
+
+bool matchesFilters(const PageQuery& q, const Content& item) {
+  if (!q.category.empty() && item.Category != q.category) return false;
+  if (!q.status.empty() && item.Status != q.status) return false;
+  // Stored badge lists are sorted.
+  const auto have = badgesOf(item);
+  return std::all_of(q.badges.begin(), q.badges.end(), [have](const std::string& badge) {
+    return std::binary_search(have.begin(), have.end(), badge);
+  });
+}
+
+}  // namespace vemra

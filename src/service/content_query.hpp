@@ -1,0 +1,50 @@
+#pragma once
+// A list question in normal form, the same for every store and for the answer cache: the page
+// clamped, the filters normalised. Pure functions.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "service/content.hpp"
+
+namespace vemra {
+
+struct PageQuery {
+  std::size_t limit;
+  std::int64_t offset;
+  std::string category;  // empty: any
+  std::string status;    // empty: any
+  std::vector<std::string> badges;
+};
+
+// A limit below 1 reads as 20 and one above 100 as 100; a negative offset as 0. A status of
+// blanks stays a filter that no article matches; only the empty one filters nothing.
+PageQuery pageQuery(std::int64_t limit, std::int64_t offset, std::string_view category,
+                    std::string_view status, std::span<const std::string> badges);
+
+// Whether the article passes the question's filters (not its page).
+bool matchesFilters(const PageQuery& q, const Content& item);
+
+// Calls visit(article) for each article of the page, given every article in store order.
+template <class Items, class Visit>
+void visitPage(const PageQuery& q, const Items& items, Visit visit) {
+  std::int64_t skip = q.offset;
+  std::size_t taken = 0;
+  for (const auto& entry : items) {
+    const Content& item = *entry;
+    if (!matchesFilters(q, item)) continue;
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    if (taken == q.limit) break;
+    ++taken;
+    visit(item);
+  }
+}
+
+}  // namespace vemra

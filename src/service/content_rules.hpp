@@ -1,0 +1,56 @@
+#pragma once
+// The rules that decide what an article becomes, as pure functions shared by every store: how a
+// seed article and an article read from the content file are taken in, what an update may
+// change, and the revision an update leaves. None reads the clock, holds state or takes a lock;
+// the caller passes the time it stamps.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/error.hpp"
+#include "platform/time.hpp"
+#include "service/content.hpp"
+
+namespace vemra {
+
+// What an update may submit, bounded so that one client cannot make every reader and every
+// write of the content file carry megabytes: a title is a line, a summary a paragraph, a body
+// a long article; 50 distinct badges (counted after normalisation, so that repeats and blanks
+// cost nothing) are more than any filter needs. Existing files and the seed are not bounded:
+// they must keep loading.
+inline constexpr std::size_t kMaxTitleBytes = 1000;
+inline constexpr std::size_t kMaxSummaryBytes = 10'000;
+inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxBadges = 50;
+
+// A seed article as the store keeps it: numbered `id`, category, badges and status normalised,
+// a zero creation time stamped `now` and a zero update time set to the creation time.
+Content seededArticle(Content c, std::uint64_t id, const Time& now);
+
+// An article read from the content file as the store keeps it: numbered `id`, its slug as
+// written, status, category and badges normalised, no publication time unless published.
+Content loadedArticle(Content c, std::uint64_t id);
+
+// A submitted article in normal form: slug trimmed and lower-cased, badges and status
+// normalised. Errors (bad input): "invalid content" for a slug that fails the slug rule or a
+// blank title or body; "content too large" past the bounds above.
+Result<Content> submittedArticle(Content c);
+
+// What a normalised submission makes of the stored article with its slug: text, status and
+// badges change; id, creation time, author and category stay; the update time is `now`, and so is
+// the publication time of a publication that submits none. An empty actor skips the owner rule;
+// otherwise an actor who is not the author is refused (not allowed) with "you can only edit your
+// own content".
+Result<Content> editedArticle(Content submitted, const Content& stored, std::string_view actor,
+                              const Time& now);
+
+// The revision an update of `saved` appends: its compact JSON (an empty badge list as []),
+// stamped with its update time. Fails (bad input) when a time of the article cannot be written,
+// before anything changed.
+Result<contentRevision> updateRevision(const Content& saved);
+
+// The error of a record whose time cannot be written (a year outside 0 to 9999).
+inline constexpr std::string_view kUnencodableTime = "json: time year outside of range [0,9999]";
+
+}  // namespace vemra
