@@ -67,11 +67,15 @@ Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> s
                                                           std::string file, FileSystem& fs) {
   std::unique_ptr<ContentFileMirror> mirror;
   std::shared_ptr<const ContentState> state;
+  std::vector<IndexedRevisionPtr> history;
   if (!file.empty()) {
     mirror = std::make_unique<ContentFileMirror>(std::move(file), fs);
     auto loaded = mirror->load();
     if (!loaded) return std::unexpected(loaded.error());
-    if (*loaded) state = loadedState(std::move(**loaded));
+    if (*loaded) {
+      history = indexedHistory(std::move((*loaded)->History));
+      state = loadedState(std::move(**loaded));
+    }
   }
   if (!state) {
     if (seed.empty()) return fail("no seed content available");
@@ -80,12 +84,16 @@ Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> s
       if (auto written = mirror->write(*state); !written) return std::unexpected(written.error());
     }
   }
-  return std::shared_ptr<ContentService>(new ContentService(std::move(state), std::move(mirror)));
+  return std::shared_ptr<ContentService>(
+      new ContentService(std::move(state), std::move(mirror), history));
 }
 
 ContentService::ContentService(std::shared_ptr<const ContentState> initial,
-                               std::unique_ptr<ContentFileMirror> mirror)
-    : visible_(initial), latest_(std::move(initial)), mirror_(std::move(mirror)) {}
+                               std::unique_ptr<ContentFileMirror> mirror,
+                               std::span<const IndexedRevisionPtr> history)
+    : visible_(initial), latest_(std::move(initial)), mirror_(std::move(mirror)) {
+  history_.add(history);
+}
 
 Result<std::vector<Content>> ContentService::List(std::int64_t limit, std::int64_t offset,
                                                   std::string_view category,
@@ -108,11 +116,58 @@ Result<std::vector<Category>> ContentService::ListCategories() const {
 Result<std::vector<Badge>> ContentService::ListBadges() const { return visible()->badges(); }
 
 Result<Content> ContentService::Get(std::string_view slug) const {
-  const std::string wanted = text::trimLower(slug);
-  if (!validSlug(wanted)) return fail(ErrorKind::BadInput, "invalid slug");
+  const auto wanted = wantedSlug(slug);
+  if (!wanted) return std::unexpected(wanted.error());
   const auto state = visible();
-  if (const Content* item = state->find(wanted)) return cloneContent(*item);
+  if (const Content* item = state->find(*wanted)) return cloneContent(*item);
   return fail(ErrorKind::NotFound, "content not found");
+}
+
+Result<std::string> ContentService::wantedSlug(std::string_view slug) {
+  std::string wanted = text::trimLower(slug);
+  if (!validSlug(wanted)) return fail(ErrorKind::BadInput, "invalid slug");
+  return wanted;
+}
+
+Result<std::vector<RevisionSummary>> ContentService::ListRevisions(std::string_view slug,
+                                                                   std::int64_t limit,
+                                                                   std::int64_t offset) const {
+  const auto wanted = wantedSlug(slug);
+  if (!wanted) return std::unexpected(wanted.error());
+  const PageQuery q = pageQuery(limit, offset, {}, {}, {});
+  // The state before the history: a revision is never readable before its state.
+  const auto state = visible();
+  const RevisionIndex::Page page =
+      history_.page(*wanted, q.limit, static_cast<std::uint64_t>(q.offset));
+  if (page.total == 0 && !state->find(*wanted)) {
+    return fail(ErrorKind::NotFound, "content not found");
+  }
+  std::vector<RevisionSummary> result;
+  result.reserve(page.entries.size());
+  std::uint64_t number = page.total - static_cast<std::uint64_t>(q.offset);
+  for (const IndexedRevisionPtr& entry : page.entries) {
+    result.push_back(RevisionSummary{number--, entry->revision.Operation,
+                                     entry->revision.CreatedAt, entry->title, entry->status});
+  }
+  return result;
+}
+
+Result<RevisionDetail> ContentService::GetRevision(std::string_view slug,
+                                                   std::uint64_t number) const {
+  const auto wanted = wantedSlug(slug);
+  if (!wanted) return std::unexpected(wanted.error());
+  const auto state = visible();
+  const IndexedRevisionPtr entry = history_.at(*wanted, number);
+  if (!entry) {
+    if (history_.count(*wanted) == 0 && !state->find(*wanted)) {
+      return fail(ErrorKind::NotFound, "content not found");
+    }
+    return fail(ErrorKind::NotFound, "revision not found");
+  }
+  // Every indexed snapshot is an article: the store encoded it, or loading decoded it.
+  auto article = decodeSnapshot(entry->revision.Snapshot);
+  if (!article) return fail(ErrorKind::StorageFailure, "revision snapshot unreadable");
+  return RevisionDetail{number, entry->revision.CreatedAt, std::move(*article)};
 }
 
 Result<Content> ContentService::Update(Content c) { return update(std::move(c), {}); }
@@ -135,13 +190,15 @@ Result<Content> ContentService::update(Content c, std::string_view actor) {
   auto revision = updateRevision(*edited);
   if (!revision) return std::unexpected(revision.error());
 
+  IndexedRevisionPtr indexed = indexedRevision(std::move(*revision), *edited);
   Content saved = cloneContent(*edited);
   latest_ = latest_->withArticle(std::move(*edited));
   if (!mirror_) {
-    publish(latest_);
+    publish(latest_, {&indexed, 1});
     return saved;
   }
-  mirror_->append(*revision);
+  mirror_->append(indexed->revision);
+  unpublished_.push_back(std::move(indexed));
   if (!open_) open_ = std::make_shared<Batch>();
   // A failed write keeps the change in memory; the next successful write carries it.
   if (auto written = awaitWrite(lock, open_); !written) return std::unexpected(written.error());
@@ -158,6 +215,7 @@ Status ContentService::awaitWrite(std::unique_lock<std::mutex>& lock,
   writing_ = true;
   open_.reset();  // updates from now on wait for the next write
   mirror_->seal();
+  const std::vector<IndexedRevisionPtr> revisions = std::exchange(unpublished_, {});
   const std::shared_ptr<const ContentState> state = latest_;
   lock.unlock();
   Status result;
@@ -167,7 +225,7 @@ Status ContentService::awaitWrite(std::unique_lock<std::mutex>& lock,
     result = fail(ErrorKind::StorageFailure, e.what());
   }
   // Visible whether or not the write succeeded: the change is in effect either way.
-  publish(state);
+  publish(state, revisions);
   lock.lock();
   mine->result = result;
   mine->done = true;
@@ -176,8 +234,10 @@ Status ContentService::awaitWrite(std::unique_lock<std::mutex>& lock,
   return result;
 }
 
-void ContentService::publish(std::shared_ptr<const ContentState> state) {
+void ContentService::publish(std::shared_ptr<const ContentState> state,
+                             std::span<const IndexedRevisionPtr> revisions) {
   const auto change = [&] {
+    history_.add(revisions);
     const std::lock_guard lock(visibleMu_);
     visible_.swap(state);
   };

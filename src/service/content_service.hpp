@@ -8,8 +8,9 @@
 // applied in arrival order; with a file, the updates that arrive while a write is in flight are
 // written together by the next write (group commit). The state readers see changes at one
 // instant, after the write holding the update was attempted, so a refused update changes nothing
-// and a failed write leaves its changes visible (the next write holds them too). Everything it
-// hands out is a copy.
+// and a failed write leaves its changes visible (the next write holds them too). The revision
+// history is kept in memory with or without a file, indexed by slug, and each revision becomes
+// readable together with the state it belongs to. Everything it hands out is a copy.
 
 #include <condition_variable>
 #include <cstdint>
@@ -26,6 +27,8 @@
 #include "service/content_mirror.hpp"
 #include "service/content_state.hpp"
 #include "service/content_store.hpp"
+#include "service/revision_history.hpp"
+#include "service/revision_index.hpp"
 
 namespace vemra {
 
@@ -41,7 +44,7 @@ Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> s
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
                                                           std::string file, FileSystem& fs);
 
-class ContentService final : public IContentService, public IUpdateAs {
+class ContentService final : public IContentService, public IUpdateAs, public IRevisionHistory {
  public:
   Result<Content> Get(std::string_view slug) const override;
   Result<std::vector<Content>> List(std::int64_t limit, std::int64_t offset,
@@ -51,6 +54,9 @@ class ContentService final : public IContentService, public IUpdateAs {
   Result<std::vector<Category>> ListCategories() const override;
   Result<Content> Update(Content c) override;
   Result<Content> UpdateAs(Content c, std::string_view actor) override;
+  Result<std::vector<RevisionSummary>> ListRevisions(std::string_view slug, std::int64_t limit,
+                                                     std::int64_t offset) const override;
+  Result<RevisionDetail> GetRevision(std::string_view slug, std::uint64_t number) const override;
 
   // Tells `listener` of every later change of the visible state; it is not kept alive by the
   // store. Call before the store is shared.
@@ -62,7 +68,8 @@ class ContentService final : public IContentService, public IUpdateAs {
                                                                    FileSystem& fs);
 
   ContentService(std::shared_ptr<const ContentState> initial,
-                 std::unique_ptr<ContentFileMirror> mirror);
+                 std::unique_ptr<ContentFileMirror> mirror,
+                 std::span<const IndexedRevisionPtr> history);
 
   // The updates written by one write, and how that write went.
   struct Batch {
@@ -75,9 +82,12 @@ class ContentService final : public IContentService, public IUpdateAs {
     const std::lock_guard lock(visibleMu_);
     return visible_;
   }
-  // Makes `state` the visible one, telling the listener. Called by one thread at a time, in the
-  // order the states were made.
-  void publish(std::shared_ptr<const ContentState> state);
+  // Makes `state` the visible one, and the revisions it added readable, telling the listener.
+  // Called by one thread at a time, in the order the states were made.
+  void publish(std::shared_ptr<const ContentState> state,
+               std::span<const IndexedRevisionPtr> revisions);
+  // The slug as the store looks for it, or "invalid slug".
+  static Result<std::string> wantedSlug(std::string_view slug);
 
   // The shared step of Update and UpdateAs; an empty actor skips the owner rule.
   Result<Content> update(Content c, std::string_view actor);
@@ -96,6 +106,9 @@ class ContentService final : public IContentService, public IUpdateAs {
   std::shared_ptr<const ContentState> latest_;
   std::shared_ptr<Batch> open_;
   bool writing_ = false;
+  // Guarded by writerMu_: the revisions of latest_ that no write has taken yet.
+  std::vector<IndexedRevisionPtr> unpublished_;
+  RevisionIndex history_;
 
   const std::unique_ptr<ContentFileMirror> mirror_;  // null: the store is not persisted
   std::weak_ptr<IStateListener> listener_;

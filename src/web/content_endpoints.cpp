@@ -1,5 +1,6 @@
 // The content read endpoints: one page of articles, the category list, the badge list, and one
-// article by slug (whose PUT branch is the edit endpoint). None asks who is calling.
+// article by slug (whose PUT branch is the edit endpoint, and whose revision paths are the
+// history's). None asks who is calling.
 
 #include <cstdint>
 #include <string>
@@ -10,6 +11,8 @@
 #include "service/content_json.hpp"
 #include "web/handler.hpp"
 #include "web/json_reply.hpp"
+#include "web/list_reply.hpp"
+#include "web/revision_path.hpp"
 
 namespace vemra {
 
@@ -41,21 +44,6 @@ void writeItems(http::Response& w, const std::vector<Item>& items,
     j.beginArray();
     for (const Item& item : items) write(j, item);
     j.endArray();
-    j.endObject();
-  });
-}
-
-// {"items": the page that writePage writes, "limit": limit, "offset": offset}.
-template <class WritePage>
-void writeList(http::Response& w, std::int64_t limit, std::int64_t offset, WritePage writePage) {
-  jsonWrite(w, 200, [&](json::Writer& j) {
-    j.beginObject();
-    j.key("items");
-    writePage(j);
-    j.key("limit");
-    j.integer(limit);
-    j.key("offset");
-    j.integer(offset);
     j.endObject();
   });
 }
@@ -95,6 +83,7 @@ void Handler::contentBadges(const http::Request& r, http::Response& w) const {
 void Handler::contentDetail(const http::Request& r, http::Response& w) const {
   // The slug is the decoded path after the prefix, unchanged: the store normalises it, and any
   // further slashes stay in it.
+  if (const auto revisions = revisionPath(r.path)) return contentRevisions(r, w, *revisions);
   std::string_view slug = r.path;
   if (slug.starts_with(kDetailPrefix)) slug.remove_prefix(kDetailPrefix.size());
   const std::string_view method = r.method();

@@ -51,7 +51,8 @@ bool Handler::readsBody(const http::Request& r) const {
 }
 
 bool Handler::editReadsBody(const http::Request& r) const {
-  return r.method() == "PUT" && identity(r).ok;
+  // The revision paths take no method with a body.
+  return r.method() == "PUT" && !revisionPath(r.path) && identity(r).ok;
 }
 
 bool Handler::signInReadsBody(const http::Request& r) const {

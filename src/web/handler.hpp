@@ -15,6 +15,7 @@
 #include "service/content_store.hpp"
 #include "service/demo_auth.hpp"
 #include "web/page_document.hpp"
+#include "web/revision_path.hpp"
 
 namespace vemra {
 
@@ -69,6 +70,9 @@ class Handler {
  private:
   // The PUT branch of contentDetail.
   void contentEdit(const http::Request& r, http::Response& w, std::string_view slug) const;
+  // The revision paths of contentDetail: an article's history and one of its revisions.
+  void contentRevisions(const http::Request& r, http::Response& w,
+                        const RevisionPath& path) const;
 
   std::shared_ptr<IContentService> content;
   std::shared_ptr<const IEncodedContent> answers;

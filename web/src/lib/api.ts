@@ -10,12 +10,16 @@ import {
   toCategoryEntry,
   toContentItem,
   toContentPage,
+  toRevision,
+  toRevisionPage,
   type BadgeEntry,
   type CategoryEntry,
   type ContentDraft,
   type ContentItem,
   type ContentPage,
   type JsonRecord,
+  type Revision,
+  type RevisionPage,
 } from './content';
 import { ApiError } from './errors';
 import { readDemoToken } from './storage';
@@ -172,6 +176,16 @@ export async function saveContentItem(id: string, draft: ContentDraft): Promise<
     body: JSON.stringify(draft),
   });
   return toContentItem(reply);
+}
+
+/** One page of the article's history from `cursor` on, newest first. */
+export async function fetchRevisionPage(id: string, cursor: string | undefined): Promise<RevisionPage> {
+  const query = cursor === undefined ? '' : `?${new URLSearchParams({ offset: cursor }).toString()}`;
+  return toRevisionPage(await contentRequest(`/${encodeURIComponent(id)}/revisions${query}`), cursor);
+}
+
+export async function fetchRevision(id: string, revision: string): Promise<Revision> {
+  return toRevision(await contentRequest(`/${encodeURIComponent(id)}/revisions/${encodeURIComponent(revision)}`));
 }
 
 /** The sign-in address that brings the browser back to the current page through "rd". */

@@ -47,9 +47,16 @@ export function ContentDetailPage() {
 
   return (
     <article className="detail-page">
-      <Link className="back-link" to="/content">
-        ← All content
-      </Link>
+      <nav className="detail-links" aria-label="Article">
+        <Link className="back-link" to="/content">
+          ← All content
+        </Link>
+        {!content.editing && (
+          <Link className="back-link" to={`/content/${encodeURIComponent(id)}/history`}>
+            History
+          </Link>
+        )}
+      </nav>
       {content.failure && <ErrorNotice failure={content.failure} />}
       {content.editing ? (
         <ContentEditor
