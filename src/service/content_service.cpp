@@ -115,13 +115,19 @@ Result<Content> ContentService::Get(std::string_view slug) const {
   return fail(ErrorKind::NotFound, "content not found");
 }
 
-Result<Content> ContentService::Update(Content c) { return update(std::move(c), {}); }
+Result<Content> ContentService::Update(Content c) { return update(std::move(c), {}, nullptr); }
 
 Result<Content> ContentService::UpdateAs(Content c, std::string_view actor) {
-  return update(std::move(c), actor);
+  return update(std::move(c), actor, nullptr);
 }
 
-Result<Content> ContentService::update(Content c, std::string_view actor) {
+Result<Content> ContentService::UpdateIf(Content c, std::string_view actor,
+                                         const TagCondition& condition) {
+  return update(std::move(c), actor, condition);
+}
+
+Result<Content> ContentService::update(Content c, std::string_view actor,
+                                       const TagCondition& condition) {
   auto submitted = submittedArticle(std::move(c));
   if (!submitted) return std::unexpected(submitted.error());
 
@@ -131,21 +137,66 @@ Result<Content> ContentService::update(Content c, std::string_view actor) {
   auto edited =
       editedArticle(std::move(*submitted), *stored, actor, Time::now().truncatedToSecond());
   if (!edited) return std::unexpected(edited.error());
+  if (auto holds = conditionHolds(*stored, condition); !holds) {
+    return std::unexpected(holds.error());
+  }
   // Encoded before anything changes, so an article that cannot be written changes nothing.
   auto revision = updateRevision(*edited);
   if (!revision) return std::unexpected(revision.error());
 
   Content saved = cloneContent(*edited);
-  latest_ = latest_->withArticle(std::move(*edited));
+  // A failed write keeps the change in memory; the next successful write carries it.
+  if (auto kept = commit(lock, latest_->withArticle(std::move(*edited)), *revision); !kept) {
+    return std::unexpected(kept.error());
+  }
+  return saved;
+}
+
+Result<Content> ContentService::Create(Content c, std::string_view author) {
+  auto submitted = submittedNewArticle(std::move(c));
+  if (!submitted) return std::unexpected(submitted.error());
+
+  std::unique_lock lock(writerMu_);
+  const auto taken = [this](std::string_view slug) { return latest_->find(slug) != nullptr; };
+  auto created = createdArticle(std::move(*submitted), author, latest_->nextID(),
+                                Time::now().truncatedToSecond(), taken);
+  if (!created) return std::unexpected(created.error());
+  auto revision = createdRevision(*created);
+  if (!revision) return std::unexpected(revision.error());
+
+  Content saved = cloneContent(*created);
+  if (auto kept = commit(lock, latest_->withNewArticle(std::move(*created)), *revision); !kept) {
+    return std::unexpected(kept.error());
+  }
+  return saved;
+}
+
+Status ContentService::Delete(std::string_view slug, std::string_view actor,
+                              const TagCondition& condition) {
+  const std::string wanted = text::trimLower(slug);
+  if (!validSlug(wanted)) return fail(ErrorKind::BadInput, "invalid slug");
+
+  std::unique_lock lock(writerMu_);
+  const Content* stored = latest_->find(wanted);
+  if (!stored) return fail(ErrorKind::NotFound, "content not found");
+  if (auto allowed = ownerRule(*stored, actor); !allowed) return allowed;
+  if (auto holds = conditionHolds(*stored, condition); !holds) return holds;
+  auto revision = deletedRevision(*stored, Time::now().truncatedToSecond());
+  if (!revision) return std::unexpected(revision.error());
+  return commit(lock, latest_->without(stored->ID), *revision);
+}
+
+Status ContentService::commit(std::unique_lock<std::mutex>& lock,
+                              std::shared_ptr<const ContentState> next,
+                              const contentRevision& revision) {
+  latest_ = std::move(next);
   if (!mirror_) {
     publish(latest_);
-    return saved;
+    return {};
   }
-  mirror_->append(*revision);
+  mirror_->append(revision);
   if (!open_) open_ = std::make_shared<Batch>();
-  // A failed write keeps the change in memory; the next successful write carries it.
-  if (auto written = awaitWrite(lock, open_); !written) return std::unexpected(written.error());
-  return saved;
+  return awaitWrite(lock, open_);
 }
 
 Status ContentService::awaitWrite(std::unique_lock<std::mutex>& lock,

@@ -1,0 +1,29 @@
+#include "service/content_tag.hpp"
+
+#include <cstdint>
+
+#include "platform/json_writer.hpp"
+#include "service/content_json.hpp"
+
+namespace vemra {
+
+std::string entityTagOf(std::string_view document) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : document) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string tag(18, '"');
+  for (int i = 16; i >= 1; --i, hash >>= 4) tag[i] = kDigits[hash & 0xF];
+  return tag;
+}
+
+std::string articleTag(const Content& stored) {
+  std::string encoded;
+  json::Writer writer(encoded);
+  writeHandedOut(writer, stored);
+  return entityTagOf(encoded);
+}
+
+}  // namespace vemra
