@@ -44,10 +44,11 @@ std::string slugFromTitle(std::string_view title) {
       separated = !slug.empty();
       continue;
     }
+    // A word that would pass the limit is cut there; a hyphen never ends the slug.
+    if (slug.size() + (separated ? 2 : 1) > kMaxSlugBytes) break;
     if (separated) slug.push_back('-');
     separated = false;
     slug.push_back(ch);
-    if (slug.size() >= kMaxSlugBytes) break;
   }
   if (slug.empty()) slug = kFallbackSlug;
   return slug;
