@@ -3,6 +3,7 @@ import { Navigate, Route, Routes } from 'react-router';
 import { ProtectedPage } from '../features/auth/ProtectedPage';
 import { ContentDetailPage } from '../features/content/ContentDetailPage';
 import { ContentListPage } from '../features/content/ContentListPage';
+import { NewArticlePage } from '../features/content/NewArticlePage';
 import { PageShell } from './PageShell';
 import { usePageScroll } from './usePageScroll';
 
@@ -25,6 +26,8 @@ export function AppRoutes() {
       <Route path="/test" element={page('protected', <ProtectedPage />)} />
       <Route path="/content" element={page('list', <ContentListPage />)} />
       <Route path="/content/:id" element={page('detail', <ContentDetailPage />)} />
+      {/* Outside /content/, where "new" would be taken for an article's slug. */}
+      <Route path="/write" element={page('write', <NewArticlePage />)} />
       <Route path="*" element={toList} />
     </Routes>
   );

@@ -16,6 +16,8 @@ export interface ContentItem {
   updatedAt?: string;
   author?: string;
   publishedAt?: string;
+  /** The version's entity tag, sent back with a save or delete so that a change meanwhile is caught. */
+  etag?: string;
 }
 
 /** The editable part of an article, in the member order the save request sends. */
@@ -114,6 +116,15 @@ export function toContentPage(reply: unknown, cursor?: string): ContentPage {
   const pageSize = Number(first(record, ['limit']) ?? defaultPageSize);
   const nextCursor = items.length >= pageSize ? String(offset + items.length) : undefined;
   return { ...record, items, nextCursor };
+}
+
+/**
+ * The body of a save: the draft, and the article's publication time while it stays published,
+ * so that fixing a typo neither re-dates the article nor moves it to the top of the list.
+ */
+export function saveBodyOf(draft: ContentDraft, item: ContentItem): ContentDraft & { publishedAt?: string } {
+  const staysPublished = draft.status === 'published' && item.status === 'published';
+  return staysPublished && item.publishedAt ? { ...draft, publishedAt: item.publishedAt } : draft;
 }
 
 export function draftOf(item: ContentItem): ContentDraft {
