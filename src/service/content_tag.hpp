@@ -15,6 +15,11 @@ namespace vemra {
 // A 64-bit FNV-1a digest of `document` as a quoted strong entity tag (18 bytes).
 std::string entityTagOf(std::string_view document);
 
+// The tag of an article's compact encoding (18 bytes, quoted). It is asked on every read of an
+// article, so it takes the standard library's string hash, several times faster than FNV-1a's
+// byte at a time; should that hash change with the library, a tag held across the upgrade only
+// reads as stale.
+std::string articleTagOf(std::string_view encodedArticle);
 // The tag of a stored article: that of its compact encoding as Get answers it.
 std::string articleTag(const Content& stored);
 

@@ -16,13 +16,13 @@ void articleReply(http::Response& w, unsigned status, const Content& c) {
   std::string_view body = w.body();
   if (body.empty()) return;  // an article that cannot be encoded: no body and no tag
   body.remove_suffix(1);     // the line feed after the value is not part of the article
-  w.set(beast::field::etag, entityTagOf(body));
+  w.set(beast::field::etag, articleTagOf(body));
 }
 
 void encodedArticleReply(http::Response& w, std::string_view json) {
   w.body().reserve(json.size() + 1);
   jsonWrite(w, 200, [json](json::Writer& j) { j.raw(json); });
-  w.set(beast::field::etag, entityTagOf(json));
+  w.set(beast::field::etag, articleTagOf(json));
 }
 
 TagCondition changeCondition(const http::Request& r) {

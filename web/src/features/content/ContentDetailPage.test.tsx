@@ -287,6 +287,7 @@ describe('versions, publication dates and deleting', () => {
     await user.click(screen.getByRole('button', { name: 'Save changes' }));
     const notice = await screen.findByRole('alert');
     expect(notice).toHaveTextContent('Someone changed this article while you were editing it.');
+    expect(notice).toHaveFocus();
     expect(field('Title')).toHaveValue('Mine');
 
     await user.click(within(notice).getByRole('button', { name: choice }));
