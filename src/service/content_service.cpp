@@ -170,13 +170,19 @@ Result<RevisionDetail> ContentService::GetRevision(std::string_view slug,
   return RevisionDetail{number, entry->revision.CreatedAt, std::move(*article)};
 }
 
-Result<Content> ContentService::Update(Content c) { return update(std::move(c), {}); }
+Result<Content> ContentService::Update(Content c) { return update(std::move(c), {}, nullptr); }
 
 Result<Content> ContentService::UpdateAs(Content c, std::string_view actor) {
-  return update(std::move(c), actor);
+  return update(std::move(c), actor, nullptr);
 }
 
-Result<Content> ContentService::update(Content c, std::string_view actor) {
+Result<Content> ContentService::UpdateIf(Content c, std::string_view actor,
+                                         const TagCondition& condition) {
+  return update(std::move(c), actor, condition);
+}
+
+Result<Content> ContentService::update(Content c, std::string_view actor,
+                                       const TagCondition& condition) {
   auto submitted = submittedArticle(std::move(c));
   if (!submitted) return std::unexpected(submitted.error());
 
@@ -186,23 +192,73 @@ Result<Content> ContentService::update(Content c, std::string_view actor) {
   auto edited =
       editedArticle(std::move(*submitted), *stored, actor, Time::now().truncatedToSecond());
   if (!edited) return std::unexpected(edited.error());
+  if (auto holds = conditionHolds(*stored, condition); !holds) {
+    return std::unexpected(holds.error());
+  }
   // Encoded before anything changes, so an article that cannot be written changes nothing.
   auto revision = updateRevision(*edited);
   if (!revision) return std::unexpected(revision.error());
 
   IndexedRevisionPtr indexed = indexedRevision(std::move(*revision), *edited);
   Content saved = cloneContent(*edited);
-  latest_ = latest_->withArticle(std::move(*edited));
-  if (!mirror_) {
-    publish(latest_, {&indexed, 1});
-    return saved;
-  }
-  mirror_->append(indexed->revision);
-  unpublished_.push_back(std::move(indexed));
-  if (!open_) open_ = std::make_shared<Batch>();
   // A failed write keeps the change in memory; the next successful write carries it.
-  if (auto written = awaitWrite(lock, open_); !written) return std::unexpected(written.error());
+  if (auto kept = commit(lock, latest_->withArticle(std::move(*edited)), std::move(indexed));
+      !kept) {
+    return std::unexpected(kept.error());
+  }
   return saved;
+}
+
+Result<Content> ContentService::Create(Content c, std::string_view author) {
+  auto submitted = submittedNewArticle(std::move(c));
+  if (!submitted) return std::unexpected(submitted.error());
+
+  std::unique_lock lock(writerMu_);
+  const auto taken = [this](std::string_view slug) { return latest_->find(slug) != nullptr; };
+  auto created = createdArticle(std::move(*submitted), author, latest_->nextID(),
+                                Time::now().truncatedToSecond(), taken);
+  if (!created) return std::unexpected(created.error());
+  auto revision = createdRevision(*created);
+  if (!revision) return std::unexpected(revision.error());
+
+  IndexedRevisionPtr indexed = indexedRevision(std::move(*revision), *created);
+  Content saved = cloneContent(*created);
+  if (auto kept = commit(lock, latest_->withNewArticle(std::move(*created)), std::move(indexed));
+      !kept) {
+    return std::unexpected(kept.error());
+  }
+  return saved;
+}
+
+Status ContentService::Delete(std::string_view slug, std::string_view actor,
+                              const TagCondition& condition) {
+  const auto wanted = wantedSlug(slug);
+  if (!wanted) return std::unexpected(wanted.error());
+
+  std::unique_lock lock(writerMu_);
+  const Content* stored = latest_->find(*wanted);
+  if (!stored) return fail(ErrorKind::NotFound, "content not found");
+  if (auto allowed = ownerRule(*stored, actor); !allowed) return allowed;
+  if (auto holds = conditionHolds(*stored, condition); !holds) return holds;
+  auto revision = deletedRevision(*stored, Time::now().truncatedToSecond());
+  if (!revision) return std::unexpected(revision.error());
+  // The deletion is listed under the slug with the last snapshot's title and status.
+  IndexedRevisionPtr indexed = indexedRevision(std::move(*revision), *stored);
+  return commit(lock, latest_->without(stored->ID), std::move(indexed));
+}
+
+Status ContentService::commit(std::unique_lock<std::mutex>& lock,
+                              std::shared_ptr<const ContentState> next,
+                              IndexedRevisionPtr revision) {
+  latest_ = std::move(next);
+  if (!mirror_) {
+    publish(latest_, {&revision, 1});
+    return {};
+  }
+  mirror_->append(revision->revision);
+  unpublished_.push_back(std::move(revision));
+  if (!open_) open_ = std::make_shared<Batch>();
+  return awaitWrite(lock, open_);
 }
 
 Status ContentService::awaitWrite(std::unique_lock<std::mutex>& lock,

@@ -44,7 +44,10 @@ Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> s
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
                                                           std::string file, FileSystem& fs);
 
-class ContentService final : public IContentService, public IUpdateAs, public IRevisionHistory {
+class ContentService final : public IContentService,
+                             public IUpdateAs,
+                             public IRevisionHistory,
+                             public IAuthoring {
  public:
   Result<Content> Get(std::string_view slug) const override;
   Result<std::vector<Content>> List(std::int64_t limit, std::int64_t offset,
@@ -57,6 +60,11 @@ class ContentService final : public IContentService, public IUpdateAs, public IR
   Result<std::vector<RevisionSummary>> ListRevisions(std::string_view slug, std::int64_t limit,
                                                      std::int64_t offset) const override;
   Result<RevisionDetail> GetRevision(std::string_view slug, std::uint64_t number) const override;
+  Result<Content> Create(Content c, std::string_view author) override;
+  Result<Content> UpdateIf(Content c, std::string_view actor,
+                           const TagCondition& condition) override;
+  Status Delete(std::string_view slug, std::string_view actor,
+                const TagCondition& condition) override;
 
   // Tells `listener` of every later change of the visible state; it is not kept alive by the
   // store. Call before the store is shared.
@@ -89,8 +97,13 @@ class ContentService final : public IContentService, public IUpdateAs, public IR
   // The slug as the store looks for it, or "invalid slug".
   static Result<std::string> wantedSlug(std::string_view slug);
 
-  // The shared step of Update and UpdateAs; an empty actor skips the owner rule.
-  Result<Content> update(Content c, std::string_view actor);
+  // The shared step of Update, UpdateAs and UpdateIf; an empty actor skips the owner rule.
+  Result<Content> update(Content c, std::string_view actor, const TagCondition& condition);
+  // Makes `next`, which holds one accepted change, the newest state and keeps it: with a file,
+  // appends `revision` and waits for a write holding it; without, publishes both at once.
+  // Expects lock to hold writerMu_.
+  Status commit(std::unique_lock<std::mutex>& lock, std::shared_ptr<const ContentState> next,
+                IndexedRevisionPtr revision);
   // Waits until a write holding the batch has been attempted, leading that write when no other
   // is in flight, and returns its result. Expects lock to hold writerMu_.
   Status awaitWrite(std::unique_lock<std::mutex>& lock, std::shared_ptr<Batch> batch);

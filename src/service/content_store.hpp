@@ -12,6 +12,7 @@
 
 #include "platform/error.hpp"
 #include "service/content.hpp"
+#include "service/content_tag.hpp"
 
 namespace vemra {
 
@@ -41,6 +42,27 @@ class IUpdateAs {
   // Errors as Update, plus "you can only edit your own content" (not allowed) when actor is not
   // the author.
   virtual Result<Content> UpdateAs(Content c, std::string_view actor) = 0;
+};
+
+// The optional capability of a store in which authors write and retire articles and never
+// overwrite each other's changes unseen; the endpoints look for it at run time. Every operation
+// applies the owner rule to a non-empty actor, and checks `condition` against the stored
+// article's tag (articleTag) at the instant it changes it, so that nothing changed in between.
+// Refusals change nothing. Errors besides Update's: "slug already exists", "content changed" and
+// "you can only edit your own content" (not allowed).
+class IAuthoring {
+ public:
+  virtual ~IAuthoring() = default;
+  // A new article by `author` from a submission as Update's, its slug made from the title when
+  // it gives none. Appends a revision "created".
+  virtual Result<Content> Create(Content c, std::string_view author) = 0;
+  // UpdateAs under `condition`.
+  virtual Result<Content> UpdateIf(Content c, std::string_view actor,
+                                   const TagCondition& condition) = 0;
+  // Removes the article, appending a revision "deleted" with its last state; its slug is free
+  // again. Errors: "invalid slug" (bad input), "content not found" (not found).
+  virtual Status Delete(std::string_view slug, std::string_view actor,
+                        const TagCondition& condition) = 0;
 };
 
 // Answers already encoded as compact JSON, so that a reader need not copy and encode the articles

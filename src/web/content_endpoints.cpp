@@ -1,6 +1,6 @@
 // The content read endpoints: one page of articles, the category list, the badge list, and one
-// article by slug (whose PUT branch is the edit endpoint, and whose revision paths are the
-// history's). None asks who is calling.
+// article by slug, whose revision paths are the history's. None asks who is calling; the list's
+// POST branch and the article's PUT and DELETE branches are the author's endpoints, which do.
 
 #include <cstdint>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "platform/query_string.hpp"
 #include "service/content_json.hpp"
+#include "web/article_reply.hpp"
 #include "web/handler.hpp"
 #include "web/json_reply.hpp"
 #include "web/list_reply.hpp"
@@ -51,6 +52,7 @@ void writeItems(http::Response& w, const std::vector<Item>& items,
 }  // namespace
 
 void Handler::contentList(const http::Request& r, http::Response& w) const {
+  if (r.method() == "POST") return contentCreate(r, w);
   if (r.method() != "GET") return methodNotAllowed(w);
   const QueryValues query(r.query);
   // The page asked for is echoed as asked; the store clamps what it returns.
@@ -88,13 +90,13 @@ void Handler::contentDetail(const http::Request& r, http::Response& w) const {
   if (slug.starts_with(kDetailPrefix)) slug.remove_prefix(kDetailPrefix.size());
   const std::string_view method = r.method();
   if (method == "PUT") return contentEdit(r, w, slug);
+  if (method == "DELETE") return contentRetire(r, w, slug);
   if (method != "GET") return methodNotAllowed(w);
   // Every failure, an invalid slug included, reads as a missing article.
   const auto text = answers->GetJson(slug);
   if (!text) return jsonError(w, 404, "content not found");
   if (!*text) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
-  w.body().reserve((*text)->size() + 1);
-  jsonWrite(w, 200, [&text](json::Writer& j) { j.raw(**text); });
+  encodedArticleReply(w, **text);
 }
 
 }  // namespace vemra

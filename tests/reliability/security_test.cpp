@@ -196,7 +196,7 @@ TEST(Security, EveryHandlerReplyCarriesExactlyTheFourCrossOriginHeaders) {
       {"GET", "/api/protected", "", "", 401},
       {"GET", "/api/test/protected", token, "", 200},
       {"GET", "/api/content?limit=2", evil, "", 200},
-      {"POST", "/api/content", "", "", 405},
+      {"POST", "/api/content", "", "", 401},
       {"GET", "/api/content/categories", "", "", 200},
       {"GET", "/api/content/badges", "", "", 200},
       {"PUT", "/api/content/badges", token, kEdit, 405},
@@ -207,7 +207,7 @@ TEST(Security, EveryHandlerReplyCarriesExactlyTheFourCrossOriginHeaders) {
       {"PUT", kZadu, token, "{", 400},
       {"PUT", kTux, token, kEdit, 400},
       {"PUT", kZadu, token, kEdit, 200},
-      {"DELETE", kZadu, token, "", 405},
+      {"DELETE", kTux, token, "", 403},
       {"GET", "//api/content?limit=1", "", "", 301},
       {"GET", "/api/./health", "", "", 301},
       {"GET", "/index.html", "", "", 301},
@@ -224,8 +224,9 @@ TEST(Security, EveryHandlerReplyCarriesExactlyTheFourCrossOriginHeaders) {
   const std::pair<const char*, std::string> expected[] = {
       {"Access-Control-Allow-Origin", kOrigin},
       {"Vary", "Origin"},
-      {"Access-Control-Allow-Headers", "Content-Type, Authorization, X-SSO-Token"},
-      {"Access-Control-Allow-Methods", "GET, POST, PUT, OPTIONS"},
+      {"Access-Control-Allow-Headers", "Content-Type, Authorization, If-Match, X-SSO-Token"},
+      {"Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS"},
+      {"Access-Control-Expose-Headers", "ETag, Location"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method + " " + c.target + " " + c.headers);

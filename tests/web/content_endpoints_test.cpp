@@ -174,11 +174,16 @@ TEST_F(ContentEndpoints, RepliesCarryTheRecordsExactly) {
   EXPECT_EQ(serve("GET", "/api/content/badges").body(), "{\"items\":[]}\n");
 }
 
+// POST on the list and DELETE on an article are the author's endpoints (content_authoring_test).
 TEST_F(ContentEndpoints, OnlyGetIsAllowed) {
-  const Strings paths = {"/api/content", "/api/content/categories", "/api/content/badges",
-                         "/api/content/go-intro"};
-  for (const std::string& path : paths) {
-    for (const char* method : {"HEAD", "POST", "get", "DELETE", "PATCH"}) {
+  const std::pair<std::string, Strings> cases[] = {
+      {"/api/content", {"HEAD", "get", "DELETE", "PATCH"}},
+      {"/api/content/categories", {"HEAD", "POST", "get", "DELETE", "PATCH"}},
+      {"/api/content/badges", {"HEAD", "POST", "get", "DELETE", "PATCH"}},
+      {"/api/content/go-intro", {"HEAD", "POST", "get", "PATCH"}},
+  };
+  for (const auto& [path, methods] : cases) {
+    for (const std::string& method : methods) {
       const http::Response w = serve(method, path);
       EXPECT_EQ(w.result_int(), 405u) << method << " " << path;
       EXPECT_EQ(field(w, "Content-Type"), "application/json") << method << " " << path;

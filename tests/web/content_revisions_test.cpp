@@ -153,7 +153,7 @@ TEST_F(ContentRevisions, OtherMethodsAnswerAsTheReadEndpointsDo) {
     }
     const http::Response options = serve("OPTIONS", path);
     EXPECT_EQ(options.result_int(), 204u);
-    EXPECT_EQ(field(options, "Access-Control-Allow-Methods"), "GET, POST, PUT, OPTIONS");
+    EXPECT_EQ(field(options, "Access-Control-Allow-Methods"), "GET, POST, PUT, DELETE, OPTIONS");
     // An identified PUT on a history reads no body: nothing there takes one.
     EXPECT_FALSE(handler.readsBody(request("PUT", path, {}, identified)));
   }

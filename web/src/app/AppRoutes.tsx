@@ -3,6 +3,7 @@ import { Navigate, Route, Routes } from 'react-router';
 import { ProtectedPage } from '../features/auth/ProtectedPage';
 import { ContentDetailPage } from '../features/content/ContentDetailPage';
 import { ContentListPage } from '../features/content/ContentListPage';
+import { NewArticlePage } from '../features/content/NewArticlePage';
 import { RevisionHistoryPage } from '../features/content/RevisionHistoryPage';
 import { RevisionPage } from '../features/content/RevisionPage';
 import { PageShell } from './PageShell';
@@ -29,6 +30,8 @@ export function AppRoutes() {
       <Route path="/content/:id" element={page('detail', <ContentDetailPage />)} />
       <Route path="/content/:id/history" element={page('history', <RevisionHistoryPage />)} />
       <Route path="/content/:id/history/:revision" element={page('revision', <RevisionPage />)} />
+      {/* Outside /content/, where "new" would be taken for an article's slug. */}
+      <Route path="/write" element={page('write', <NewArticlePage />)} />
       <Route path="*" element={toList} />
     </Routes>
   );

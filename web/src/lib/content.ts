@@ -16,6 +16,8 @@ export interface ContentItem {
   updatedAt?: string;
   author?: string;
   publishedAt?: string;
+  /** The version's entity tag, sent back with a save or delete so that a change meanwhile is caught. */
+  etag?: string;
 }
 
 /** The editable part of an article, in the member order the save request sends. */
@@ -165,6 +167,15 @@ export function toRevision(reply: unknown): Revision {
     createdAt: text(record, 'createdAt') ?? '',
     content: toContentItem(record.content),
   };
+}
+
+/**
+ * The body of a save: the draft, and the article's publication time while it stays published,
+ * so that fixing a typo neither re-dates the article nor moves it to the top of the list.
+ */
+export function saveBodyOf(draft: ContentDraft, item: ContentItem): ContentDraft & { publishedAt?: string } {
+  const staysPublished = draft.status === 'published' && item.status === 'published';
+  return staysPublished && item.publishedAt ? { ...draft, publishedAt: item.publishedAt } : draft;
 }
 
 export function draftOf(item: ContentItem): ContentDraft {

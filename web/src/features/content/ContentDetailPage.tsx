@@ -1,9 +1,10 @@
 import { useRef, useState } from 'react';
-import { Link, useNavigationType, useParams } from 'react-router';
+import { Link, useNavigate, useNavigationType, useParams } from 'react-router';
 import { ErrorNotice } from '../../components/ErrorNotice';
 import { useAuth } from '../../lib/auth';
 import type { Failure } from '../../lib/messages';
 import { useFocusOnMount } from '../../lib/useFocusOnMount';
+import { ChangedMeanwhile } from './ChangedMeanwhile';
 import { ContentEditor } from './ContentEditor';
 import { ReadingView, type ReadingFocus } from './ReadingView';
 import { useContentItem } from './useContentItem';
@@ -30,6 +31,7 @@ export function ContentDetailPage() {
   const { id = '' } = useParams();
   const auth = useAuth();
   const content = useContentItem(id);
+  const navigate = useNavigate();
   // Arriving from a link puts the focus on the article; a fresh page load leaves it to the browser.
   const arrived = useNavigationType() !== 'POP';
   const [readingFocus, setReadingFocus] = useState<ReadingFocus | undefined>(arrived ? 'heading' : undefined);
@@ -57,9 +59,25 @@ export function ContentDetailPage() {
           </Link>
         )}
       </nav>
-      {content.failure && <ErrorNotice failure={content.failure} />}
+      {content.changed ? (
+        <ChangedMeanwhile
+          onShowCurrent={() => {
+            setReadingFocus('heading');
+            void content.showCurrent();
+          }}
+          onSaveOver={() => {
+            setReadingFocus('heading');
+            void content.saveOver();
+          }}
+          busy={content.saving}
+        />
+      ) : (
+        content.failure && <ErrorNotice failure={content.failure} />
+      )}
       {content.editing ? (
         <ContentEditor
+          heading="Edit article"
+          submitLabel="Save changes"
           draft={content.draft}
           onDraftChange={content.changeDraft}
           badgeOptions={content.badgeOptions}
@@ -80,6 +98,13 @@ export function ContentDetailPage() {
           item={item}
           editable={auth.canEdit && auth.username === item.author}
           onEdit={content.edit}
+          onDelete={() => {
+            if (!window.confirm(`Delete the article "${item.title}"? It disappears from the list.`)) return;
+            void content.remove().then((removed) => {
+              if (removed) navigate('/content');
+            });
+          }}
+          deleting={content.deleting}
           focus={readingFocus}
         />
       )}
