@@ -48,6 +48,18 @@ Result<IEncodedContent::Text> cached(AnswerCache& answers, const std::string& ke
   return text;
 }
 
+// The store's page, searched when there are words.
+Result<std::vector<Content>> searched(const IContentService& store,
+                                      std::span<const std::string> words, std::int64_t limit,
+                                      std::int64_t offset, std::string_view category,
+                                      std::string_view status,
+                                      std::span<const std::string> badges) {
+  if (words.empty()) return store.List(limit, offset, category, status, badges);
+  const auto* search = dynamic_cast<const ISearchContent*>(&store);
+  if (!search) return fail(ErrorKind::StorageFailure, "search unavailable");
+  return search->Search(words, limit, offset, category, status, badges);
+}
+
 }  // namespace
 
 Result<IEncodedContent::Text> ContentCache::GetJson(std::string_view slug) const {
@@ -65,7 +77,8 @@ Result<IEncodedContent::Text> ContentCache::GetJson(std::string_view slug) const
 Result<IEncodedContent::Text> ContentCache::ListJson(std::int64_t limit, std::int64_t offset,
                                                      std::string_view category,
                                                      std::string_view status,
-                                                     std::span<const std::string> badges) const {
+                                                     std::span<const std::string> badges,
+                                                     std::span<const std::string> words) const {
   // Keyed by the question in normal form, so that the ways of asking one page share an answer;
   // the store is asked as the client asked.
   const PageQuery q = pageQuery(limit, offset, category, status, badges);
@@ -75,9 +88,11 @@ Result<IEncodedContent::Text> ContentCache::ListJson(std::int64_t limit, std::in
   appendKeyNumber(key, q.offset);
   appendKeyPart(key, q.category);
   appendKeyPart(key, q.status);
+  appendKeyNumber(key, q.badges.size());
   for (const std::string& badge : q.badges) appendKeyPart(key, badge);
+  for (const std::string& word : words) appendKeyPart(key, word);
   return cached(answers_, key, [&]() -> Result<Text> {
-    const auto page = store_->List(limit, offset, category, status, badges);
+    const auto page = searched(*store_, words, limit, offset, category, status, badges);
     if (!page) return std::unexpected(page.error());
     return encoded([&](json::Writer& w) {
       w.beginArray();

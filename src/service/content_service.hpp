@@ -41,7 +41,7 @@ Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> s
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
                                                           std::string file, FileSystem& fs);
 
-class ContentService final : public IContentService, public IUpdateAs {
+class ContentService final : public IContentService, public IUpdateAs, public ISearchContent {
  public:
   Result<Content> Get(std::string_view slug) const override;
   Result<std::vector<Content>> List(std::int64_t limit, std::int64_t offset,
@@ -51,6 +51,10 @@ class ContentService final : public IContentService, public IUpdateAs {
   Result<std::vector<Category>> ListCategories() const override;
   Result<Content> Update(Content c) override;
   Result<Content> UpdateAs(Content c, std::string_view actor) override;
+  Result<std::vector<Content>> Search(std::span<const std::string> words, std::int64_t limit,
+                                      std::int64_t offset, std::string_view category,
+                                      std::string_view status,
+                                      std::span<const std::string> badges) const override;
 
   // Tells `listener` of every later change of the visible state; it is not kept alive by the
   // store. Call before the store is shared.

@@ -4,6 +4,12 @@
 
 namespace vemra {
 
+ContentState::ContentState(std::shared_ptr<const ContentTables> tables, std::vector<Article> items,
+                           std::shared_ptr<const SearchIndex> search)
+    : tables_(std::move(tables)),
+      items_(std::move(items)),
+      search_(search ? std::move(search) : SearchIndex::of(items_)) {}
+
 const Content* ContentState::find(std::string_view slug) const {
   for (const Article& item : items_) {
     if (item->Slug == slug) return item.get();
@@ -39,9 +45,12 @@ std::shared_ptr<const ContentState> ContentState::withArticle(Content changed) c
   std::vector<Article> items = items_;
   const auto at = std::find_if(items.begin(), items.end(),
                                [&changed](const Article& item) { return item->ID == changed.ID; });
+  auto search = search_->with(changed);
   *at = std::make_shared<const Content>(std::move(changed));
   sortArticles(items);
-  return std::make_shared<const ContentState>(tables_, std::move(items));
+  // Not make_shared: the constructor that takes the index is private.
+  return std::shared_ptr<const ContentState>(
+      new ContentState(tables_, std::move(items), std::move(search)));
 }
 
 void sortArticles(std::vector<ContentState::Article>& items) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "service/content.hpp"
+#include "service/search_index.hpp"
 
 namespace vemra {
 
@@ -25,12 +26,14 @@ class ContentState {
  public:
   using Article = std::shared_ptr<const Content>;
 
-  // The articles must be in store order.
+  // The articles must be in store order; their search index is built here.
   ContentState(std::shared_ptr<const ContentTables> tables, std::vector<Article> items)
-      : tables_(std::move(tables)), items_(std::move(items)) {}
+      : ContentState(std::move(tables), std::move(items), nullptr) {}
 
   const std::vector<Article>& items() const { return items_; }
   const ContentTables& tables() const { return *tables_; }
+  // The full-text index of exactly these articles.
+  const SearchIndex& search() const { return *search_; }
 
   // The first article in store order whose slug is exactly `slug`, or null.
   const Content* find(std::string_view slug) const;
@@ -43,8 +46,13 @@ class ContentState {
   std::shared_ptr<const ContentState> withArticle(Content changed) const;
 
  private:
+  // A null index is built from the articles.
+  ContentState(std::shared_ptr<const ContentTables> tables, std::vector<Article> items,
+               std::shared_ptr<const SearchIndex> search);
+
   std::shared_ptr<const ContentTables> tables_;
   std::vector<Article> items_;
+  std::shared_ptr<const SearchIndex> search_;
 };
 
 // Sorts articles into store order, as sortContent does.

@@ -43,6 +43,19 @@ class IUpdateAs {
   virtual Result<Content> UpdateAs(Content c, std::string_view actor) = 0;
 };
 
+// The optional capability of a store that searches its articles' text; the answer cache looks for
+// it at run time.
+class ISearchContent {
+ public:
+  virtual ~ISearchContent() = default;
+  // List, narrowed to the articles whose title, summary, body or one of whose badges holds every
+  // word, each in the form searchWords gives (so the caller has checked the query).
+  virtual Result<std::vector<Content>> Search(std::span<const std::string> words,
+                                              std::int64_t limit, std::int64_t offset,
+                                              std::string_view category, std::string_view status,
+                                              std::span<const std::string> badges) const = 0;
+};
+
 // Answers already encoded as compact JSON, so that a reader need not copy and encode the articles
 // on every request. Each text is immutable once handed out and is exactly the encoding of what
 // the store's Get or List answer at that moment (an empty badge list written as null). A null
@@ -54,10 +67,12 @@ class IEncodedContent {
   virtual ~IEncodedContent() = default;
   // The article object; errors as Get.
   virtual Result<Text> GetJson(std::string_view slug) const = 0;
-  // The page's array of articles; arguments as List.
+  // The page's array of articles; arguments as List, and search words as ISearchContent takes
+  // them (none: no search). Searching a store without that capability fails with "search
+  // unavailable" (storage failure).
   virtual Result<Text> ListJson(std::int64_t limit, std::int64_t offset, std::string_view category,
-                                std::string_view status,
-                                std::span<const std::string> badges) const = 0;
+                                std::string_view status, std::span<const std::string> badges,
+                                std::span<const std::string> words) const = 0;
 };
 
 // Told by a store of every change of the state its readers see, at the instant it happens, so

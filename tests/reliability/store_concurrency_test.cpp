@@ -412,7 +412,7 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
           mine[slug].insert(**text);
           check(slug, revisionIn(compactJson(store->Get(slug).value())), "in the store");
         }
-        const auto page = answers->ListJson(100, 0, "", "", {});
+        const auto page = answers->ListJson(100, 0, "", "", {}, {});
         const auto items = itemsOf("{\"items\":" + **page + "}");
         if (!items || items->size() != seed.size()) return problems.add("page: " + **page);
         for (const Content& c : *items) {

@@ -85,7 +85,7 @@ std::string expectedPage(const ContentService& store, const ListQuestion& q) {
 void expectAnswersMatch(const ContentService& store, const IEncodedContent& answers,
                         const std::string& when) {
   for (const ListQuestion& q : kQuestions) {
-    const auto text = answers.ListJson(q.limit, q.offset, q.category, q.status, q.badges);
+    const auto text = answers.ListJson(q.limit, q.offset, q.category, q.status, q.badges, {});
     ASSERT_TRUE(text.has_value() && *text) << when;
     EXPECT_EQ(**text, expectedPage(store, q))
         << when << ": limit " << q.limit << " offset " << q.offset << " category '" << q.category
@@ -164,7 +164,7 @@ TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
       int lastPage = -1;
       int lastArticle = -1;
       while (!done.load()) {
-        const int page = revision(**answers->ListJson(2, 0, "", "", {}));
+        const int page = revision(**answers->ListJson(2, 0, "", "", {}, {}));
         const int one = revision(**answers->GetJson(r % 2 == 0 ? "delta" : " Delta"));
         if (page < lastPage || one < lastArticle) ++faults;
         lastPage = page;
@@ -178,7 +178,7 @@ TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
     }
     // Once an update has returned, every answer shows it.
     if (revision(**answers->GetJson("delta")) != i) ++faults;
-    if (revision(**answers->ListJson(2, 0, "", "", {})) != i) ++faults;
+    if (revision(**answers->ListJson(2, 0, "", "", {}, {})) != i) ++faults;
   }
   done = true;
   for (std::thread& t : readers) t.join();
