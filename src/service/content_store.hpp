@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/coded_body.hpp"
 #include "platform/error.hpp"
 #include "service/content.hpp"
 
@@ -56,18 +57,20 @@ class ISearchContent {
                                               std::span<const std::string> badges) const = 0;
 };
 
-// Answers already encoded as compact JSON, so that a reader need not copy and encode the articles
-// on every request. Each text is immutable once handed out and is exactly the encoding of what
-// the store's Get or List answer at that moment (an empty badge list written as null). A null
-// text means an article holds a time that cannot be encoded.
+// Reply bodies already encoded as compact JSON and ended by a line feed, so that a reader need not
+// copy, encode or compress the articles on every request. Each body is immutable once handed out
+// and is exactly the encoding of what the store's Get or List answer at that moment (an empty
+// badge list written as null); its compressed forms are made once, beside it. A null body means
+// an article holds a time that cannot be encoded.
 class IEncodedContent {
  public:
-  using Text = std::shared_ptr<const std::string>;
+  using Text = std::shared_ptr<const http::CodedBody>;
 
   virtual ~IEncodedContent() = default;
   // The article object; errors as Get.
   virtual Result<Text> GetJson(std::string_view slug) const = 0;
-  // The page's array of articles; arguments as List, and search words as ISearchContent takes
+  // {"items": the page's articles, "limit": limit, "offset": offset}, the page echoed as asked;
+  // arguments as List, and search words as ISearchContent takes
   // them (none: no search). Searching a store without that capability fails with "search
   // unavailable" (storage failure).
   virtual Result<Text> ListJson(std::int64_t limit, std::int64_t offset, std::string_view category,

@@ -46,21 +46,6 @@ void writeItems(http::Response& w, const std::vector<Item>& items,
   });
 }
 
-// {"items": the page that writePage writes, "limit": limit, "offset": offset}.
-template <class WritePage>
-void writeList(http::Response& w, std::int64_t limit, std::int64_t offset, WritePage writePage) {
-  jsonWrite(w, 200, [&](json::Writer& j) {
-    j.beginObject();
-    j.key("items");
-    writePage(j);
-    j.key("limit");
-    j.integer(limit);
-    j.key("offset");
-    j.integer(offset);
-    j.endObject();
-  });
-}
-
 }  // namespace
 
 void Handler::contentList(const http::Request& r, http::Response& w) const {
@@ -77,8 +62,7 @@ void Handler::contentList(const http::Request& r, http::Response& w) const {
   const auto page = answers->ListJson(limit, offset, category, status, badges, *words);
   if (!page) return jsonError(w, 500, page.error().message);
   if (!*page) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
-  w.body().reserve((*page)->size() + 64);
-  writeList(w, limit, offset, [&page](json::Writer& j) { j.raw(**page); });
+  jsonWriteCoded(r, w, **page);
 }
 
 void Handler::contentCategories(const http::Request& r, http::Response& w) const {
@@ -107,8 +91,7 @@ void Handler::contentDetail(const http::Request& r, http::Response& w) const {
   const auto text = answers->GetJson(slug);
   if (!text) return jsonError(w, 404, "content not found");
   if (!*text) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
-  w.body().reserve((*text)->size() + 1);
-  jsonWrite(w, 200, [&text](json::Writer& j) { j.raw(**text); });
+  jsonWriteCoded(r, w, **text);
 }
 
 }  // namespace vemra
