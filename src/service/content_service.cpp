@@ -95,18 +95,40 @@ ContentService::ContentService(std::shared_ptr<const ContentState> initial,
   history_.add(history);
 }
 
+namespace {
+
+// Copies of the page's articles that pass accept(article) as well as the filters.
+template <class Accept>
+std::vector<Content> pageOf(const ContentState& state, const PageQuery& q, Accept accept) {
+  std::vector<Content> result;
+  visitPage(q, state.items(), accept, [&](const Content& item) {
+    if (result.empty()) result.reserve(std::min(q.limit, state.items().size()));
+    result.push_back(cloneContent(item));
+  });
+  return result;
+}
+
+}  // namespace
+
 Result<std::vector<Content>> ContentService::List(std::int64_t limit, std::int64_t offset,
                                                   std::string_view category,
                                                   std::string_view status,
                                                   std::span<const std::string> badges) const {
-  const PageQuery q = pageQuery(limit, offset, category, status, badges);
+  return pageOf(*visible(), pageQuery(limit, offset, category, status, badges),
+                [](const Content&) { return true; });
+}
+
+Result<std::vector<Content>> ContentService::Search(std::span<const std::string> words,
+                                                    std::int64_t limit, std::int64_t offset,
+                                                    std::string_view category,
+                                                    std::string_view status,
+                                                    std::span<const std::string> badges) const {
   const auto state = visible();
-  std::vector<Content> result;
-  visitPage(q, state->items(), [&](const Content& item) {
-    if (result.empty()) result.reserve(std::min(q.limit, state->items().size()));
-    result.push_back(cloneContent(item));
-  });
-  return result;
+  const SearchIndex::Ids found = state->search().matching(words);
+  return pageOf(*state, pageQuery(limit, offset, category, status, badges),
+                [&found](const Content& item) {
+                  return std::binary_search(found.begin(), found.end(), item.ID);
+                });
 }
 
 Result<std::vector<Category>> ContentService::ListCategories() const {

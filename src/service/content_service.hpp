@@ -47,7 +47,8 @@ Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> s
 class ContentService final : public IContentService,
                              public IUpdateAs,
                              public IRevisionHistory,
-                             public IAuthoring {
+                             public IAuthoring,
+                             public ISearchContent {
  public:
   Result<Content> Get(std::string_view slug) const override;
   Result<std::vector<Content>> List(std::int64_t limit, std::int64_t offset,
@@ -65,6 +66,10 @@ class ContentService final : public IContentService,
                            const TagCondition& condition) override;
   Status Delete(std::string_view slug, std::string_view actor,
                 const TagCondition& condition) override;
+  Result<std::vector<Content>> Search(std::span<const std::string> words, std::int64_t limit,
+                                      std::int64_t offset, std::string_view category,
+                                      std::string_view status,
+                                      std::span<const std::string> badges) const override;
 
   // Tells `listener` of every later change of the visible state; it is not kept alive by the
   // store. Call before the store is shared.

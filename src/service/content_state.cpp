@@ -5,7 +5,7 @@
 namespace vemra {
 
 ContentState::ContentState(std::shared_ptr<const ContentTables> tables, std::vector<Article> items)
-    : tables_(std::move(tables)), items_(std::move(items)) {
+    : tables_(std::move(tables)), items_(std::move(items)), search_(SearchIndex::of(items_)) {
   for (const Article& item : items_) lastID_ = std::max(lastID_, item->ID);
 }
 
@@ -44,13 +44,17 @@ std::shared_ptr<const ContentState> ContentState::withArticle(Content changed) c
   std::vector<Article> items = items_;
   const auto at = std::find_if(items.begin(), items.end(),
                                [&changed](const Article& item) { return item->ID == changed.ID; });
+  auto search = search_->with(changed);
   *at = std::make_shared<const Content>(std::move(changed));
   sortArticles(items);
-  return std::shared_ptr<const ContentState>(new ContentState(tables_, std::move(items), lastID_));
+  // Not make_shared: the constructor that carries the index over is private.
+  return std::shared_ptr<const ContentState>(
+      new ContentState(tables_, std::move(items), std::move(search), lastID_));
 }
 
 std::shared_ptr<const ContentState> ContentState::withNewArticle(Content added) const {
   const std::uint64_t lastID = std::max(lastID_, added.ID);
+  auto search = search_->with(added);
   auto article = std::make_shared<const Content>(std::move(added));
   std::vector<Article> items;
   items.reserve(items_.size() + 1);
@@ -62,7 +66,8 @@ std::shared_ptr<const ContentState> ContentState::withNewArticle(Content added) 
   items.insert(items.end(), items_.begin(), at);
   items.push_back(std::move(article));
   items.insert(items.end(), at, items_.end());
-  return std::shared_ptr<const ContentState>(new ContentState(tables_, std::move(items), lastID));
+  return std::shared_ptr<const ContentState>(
+      new ContentState(tables_, std::move(items), std::move(search), lastID));
 }
 
 std::shared_ptr<const ContentState> ContentState::without(std::uint64_t id) const {
@@ -71,7 +76,8 @@ std::shared_ptr<const ContentState> ContentState::without(std::uint64_t id) cons
   for (const Article& item : items_) {
     if (item->ID != id) items.push_back(item);
   }
-  return std::shared_ptr<const ContentState>(new ContentState(tables_, std::move(items), lastID_));
+  return std::shared_ptr<const ContentState>(
+      new ContentState(tables_, std::move(items), search_->without(id), lastID_));
 }
 
 void sortArticles(std::vector<ContentState::Article>& items) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "service/content.hpp"
+#include "service/search_index.hpp"
 
 namespace vemra {
 
@@ -26,11 +27,13 @@ class ContentState {
  public:
   using Article = std::shared_ptr<const Content>;
 
-  // The articles must be in store order.
+  // The articles must be in store order; their search index is built here.
   ContentState(std::shared_ptr<const ContentTables> tables, std::vector<Article> items);
 
   const std::vector<Article>& items() const { return items_; }
   const ContentTables& tables() const { return *tables_; }
+  // The full-text index of exactly these articles.
+  const SearchIndex& search() const { return *search_; }
 
   // The first article in store order whose slug is exactly `slug`, or null.
   const Content* find(std::string_view slug) const;
@@ -51,12 +54,17 @@ class ContentState {
   std::shared_ptr<const ContentState> without(std::uint64_t id) const;
 
  private:
+  // The index and the last id are carried over from the state this one was made from.
   ContentState(std::shared_ptr<const ContentTables> tables, std::vector<Article> items,
-               std::uint64_t lastID)
-      : tables_(std::move(tables)), items_(std::move(items)), lastID_(lastID) {}
+               std::shared_ptr<const SearchIndex> search, std::uint64_t lastID)
+      : tables_(std::move(tables)),
+        items_(std::move(items)),
+        search_(std::move(search)),
+        lastID_(lastID) {}
 
   std::shared_ptr<const ContentTables> tables_;
   std::vector<Article> items_;
+  std::shared_ptr<const SearchIndex> search_;
   std::uint64_t lastID_ = 0;
 };
 

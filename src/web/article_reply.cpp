@@ -19,9 +19,10 @@ void articleReply(http::Response& w, unsigned status, const Content& c) {
   w.set(beast::field::etag, articleTagOf(body));
 }
 
-void encodedArticleReply(http::Response& w, std::string_view json) {
-  w.body().reserve(json.size() + 1);
-  jsonWrite(w, 200, [json](json::Writer& j) { j.raw(json); });
+void encodedArticleReply(const http::Request& r, http::Response& w, const http::CodedBody& body) {
+  jsonWriteCoded(r, w, body);
+  std::string_view json = body.identity();
+  json.remove_suffix(1);  // the line feed after the value is not part of the article
   w.set(beast::field::etag, articleTagOf(json));
 }
 

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "platform/coded_body.hpp"
 #include "platform/error.hpp"
 #include "platform/http_types.hpp"
 #include "service/content.hpp"
@@ -14,8 +15,9 @@ namespace vemra {
 
 // The article as compact JSON with `status`, and its entity tag: the digest of the body sent.
 void articleReply(http::Response& w, unsigned status, const Content& c);
-// The encoded article `json` with 200 and its entity tag.
-void encodedArticleReply(http::Response& w, std::string_view json);
+// The encoded article `body` (compact JSON and a line feed) with 200, in the coding the request
+// accepts, and its entity tag.
+void encodedArticleReply(const http::Request& r, http::Response& w, const http::CodedBody& body);
 
 // The request's If-Match and If-None-Match as a condition on the article's current tag, as HTTP
 // evaluates them for a change; null when the request carries neither, so a plain save is

@@ -9,6 +9,7 @@
 
 #include "platform/query_string.hpp"
 #include "service/content_json.hpp"
+#include "service/content_query.hpp"
 #include "web/article_reply.hpp"
 #include "web/handler.hpp"
 #include "web/json_reply.hpp"
@@ -61,11 +62,12 @@ void Handler::contentList(const http::Request& r, http::Response& w) const {
   const std::vector<std::string> badges = badgeFilter(query);
   const std::string_view category = query.first("category");
   const std::string_view status = query.first("status");
-  const auto page = answers->ListJson(limit, offset, category, status, badges);
+  const auto words = searchWords(query.first("q"));
+  if (!words) return jsonError(w, 400, words.error().message);
+  const auto page = answers->ListJson(limit, offset, category, status, badges, *words);
   if (!page) return jsonError(w, 500, page.error().message);
   if (!*page) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
-  w.body().reserve((*page)->size() + 64);
-  writeList(w, limit, offset, [&page](json::Writer& j) { j.raw(**page); });
+  jsonWriteCoded(r, w, **page);
 }
 
 void Handler::contentCategories(const http::Request& r, http::Response& w) const {
@@ -96,7 +98,7 @@ void Handler::contentDetail(const http::Request& r, http::Response& w) const {
   const auto text = answers->GetJson(slug);
   if (!text) return jsonError(w, 404, "content not found");
   if (!*text) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
-  encodedArticleReply(w, **text);
+  encodedArticleReply(r, w, **text);
 }
 
 }  // namespace vemra

@@ -241,8 +241,14 @@ TEST(Security, EveryHandlerReplyCarriesExactlyTheFourCrossOriginHeaders) {
     std::size_t crossOrigin = 0;
     for (const auto& [name, value] : expected) {
       EXPECT_EQ(fieldCount(*reply, name), 1u) << name;
-      // A compressible asset also varies on Accept-Encoding, in the same field.
-      const bool varies = c.target == asset && std::string_view(name) == "Vary";
+      // A compressible asset, page or article (1 KB or more) also varies on Accept-Encoding, in
+      // the same field.
+      const bool listOrArticle = c.target.starts_with("/api/content") &&
+                                 !c.target.ends_with("/badges") &&
+                                 !c.target.ends_with("/categories");
+      const bool compressible =
+          c.target == asset || (listOrArticle && reply->status == 200 && reply->body.size() >= 1024);
+      const bool varies = compressible && std::string_view(name) == "Vary";
       EXPECT_EQ(reply->header(name), varies ? value + ", Accept-Encoding" : value) << name;
       crossOrigin += fieldCount(*reply, name) > 0 && std::string_view(name).starts_with("Access");
     }

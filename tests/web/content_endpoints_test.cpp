@@ -146,6 +146,29 @@ TEST_F(ContentEndpoints, ListPassesFiltersUnchanged) {
   EXPECT_EQ(onlyList().status, "Draft ");
 }
 
+TEST_F(ContentEndpoints, SearchQueriesAreCheckedBeforeTheStoreIsAsked) {
+  const struct {
+    std::string query;
+    unsigned status;
+    std::string body;
+    std::size_t lists;
+  } cases[] = {
+      {"q=a+b+c+d+e+f+g+h+i+j+k", 400, "{\"error\":\"invalid query\"}\n", 0},
+      {"q=" + std::string(201, 'x'), 400, "{\"error\":\"invalid query\"}\n", 0},
+      {"q=%20%20&limit=3", 200, "{\"items\":[],\"limit\":3,\"offset\":0}\n", 1},
+      {"q=", 200, "{\"items\":[],\"limit\":20,\"offset\":0}\n", 1},
+      // A store that cannot search says so rather than ignoring the words.
+      {"q=go", 500, "{\"error\":\"search unavailable\"}\n", 0},
+  };
+  for (const auto& c : cases) {
+    store->lists.clear();
+    const http::Response w = serve("GET", "/api/content", c.query);
+    EXPECT_EQ(w.result_int(), c.status) << c.query;
+    EXPECT_EQ(w.body(), c.body) << c.query;
+    EXPECT_EQ(store->lists.size(), c.lists) << c.query;
+  }
+}
+
 TEST_F(ContentEndpoints, RepliesCarryTheRecordsExactly) {
   store->items = {publishedArticle(), draftArticle()};
   store->categories = {Category{1, "devops", "DevOps"}, Category{2, "go", "Go"}};

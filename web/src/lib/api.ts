@@ -165,14 +165,16 @@ function unchangedSince(etag: string | undefined): Record<string, string> {
   return etag ? { 'If-Match': etag } : {};
 }
 
-/** One page of the list from `cursor` on; the server's page size applies. */
+/** One page of the list from `cursor` on; the server's page size applies. A search of blanks searches nothing. */
 export async function fetchContentPage(
   cursor: string | undefined,
   category: string,
   status: string,
   badges: readonly string[],
+  search = '',
 ): Promise<ContentPage> {
   const params = new URLSearchParams();
+  if (search.trim()) params.append('q', search);
   if (cursor !== undefined) params.append('offset', cursor);
   if (category) params.append('category', category);
   if (status) params.append('status', status);

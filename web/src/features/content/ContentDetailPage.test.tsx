@@ -1,10 +1,11 @@
-import { screen, waitFor, within } from '@testing-library/react';
+import { cleanup, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { Link, Route, Routes } from 'react-router';
 import { useState, type ReactNode } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { AuthContext, type AuthState } from '../../lib/auth';
 import { deferred, fakeApi, type Deferred, json, text, type Handler } from '../../testing/fakeApi';
+import { siteTitle } from '../../lib/useDocumentTitle';
 import { renderInRouter } from '../../testing/router';
 import { ContentDetailPage } from './ContentDetailPage';
 
@@ -88,6 +89,16 @@ describe('detail page reading view', () => {
     // Line breaks and markup reach the page as text.
     expect(document.querySelector('.body-copy')?.textContent).toBe('First paragraph.\n\nSecond <b>paragraph</b>.');
     expect(document.querySelector('.body-copy b')).toBeNull();
+  });
+
+  it("titles the document with the article's title once it is loaded, and with the site's when it cannot be", async () => {
+    renderDetail({ 'GET /api/content/a': () => json(article('a')) });
+    await screen.findByRole('heading', { name: 'Title a' });
+    expect(document.title).toBe('Title a');
+    cleanup();
+    renderDetail({ 'GET /api/content/a': () => text('{"error":"content not found"}\n', 404) });
+    await screen.findByRole('heading', { name: 'Article not found' });
+    expect(document.title).toBe(siteTitle);
   });
 
   it.each([

@@ -2,6 +2,7 @@ import { useRef, useState } from 'react';
 import { Link, useNavigate, useNavigationType, useParams } from 'react-router';
 import { ErrorNotice } from '../../components/ErrorNotice';
 import { useAuth } from '../../lib/auth';
+import { useDocumentTitle } from '../../lib/useDocumentTitle';
 import type { Failure } from '../../lib/messages';
 import { useFocusOnMount } from '../../lib/useFocusOnMount';
 import { ChangedMeanwhile } from './ChangedMeanwhile';
@@ -36,6 +37,7 @@ export function ContentDetailPage() {
   const arrived = useNavigationType() !== 'POP';
   const [readingFocus, setReadingFocus] = useState<ReadingFocus | undefined>(arrived ? 'heading' : undefined);
   useLeaveGuard(content.unsaved);
+  useDocumentTitle(content.item?.title);
 
   if (content.loading) {
     return (
