@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/store_metrics.hpp"
 #include "platform/text.hpp"
 #include "service/content_query.hpp"
 #include "service/content_rules.hpp"
@@ -59,16 +60,18 @@ std::shared_ptr<const ContentState> loadedState(StoredFile stored) {
 }  // namespace
 
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                          std::string file) {
-  return NewContentService(std::move(seed), std::move(file), realFileSystem());
+                                                          std::string file,
+                                                          StoreMetrics* metrics) {
+  return NewContentService(std::move(seed), std::move(file), realFileSystem(), metrics);
 }
 
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                          std::string file, FileSystem& fs) {
+                                                          std::string file, FileSystem& fs,
+                                                          StoreMetrics* metrics) {
   std::unique_ptr<ContentFileMirror> mirror;
   std::shared_ptr<const ContentState> state;
   if (!file.empty()) {
-    mirror = std::make_unique<ContentFileMirror>(std::move(file), fs);
+    mirror = std::make_unique<ContentFileMirror>(std::move(file), fs, metrics);
     auto loaded = mirror->load();
     if (!loaded) return std::unexpected(loaded.error());
     if (*loaded) state = loadedState(std::move(**loaded));
@@ -80,12 +83,23 @@ Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> s
       if (auto written = mirror->write(*state); !written) return std::unexpected(written.error());
     }
   }
-  return std::shared_ptr<ContentService>(new ContentService(std::move(state), std::move(mirror)));
+  return std::shared_ptr<ContentService>(
+      new ContentService(std::move(state), std::move(mirror), metrics));
 }
 
 ContentService::ContentService(std::shared_ptr<const ContentState> initial,
-                               std::unique_ptr<ContentFileMirror> mirror)
-    : visible_(initial), latest_(std::move(initial)), mirror_(std::move(mirror)) {}
+                               std::unique_ptr<ContentFileMirror> mirror, StoreMetrics* metrics)
+    : visible_(initial),
+      latest_(std::move(initial)),
+      mirror_(std::move(mirror)),
+      metrics_(metrics) {
+  reportHoldings();
+}
+
+void ContentService::reportHoldings() const {
+  if (metrics_ == nullptr) return;
+  metrics_->setHoldings(latest_->items().size(), mirror_ ? mirror_->revisions() : 0);
+}
 
 Result<std::vector<Content>> ContentService::List(std::int64_t limit, std::int64_t offset,
                                                   std::string_view category,
@@ -137,11 +151,12 @@ Result<Content> ContentService::update(Content c, std::string_view actor) {
 
   Content saved = cloneContent(*edited);
   latest_ = latest_->withArticle(std::move(*edited));
+  if (mirror_) mirror_->append(*revision);
+  reportHoldings();
   if (!mirror_) {
     publish(latest_);
     return saved;
   }
-  mirror_->append(*revision);
   if (!open_) open_ = std::make_shared<Batch>();
   // A failed write keeps the change in memory; the next successful write carries it.
   if (auto written = awaitWrite(lock, open_); !written) return std::unexpected(written.error());

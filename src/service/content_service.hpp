@@ -30,16 +30,20 @@
 namespace vemra {
 
 class ContentService;
+class StoreMetrics;
 
 // Builds the store: from the content file when `file` names one that exists (the seed is then
 // not used), otherwise from the seed, writing the file when `file` is non-empty. Fails with "no
 // seed content available" on an empty seed, and with any error of reading or writing the file
-// unchanged.
+// unchanged. `metrics`, when not null, is told of every file write and of what the store holds
+// after building and after every accepted update; it must outlive the store.
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                          std::string file);
+                                                          std::string file,
+                                                          StoreMetrics* metrics = nullptr);
 // The same over a given file system, which must outlive the store.
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                          std::string file, FileSystem& fs);
+                                                          std::string file, FileSystem& fs,
+                                                          StoreMetrics* metrics = nullptr);
 
 class ContentService final : public IContentService, public IUpdateAs {
  public:
@@ -59,10 +63,11 @@ class ContentService final : public IContentService, public IUpdateAs {
  private:
   friend Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
                                                                    std::string file,
-                                                                   FileSystem& fs);
+                                                                   FileSystem& fs,
+                                                                   StoreMetrics* metrics);
 
   ContentService(std::shared_ptr<const ContentState> initial,
-                 std::unique_ptr<ContentFileMirror> mirror);
+                 std::unique_ptr<ContentFileMirror> mirror, StoreMetrics* metrics);
 
   // The updates written by one write, and how that write went.
   struct Batch {
@@ -81,6 +86,8 @@ class ContentService final : public IContentService, public IUpdateAs {
 
   // The shared step of Update and UpdateAs; an empty actor skips the owner rule.
   Result<Content> update(Content c, std::string_view actor);
+  // Tells the metrics what latest_ holds. Expects writerMu_ held, or the store not yet shared.
+  void reportHoldings() const;
   // Waits until a write holding the batch has been attempted, leading that write when no other
   // is in flight, and returns its result. Expects lock to hold writerMu_.
   Status awaitWrite(std::unique_lock<std::mutex>& lock, std::shared_ptr<Batch> batch);
@@ -98,6 +105,7 @@ class ContentService final : public IContentService, public IUpdateAs {
   bool writing_ = false;
 
   const std::unique_ptr<ContentFileMirror> mirror_;  // null: the store is not persisted
+  StoreMetrics* const metrics_;                      // null: nothing is counted
   std::weak_ptr<IStateListener> listener_;
 };
 
