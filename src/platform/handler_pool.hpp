@@ -6,15 +6,23 @@
 // A call runs on one of the pool's threads; the coroutine that awaits it is suspended until the
 // call has returned, and resumes on its own executor, never on the pool. What the call touches
 // is the caller's to hand over for that time.
+//
+// The pool's threads run at a lower scheduling priority than the connection threads: a save
+// rewrites the whole content file, long work mostly in the kernel, and at equal priority it takes
+// time slices of milliseconds from the readers sharing its CPU. Lowered, it runs whenever a CPU
+// has time to spare, and a reader waking up takes the CPU from it at once.
 
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <exception>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "platform/http_session.hpp"
 
@@ -22,9 +30,9 @@ namespace vemra::http {
 
 class HandlerPool {
  public:
-  explicit HandlerPool(unsigned threads) : pool_(threads) {}
+  explicit HandlerPool(unsigned threads);
   // Waits for the calls running; calls not yet started are dropped with their callers.
-  ~HandlerPool() = default;
+  ~HandlerPool();
   HandlerPool(const HandlerPool&) = delete;
   HandlerPool& operator=(const HandlerPool&) = delete;
 
@@ -36,7 +44,7 @@ class HandlerPool {
     std::exception_ptr failure;
     co_await asio::async_initiate<const asio::use_awaitable_t<>&, void()>(
         [&](auto resume) {
-          asio::post(pool_, [&call, &failure, resume = std::move(resume)]() mutable {
+          asio::post(calls_, [&call, &failure, resume = std::move(resume)]() mutable {
             try {
               call();
             } catch (...) {
@@ -57,7 +65,10 @@ class HandlerPool {
   }
 
  private:
-  boost::asio::thread_pool pool_;
+  boost::asio::io_context calls_;
+  // Keeps the threads waiting for calls while there are none.
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> waiting_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace vemra::http
