@@ -9,8 +9,8 @@
 //
 // The pool's threads run at a lower scheduling priority than the connection threads: a save
 // rewrites the whole content file, long work mostly in the kernel, and at equal priority it takes
-// time slices of milliseconds from the readers sharing its CPU. Lowered, it runs whenever a CPU
-// has time to spare, and a reader waking up takes the CPU from it at once.
+// time slices of milliseconds from the readers sharing its CPU. Lowered, it takes a small share of
+// a CPU that readers keep busy, and all of one they leave idle.
 
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>

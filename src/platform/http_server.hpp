@@ -15,9 +15,10 @@
 // closes after the reply (the interim 100 of Expect: 100-continue goes out only for a body that
 // is read). A request whose body is read is served on threads apart from the connection
 // threads (bodyHandlerThreads), so that a handler that waits (an edit for its file write) holds
-// up none of the other connections; every other request is served on its connection's thread. Request bodies being read and replies not yet handed to the kernel share one memory
-// budget; a connection reads its next request only once its reply is written, so that it never
-// holds more than one reply. A body that does not fit the budget is not read (503).
+// up none of the other connections; every other request is served on its connection's thread.
+// Request bodies being read and replies not yet handed to the kernel share one memory budget; a
+// connection reads its next request only once its reply is written, so that it never holds more
+// than one reply. A body that does not fit the budget is not read (503).
 //
 // Every wait has a deadline, after which the connection closes without a reply: the header
 // (counted from accept for the first request and from the first byte of each later one), the

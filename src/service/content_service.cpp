@@ -60,8 +60,7 @@ std::shared_ptr<const ContentState> loadedState(StoredFile stored) {
 }  // namespace
 
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                          std::string file,
-                                                          StoreMetrics* metrics) {
+                                                          std::string file, StoreMetrics* metrics) {
   return NewContentService(std::move(seed), std::move(file), realFileSystem(), metrics);
 }
 

@@ -62,8 +62,7 @@ class ContentService final : public IContentService, public IUpdateAs {
 
  private:
   friend Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                                   std::string file,
-                                                                   FileSystem& fs,
+                                                                   std::string file, FileSystem& fs,
                                                                    StoreMetrics* metrics);
 
   ContentService(std::shared_ptr<const ContentState> initial,

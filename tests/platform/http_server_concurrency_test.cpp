@@ -55,8 +55,7 @@ ServerOptions oneThread() {
   return options;
 }
 
-const std::string kGatedPut =
-    "PUT /gate HTTP/1.1\r\nHost: test\r\nContent-Length: 4\r\n\r\nedit";
+const std::string kGatedPut = "PUT /gate HTTP/1.1\r\nHost: test\r\nContent-Length: 4\r\n\r\nedit";
 
 class HttpServerWaitingHandler : public ::testing::Test {
  protected:

@@ -140,12 +140,14 @@ class StoreMetricsWithFile : public Metrics {
     fs::remove_all(dir);
   }
 
-  const fs::path dir = fs::temp_directory_path() / ("vemra-metrics-store-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("vemra-metrics-store-" + std::to_string(getpid()));
 };
 
 TEST_F(StoreMetricsWithFile, ASaveMovesTheWritesAndTheRevisions) {
   const std::string before = scrape();
-  EXPECT_EQ(sampleValue(before, "vemra_content_file_writes_total"), 1) << "the seed, written at start";
+  EXPECT_EQ(sampleValue(before, "vemra_content_file_writes_total"), 1)
+      << "the seed, written at start";
   EXPECT_EQ(sampleValue(before, "vemra_content_file_write_failures_total"), 0);
   EXPECT_EQ(sampleValue(before, "vemra_content_articles"), 560);
   EXPECT_EQ(sampleValue(before, "vemra_content_revisions"), 0);
@@ -159,7 +161,8 @@ TEST_F(StoreMetricsWithFile, ASaveMovesTheWritesAndTheRevisions) {
   const std::string edit = R"({"title":"Edited","body":"New body","status":"published"})";
   ASSERT_EQ(request(port, "PUT", "/api/content/built-with-ai", auth, edit)->status, 200);
   // Refused: neither a write nor a revision.
-  ASSERT_EQ(request(port, "PUT", "/api/content/built-with-ai", auth, R"({"title":""})")->status, 400);
+  ASSERT_EQ(request(port, "PUT", "/api/content/built-with-ai", auth, R"({"title":""})")->status,
+            400);
   ASSERT_EQ(request(port, "PUT", "/api/content/built-with-ai", auth, edit)->status, 200);
 
   const std::string after = scrape();
