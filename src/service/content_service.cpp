@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/store_metrics.hpp"
 #include "platform/text.hpp"
 #include "service/content_query.hpp"
 #include "service/content_rules.hpp"
@@ -59,17 +60,18 @@ std::shared_ptr<const ContentState> loadedState(StoredFile stored) {
 }  // namespace
 
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                          std::string file) {
-  return NewContentService(std::move(seed), std::move(file), realFileSystem());
+                                                          std::string file, StoreMetrics* metrics) {
+  return NewContentService(std::move(seed), std::move(file), realFileSystem(), metrics);
 }
 
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                          std::string file, FileSystem& fs) {
+                                                          std::string file, FileSystem& fs,
+                                                          StoreMetrics* metrics) {
   std::unique_ptr<ContentFileMirror> mirror;
   std::shared_ptr<const ContentState> state;
   std::vector<IndexedRevisionPtr> history;
   if (!file.empty()) {
-    mirror = std::make_unique<ContentFileMirror>(std::move(file), fs);
+    mirror = std::make_unique<ContentFileMirror>(std::move(file), fs, metrics);
     auto loaded = mirror->load();
     if (!loaded) return std::unexpected(loaded.error());
     if (*loaded) {
@@ -85,14 +87,23 @@ Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> s
     }
   }
   return std::shared_ptr<ContentService>(
-      new ContentService(std::move(state), std::move(mirror), history));
+      new ContentService(std::move(state), std::move(mirror), history, metrics));
 }
 
 ContentService::ContentService(std::shared_ptr<const ContentState> initial,
                                std::unique_ptr<ContentFileMirror> mirror,
-                               std::span<const IndexedRevisionPtr> history)
-    : visible_(initial), latest_(std::move(initial)), mirror_(std::move(mirror)) {
+                               std::span<const IndexedRevisionPtr> history, StoreMetrics* metrics)
+    : visible_(initial),
+      latest_(std::move(initial)),
+      mirror_(std::move(mirror)),
+      metrics_(metrics) {
   history_.add(history);
+  reportHoldings();
+}
+
+void ContentService::reportHoldings() const {
+  if (metrics_ == nullptr) return;
+  metrics_->setHoldings(latest_->items().size(), mirror_ ? mirror_->revisions() : 0);
 }
 
 namespace {
@@ -274,10 +285,12 @@ Status ContentService::commit(std::unique_lock<std::mutex>& lock,
                               IndexedRevisionPtr revision) {
   latest_ = std::move(next);
   if (!mirror_) {
+    reportHoldings();
     publish(latest_, {&revision, 1});
     return {};
   }
   mirror_->append(revision->revision);
+  reportHoldings();
   unpublished_.push_back(std::move(revision));
   if (!open_) open_ = std::make_shared<Batch>();
   return awaitWrite(lock, open_);

@@ -33,16 +33,20 @@
 namespace vemra {
 
 class ContentService;
+class StoreMetrics;
 
 // Builds the store: from the content file when `file` names one that exists (the seed is then
 // not used), otherwise from the seed, writing the file when `file` is non-empty. Fails with "no
 // seed content available" on an empty seed, and with any error of reading or writing the file
-// unchanged.
+// unchanged. `metrics`, when not null, is told of every file write and of what the store holds
+// after building and after every accepted update; it must outlive the store.
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                          std::string file);
+                                                          std::string file,
+                                                          StoreMetrics* metrics = nullptr);
 // The same over a given file system, which must outlive the store.
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                          std::string file, FileSystem& fs);
+                                                          std::string file, FileSystem& fs,
+                                                          StoreMetrics* metrics = nullptr);
 
 class ContentService final : public IContentService,
                              public IUpdateAs,
@@ -77,12 +81,12 @@ class ContentService final : public IContentService,
 
  private:
   friend Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                                   std::string file,
-                                                                   FileSystem& fs);
+                                                                   std::string file, FileSystem& fs,
+                                                                   StoreMetrics* metrics);
 
   ContentService(std::shared_ptr<const ContentState> initial,
                  std::unique_ptr<ContentFileMirror> mirror,
-                 std::span<const IndexedRevisionPtr> history);
+                 std::span<const IndexedRevisionPtr> history, StoreMetrics* metrics);
 
   // The updates written by one write, and how that write went.
   struct Batch {
@@ -109,6 +113,8 @@ class ContentService final : public IContentService,
   // Expects lock to hold writerMu_.
   Status commit(std::unique_lock<std::mutex>& lock, std::shared_ptr<const ContentState> next,
                 IndexedRevisionPtr revision);
+  // Tells the metrics what latest_ holds. Expects writerMu_ held, or the store not yet shared.
+  void reportHoldings() const;
   // Waits until a write holding the batch has been attempted, leading that write when no other
   // is in flight, and returns its result. Expects lock to hold writerMu_.
   Status awaitWrite(std::unique_lock<std::mutex>& lock, std::shared_ptr<Batch> batch);
@@ -129,6 +135,7 @@ class ContentService final : public IContentService,
   RevisionIndex history_;
 
   const std::unique_ptr<ContentFileMirror> mirror_;  // null: the store is not persisted
+  StoreMetrics* const metrics_;                      // null: nothing is counted
   std::weak_ptr<IStateListener> listener_;
 };
 
