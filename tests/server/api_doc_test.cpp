@@ -127,17 +127,23 @@ TEST(ApiReference, EveryExampleIsWhatTheServerAnswers) {
   ASSERT_TRUE(std::regex_search(signIn->body, token, std::regex(R"re("token":"([0-9a-f]{48})")re")))
       << signIn->body;
 
+  // The entity tag of the latest GET reply that carried one, for "{etag}".
+  std::string readTag;
   for (const Exchange& e : exchanges) {
     SCOPED_TRACE("docs/api.md:" + std::to_string(e.line) + " " + e.method + " " + e.target);
     ASSERT_NE(e.status, 0) << "no status line";
-    const std::string headers =
-        replaced(replaced(e.headers, "{zadu-token}", token[1].str()), "{sso-token}", kSsoToken);
+    ASSERT_FALSE(readTag.empty() && e.headers.find("{etag}") != std::string::npos)
+        << "{etag} before any GET reply with an ETag";
+    const std::string headers = replaced(
+        replaced(replaced(e.headers, "{zadu-token}", token[1].str()), "{sso-token}", kSsoToken),
+        "{etag}", readTag);
     const auto reply =
         request(e.target == "/metrics" ? metricsPort : port, e.method, e.target, headers, e.body);
     ASSERT_TRUE(reply) << "no reply";
     EXPECT_EQ(reply->status, e.status) << reply->body.substr(0, 300);
     for (const auto& [name, value] : e.replyFields) EXPECT_EQ(reply->header(name), value) << name;
     EXPECT_TRUE(bodyMatches(e.replyBody, reply->body));
+    if (e.method == "GET" && !reply->header("ETag").empty()) readTag = reply->header("ETag");
   }
 }
 
