@@ -26,6 +26,7 @@
 #include "service/content_mirror.hpp"
 #include "service/content_state.hpp"
 #include "service/content_store.hpp"
+#include "service/published_content.hpp"
 
 namespace vemra {
 
@@ -41,20 +42,10 @@ Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> s
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
                                                           std::string file, FileSystem& fs);
 
-class ContentService final : public IContentService, public IUpdateAs {
+class ContentService final : public PublishedContent {
  public:
-  Result<Content> Get(std::string_view slug) const override;
-  Result<std::vector<Content>> List(std::int64_t limit, std::int64_t offset,
-                                    std::string_view category, std::string_view status,
-                                    std::span<const std::string> badges) const override;
-  Result<std::vector<Badge>> ListBadges() const override;
-  Result<std::vector<Category>> ListCategories() const override;
   Result<Content> Update(Content c) override;
   Result<Content> UpdateAs(Content c, std::string_view actor) override;
-
-  // Tells `listener` of every later change of the visible state; it is not kept alive by the
-  // store. Call before the store is shared.
-  void setListener(std::weak_ptr<IStateListener> listener) { listener_ = std::move(listener); }
 
  private:
   friend Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
@@ -70,24 +61,11 @@ class ContentService final : public IContentService, public IUpdateAs {
     Status result;
   };
 
-  // The state readers see now.
-  std::shared_ptr<const ContentState> visible() const {
-    const std::lock_guard lock(visibleMu_);
-    return visible_;
-  }
-  // Makes `state` the visible one, telling the listener. Called by one thread at a time, in the
-  // order the states were made.
-  void publish(std::shared_ptr<const ContentState> state);
-
   // The shared step of Update and UpdateAs; an empty actor skips the owner rule.
   Result<Content> update(Content c, std::string_view actor);
   // Waits until a write holding the batch has been attempted, leading that write when no other
   // is in flight, and returns its result. Expects lock to hold writerMu_.
   Status awaitWrite(std::unique_lock<std::mutex>& lock, std::shared_ptr<Batch> batch);
-
-  // Held only to copy or replace the pointer, never across a write: no reader waits for one.
-  mutable std::mutex visibleMu_;
-  std::shared_ptr<const ContentState> visible_;
 
   mutable std::mutex writerMu_;
   std::condition_variable writeDone_;
@@ -98,7 +76,6 @@ class ContentService final : public IContentService, public IUpdateAs {
   bool writing_ = false;
 
   const std::unique_ptr<ContentFileMirror> mirror_;  // null: the store is not persisted
-  std::weak_ptr<IStateListener> listener_;
 };
 
 }  // namespace vemra

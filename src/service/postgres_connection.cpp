@@ -44,7 +44,11 @@ Options parseTarget(const std::string& target) {
 
 Result<Connection> Connection::open(const std::string& target) {
   if (!parseTarget(target)) return fail(std::string(kUnreadableTarget));
-  Connection c(PQconnectdb(target.c_str()));
+  // A server that does not answer must not hold a thread for ever: a timeout unless the target
+  // sets its own (the target's keywords come later and win).
+  const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
+  const char* const values[] = {"10", target.c_str(), nullptr};
+  Connection c(PQconnectdbParams(keywords, values, /*expand_dbname=*/1));
   if (!c.conn_) return fail("postgres: out of memory");
   if (!c.healthy()) return std::unexpected(c.lastError("connect"));
   // libpq prints the server's notices and warnings on standard error, which is the process log;

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/json_reader.hpp"
 #include "platform/json_writer.hpp"
-#include "service/content_json.hpp"
+#include "service/postgres_records.hpp"
 #include "service/postgres_schema.hpp"
 
 namespace vemra::pg {
@@ -15,13 +14,6 @@ namespace {
 constexpr std::size_t kRowsPerStatement = 500;
 
 constexpr std::string_view kUnencodableTime = "postgres: fill: a time cannot be written as RFC 3339";
-
-std::string encodeRecord(const Content& c) {
-  std::string out;
-  json::Writer w(out);
-  writeStoredContent(w, c);
-  return w.ok() ? out : std::string();
-}
 
 // Sends rows[from, to) as a JSON array built by encodeRow(writer, row) to `sql`, whose $1 is it.
 template <class Row, class EncodeRow>
@@ -107,14 +99,9 @@ Result<std::vector<Content>> readArticles(Connection& conn) {
   std::vector<Content> articles;
   articles.reserve(static_cast<std::size_t>(rows->count()));
   for (int i = 0; i < rows->count(); ++i) {
-    const std::string_view id = rows->text(i, 0);
-    auto doc = json::parseDocument(rows->text(i, 1));
-    Content& c = articles.emplace_back();
-    std::string_view badKey;
-    if (!doc || !readStoredContent(*doc, c, badKey)) {
-      return fail("postgres: the record of article " + std::string(id) + " does not read");
-    }
-    c.ID = rows->unsignedNumber(i, 0);
+    auto c = decodeRecord(rows->text(i, 1), rows->unsignedNumber(i, 0));
+    if (!c) return std::unexpected(c.error());
+    articles.push_back(std::move(*c));
   }
   return articles;
 }

@@ -5,7 +5,7 @@
 namespace vemra::pg {
 
 Result<std::uint64_t> appendRevision(Connection& conn, const contentRevision& revision,
-                                     const std::string& slug) {
+                                     const std::string& slug, const std::string& record) {
   std::string createdAt;
   if (!appendRfc3339(createdAt, revision.CreatedAt)) {
     return fail("postgres: a revision time cannot be written as RFC 3339");
@@ -18,11 +18,11 @@ Result<std::uint64_t> appendRevision(Connection& conn, const contentRevision& re
   }
   auto rows = conn.query(
       "WITH added AS ("
-      " INSERT INTO revisions (content_id, slug, operation, created_at, snapshot)"
-      " VALUES ($1::bigint, $2, $3, $4, $5) RETURNING seq)"
-      " SELECT seq, pg_notify($6, seq::text) FROM added",
+      " INSERT INTO revisions (content_id, slug, operation, created_at, snapshot, record)"
+      " VALUES ($1::bigint, $2, $3, $4, $5, $6) RETURNING seq)"
+      " SELECT seq, pg_notify($7, seq::text) FROM added",
       {std::to_string(revision.ContentID), slug, revision.Operation, createdAt, revision.Snapshot,
-       kRevisionChannel});
+       record, kRevisionChannel});
   if (!rows) return std::unexpected(rows.error());
   return rows->unsignedNumber(0, 0);
 }
@@ -30,7 +30,8 @@ Result<std::uint64_t> appendRevision(Connection& conn, const contentRevision& re
 Result<std::vector<StoredRevision>> revisionsSince(Connection& conn, std::uint64_t sequence,
                                                    std::size_t limit) {
   auto rows = conn.query(
-      "SELECT seq, content_id, operation, created_at, snapshot FROM revisions"
+      "SELECT seq, content_id, operation, created_at, snapshot, coalesce(record, '')"
+      " FROM revisions"
       " WHERE seq > $1::bigint ORDER BY seq LIMIT $2::bigint",
       {std::to_string(sequence), std::to_string(limit)});
   if (!rows) return std::unexpected(rows.error());
@@ -44,7 +45,8 @@ Result<std::vector<StoredRevision>> revisionsSince(Connection& conn, std::uint64
     }
     out.push_back({rows->unsignedNumber(i, 0),
                    {rows->unsignedNumber(i, 1), std::string(rows->text(i, 2)), *createdAt,
-                    std::string(rows->text(i, 4))}});
+                    std::string(rows->text(i, 4))},
+                   std::string(rows->text(i, 5))});
   }
   return out;
 }

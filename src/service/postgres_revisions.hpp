@@ -22,13 +22,16 @@ inline constexpr const char* kRevisionChannel = "vemra_revisions";
 struct StoredRevision {
   std::uint64_t sequence = 0;
   contentRevision revision;
+  // The article's content-file form after the revision; empty for history taken over from a
+  // content file.
+  std::string record;
 };
 
-// Appends a revision of the article `slug` and notifies the followers, whom the server tells at
-// commit. Runs inside the caller's transaction, which then holds the lock until it ends: append
+// Appends a revision of the article `slug`, whose content-file form is now `record`, and notifies
+// the followers, whom the server tells at commit. Runs inside the caller's transaction, which then holds the lock until it ends: append
 // as the last step before the commit. The new revision's sequence number.
 Result<std::uint64_t> appendRevision(Connection& conn, const contentRevision& revision,
-                                     const std::string& slug);
+                                     const std::string& slug, const std::string& record);
 
 // The revisions after `sequence`, oldest first, at most `limit` of them.
 Result<std::vector<StoredRevision>> revisionsSince(Connection& conn, std::uint64_t sequence,

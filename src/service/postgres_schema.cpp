@@ -56,8 +56,16 @@ CREATE TABLE demo_sessions (
 );
 )sql";
 
+// Each revision also keeps the article's stored form after it, so that a follower rebuilds the
+// article exactly (author and publication time included, which the snapshot does not hold). Null
+// for history taken over from a content file, which no follower applies.
+constexpr const char* kRevisionRecords = R"sql(
+ALTER TABLE revisions ADD COLUMN record text;
+)sql";
+
 constexpr std::array kMigrations{
     Migration{1, "articles, revisions and demo sessions", kInitialSchema},
+    Migration{2, "article records in revisions", kRevisionRecords},
 };
 
 Error migrationError(const Migration& m, const Error& e) {

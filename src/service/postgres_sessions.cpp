@@ -19,4 +19,26 @@ Result<std::string> sessionUser(Connection& conn, std::string_view token) {
   return rows->count() > 0 ? std::string(rows->text(0, 0)) : std::string();
 }
 
+namespace {
+
+std::unexpected<Error> unavailable() {
+  return fail(ErrorKind::Unavailable, "store unavailable");
+}
+
+}  // namespace
+
+Status SharedSessions::record(std::string_view token, std::string_view username) {
+  auto lease = pool_.acquire();
+  if (!lease || !recordSession(**lease, token, username)) return unavailable();
+  return {};
+}
+
+Result<std::string> SharedSessions::find(std::string_view token) {
+  auto lease = pool_.acquire();
+  if (!lease) return unavailable();
+  auto user = sessionUser(**lease, token);
+  if (!user) return unavailable();
+  return user;
+}
+
 }  // namespace vemra::pg

@@ -12,7 +12,7 @@ namespace {
 
 // The status of a refused edit. Every kind is a 400 carrying the store's text: a missing article
 // too, and a failed file write, whose change stays in effect and whose editor learns why the file
-// was not written.
+// was not written. Only a shared store out of reach is a 503, which says to try again.
 unsigned editRefusalStatus(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::BadInput:
@@ -20,6 +20,8 @@ unsigned editRefusalStatus(ErrorKind kind) {
     case ErrorKind::NotAllowed:
     case ErrorKind::StorageFailure:
       return 400;
+    case ErrorKind::Unavailable:
+      return 503;
   }
   return 400;
 }

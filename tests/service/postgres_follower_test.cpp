@@ -17,7 +17,7 @@ using testing::sharedCluster;
 
 std::vector<pg::StoredRevision> numbered(std::initializer_list<std::uint64_t> sequences) {
   std::vector<pg::StoredRevision> out;
-  for (std::uint64_t s : sequences) out.push_back({s, {s, "updated", Time(), ""}});
+  for (std::uint64_t s : sequences) out.push_back({s, {s, "updated", Time(), ""}, ""});
   return out;
 }
 
@@ -46,7 +46,7 @@ class PostgresFollower : public testing::MigratedDatabase {
     auto s = conn.transaction([&]() -> Status {
       const contentRevision r{contentId, "updated", Time::withOffset(1700000000, 5, 3600),
                               "{\"id\":" + std::to_string(contentId) + "}"};
-      auto appended = pg::appendRevision(conn, r, "article-" + std::to_string(contentId));
+      auto appended = pg::appendRevision(conn, r, "article-" + std::to_string(contentId), "{}");
       if (!appended) return std::unexpected(appended.error());
       sequence = *appended;
       return conn.execute("SELECT pg_sleep($1::float8)", {pauseBeforeCommit});

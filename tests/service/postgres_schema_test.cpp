@@ -18,7 +18,7 @@ TEST_F(PostgresSchema, AppliesEachMigrationOnceAndAgainDoesNothing) {
   ASSERT_TRUE(pg::migrate(conn));
   ASSERT_TRUE(pg::migrate(conn));
   EXPECT_EQ(scalar(conn, "SELECT string_agg(version::text, ',' ORDER BY version) FROM schema_migrations"),
-            "1");
+            "1,2");
   EXPECT_EQ(scalar(conn, "SELECT count(*) FROM articles"), "0");
   EXPECT_EQ(scalar(conn, "SELECT count(*) FROM demo_sessions"), "0");
 }
@@ -40,12 +40,13 @@ TEST_F(PostgresSchema, ConcurrentStartersMigrateOnce) {
   for (auto& t : starters) t.join();
   for (const auto& e : errors) EXPECT_EQ(e, "");
   pg::Connection conn = connect();
-  EXPECT_EQ(scalar(conn, "SELECT count(*) FROM schema_migrations"), "1");
+  EXPECT_EQ(scalar(conn, "SELECT count(*) FROM schema_migrations"), "2");
 }
 
 TEST_F(PostgresSchema, FailedMigrationLeavesNoTraceAndLaterOnesUpgrade) {
   pg::Connection conn = connect();
-  ASSERT_TRUE(pg::migrate(conn));
+  // The store's first migration, then test migrations in the place of the later ones.
+  ASSERT_TRUE(pg::migrate(conn, pg::storeMigrations().first(1)));
   const pg::Migration broken[] = {
       pg::storeMigrations()[0],
       {2, "half-done", "CREATE TABLE extra (v integer); SELECT no_such_function();"},
