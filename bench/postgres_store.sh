@@ -75,10 +75,15 @@ start_file_server() {
 stop_file_server() { kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""; }
 saves() {  # port editors
   local token
-  token=$(curl -sf -H 'Content-Type: application/json' \
-    -d '{"username":"zadu","password":"bench-pw"}' "http://127.0.0.1:$1/api/auth/sudo" |
-    sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p')
-  [ -n "$token" ] || { echo "saves: demo sign-in failed on port $1" >&2; exit 1; }
+  local reply
+  reply=$(curl -s -w ' %{http_code}' -H 'Content-Type: application/json' \
+    -d '{"username":"zadu","password":"bench-pw"}' "http://127.0.0.1:$1/api/auth/sudo" || true)
+  token=$(echo "$reply" | sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p')
+  if [ -z "$token" ]; then
+    echo "saves: demo sign-in failed on port $1: ${reply:-no answer}" >&2
+    tail -n 5 "$work/file.log" "$work/db.log" >&2
+    exit 1
+  fi
   BENCH_TOKEN="$token" taskset -c "$client_cpus" wrk -t1 -c"$2" -d"${duration}s" \
     -s "$ROOT/bench/edit.lua" "http://127.0.0.1:$1$article" >"$work/saves.out" 2>&1
   local errors
