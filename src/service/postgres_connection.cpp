@@ -1,5 +1,7 @@
 #include "service/postgres_connection.hpp"
 
+#include <poll.h>
+
 #include <span>
 
 namespace vemra::pg {
@@ -123,6 +125,16 @@ Status Connection::transaction(const std::function<Status()>& body, Isolation is
   // A failed commit has ended the transaction already; the rollback is then a harmless warning.
   if (!s) (void)execute("ROLLBACK");
   return s;
+}
+
+bool Connection::stillOpen() {
+  // A closed session shows its end only after its last message (the server's farewell), so read
+  // while anything is waiting.
+  pollfd waiting{PQsocket(conn_.get()), POLLIN, 0};
+  while (healthy() && poll(&waiting, 1, 0) > 0) {
+    if (PQconsumeInput(conn_.get()) == 0) return false;
+  }
+  return healthy();
 }
 
 Result<std::vector<Notification>> Connection::takeNotifications() {

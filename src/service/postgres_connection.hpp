@@ -79,6 +79,9 @@ class Connection {
 
   // Whether the connection is still usable; false after the server went away.
   bool healthy() const { return PQstatus(conn_.get()) == CONNECTION_OK; }
+  // The same after reading, without blocking, whatever the server sent while the connection was
+  // idle: a server that shut down or ended this session has closed it by then.
+  bool stillOpen();
   // The socket to wait on for notifications.
   int socket() const { return PQsocket(conn_.get()); }
   // The server process serving this connection (pg_backend_pid()).

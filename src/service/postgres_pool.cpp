@@ -13,10 +13,13 @@ constexpr std::chrono::milliseconds kLastPause{2000};
 Result<ConnectionPool::Lease> ConnectionPool::acquire() {
   std::unique_lock lock(mu_);
   returned_.wait(lock, [&] { return !idle_.empty() || open_ < most_; });
-  if (!idle_.empty()) {
+  // An idle connection that the server closed meanwhile (a restart) is dropped, not lent: the
+  // request it would fail gets a fresh one.
+  while (!idle_.empty()) {
     Connection conn = std::move(idle_.back());
     idle_.pop_back();
-    return Lease(*this, std::move(conn));
+    if (conn.stillOpen()) return Lease(*this, std::move(conn));
+    --open_;
   }
   if (Clock::now() < nextConnect_) return fail("postgres: the database was unreachable just now");
   ++open_;

@@ -1,7 +1,7 @@
 #pragma once
 // The database connections that the store's requests share: one per request in flight, at most
-// `most` of them, each used by one thread at a time. A connection that broke is dropped rather
-// than handed out again. After a failed connect no new one is tried until a pause has passed that
+// `most` of them, each used by one thread at a time. A connection that broke, or that the server
+// closed while it was idle, is dropped rather than handed out again. After a failed connect no new one is tried until a pause has passed that
 // doubles from 50 ms to 2 s, so that requests during an outage fail at once instead of each
 // waiting for a connect. Thread-safe.
 
