@@ -52,7 +52,9 @@ class RevisionGate {
 struct FollowerOptions {
   std::chrono::milliseconds catchUpEvery{500};
   std::chrono::milliseconds firstRetry{50};
-  std::chrono::milliseconds lastRetry{2000};
+  // At most a second, so that an instance follows again within about a second of the database
+  // coming back.
+  std::chrono::milliseconds lastRetry{1000};
   std::size_t batchSize = 1000;
   // Where the outage and recovery lines go.
   std::function<void(std::string_view)> log;

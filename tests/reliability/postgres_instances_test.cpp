@@ -237,6 +237,12 @@ TEST_F(Instances, ADatabaseStoppedAndRestartedLosesNoAnsweredUpdateAndReadsGoOn)
   ASSERT_TRUE(within(10s, [&] { return answered >= 20; }));
   ASSERT_TRUE(sharedCluster().stop());
   ASSERT_TRUE(within(10s, [&] { return refused >= 5; }));
+  const HttpReply signIn = second->send("POST", "/api/auth/sudo", "",
+                                        R"({"username":"zadu","password":"zadu-pw"})");
+  EXPECT_EQ(signIn.status, 503);
+  EXPECT_EQ(signIn.body, "{\"error\":\"store unavailable\"}\n");
+  // A session issued before the outage still opens.
+  EXPECT_THAT(first->get("/api/auth/session", auth).body, HasSubstr("\"username\":\"zadu\""));
   const int readsBefore = reads;
   std::this_thread::sleep_for(500ms);
   EXPECT_GT(reads, readsBefore) << "reads stalled while the database was down";
@@ -250,13 +256,21 @@ TEST_F(Instances, ADatabaseStoppedAndRestartedLosesNoAnsweredUpdateAndReadsGoOn)
 
   EXPECT_EQ(refusal, "503 {\"error\":\"store unavailable\"}\n");
   EXPECT_EQ(badReads, 0);
+  // Each instance follows again within about a second of the database coming back: the last
+  // answered update reaches the second, and one through the second reaches the first.
+  EXPECT_TRUE(within(2s, [&] {
+    return titleOf(second->get("/api/content/" + slug)) == acceptedTitles.back();
+  }));
+  ASSERT_EQ(second->send("PUT", "/api/content/" + slug, auth, editBody("after the outage")).status,
+            200);
+  acceptedTitles.push_back("after the outage");
+  EXPECT_TRUE(within(2s, [&] {
+    return titleOf(first->get("/api/content/" + slug)) == "after the outage";
+  }));
   // Every answered update is in the history, in the order it was answered.
   std::vector<std::string> inHistory;
   for (const auto& r : history()) inHistory.push_back(r.second);
   EXPECT_EQ(inHistory, acceptedTitles);
-  EXPECT_TRUE(within(1s, [&] {
-    return titleOf(second->get("/api/content/" + slug)) == acceptedTitles.back();
-  }));
   for (auto* server : {first.get(), second.get()}) {
     const std::string log = server->killAndReadLog();
     EXPECT_EQ(countOf(log, "lost the database"), 1u) << log;
