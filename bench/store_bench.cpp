@@ -60,7 +60,7 @@ void BM_ListJson(benchmark::State& state) {
   const ContentCache& answers = seededAnswers();
   const Question q = question(state.range(0));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(answers.ListJson(20, q.offset, q.category, "", q.badges));
+    benchmark::DoNotOptimize(answers.ListJson(20, q.offset, q.category, "", q.badges, {}));
   }
 }
 BENCHMARK(BM_ListJson)->DenseRange(0, 3)->ArgName("question");

@@ -57,7 +57,7 @@ test('a demo author signs in, edits their own article and sees it after a reload
     await signIn(page, ' ZADU ', passwords.VEMRA_DEMO_PASSWORD_ZADU);
     await page.getByText('zadu · sudo').waitFor();
     assert.equal(await page.getByRole('dialog').count(), 0);
-    assert.deepEqual(await headerControls(page), ['zadu · sudo', '?', 'logout', '☀ Light']);
+    assert.deepEqual(await headerControls(page), ['New article', 'zadu · sudo', '?', 'logout', '☀ Light']);
 
     await page.goto(`${server.url}/content/${tuxArticle}`);
     await page.locator('.detail-heading h1').waitFor();

@@ -22,6 +22,11 @@ const views = {
     await page.goto(`${app.server.url}/content`);
     await page.locator('.content-card').nth(5).waitFor();
   },
+  async search(page) {
+    // A long search with no match: the field, the search shown in the page and "No matches".
+    await page.goto(`${app.server.url}/content?q=${'unfindable'.repeat(12)}&status=published`);
+    await page.getByRole('heading', { name: 'No matches' }).waitFor();
+  },
   async detail(page) {
     await page.goto(`${app.server.url}/content/${slug}`);
     await page.locator('.detail-heading h1').waitFor();

@@ -65,7 +65,7 @@ test('filters show only matching articles and start again from the first page', 
   await page.locator('.content-card').first().waitFor();
 
   await page.getByLabel('Status').selectOption('draft');
-  await page.getByText('No content yet').waitFor();
+  await page.getByRole('heading', { name: 'No matches' }).waitFor();
   assert.equal(await page.locator('.content-card').count(), 0);
 
   await page.getByLabel('Status').selectOption('published');

@@ -3,9 +3,6 @@
 // here, once per build, leaves the server nothing to compress while it answers.
 //   embed_assets <dist folder> <output.cpp>
 
-#include <brotli/encode.h>
-#include <zlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/compression.hpp"
+
 namespace fs = std::filesystem;
+namespace compression = vemra::compression;
 
 namespace {
 
@@ -26,42 +26,6 @@ bool worthCompressing(const fs::path& name) {
                                             ".mjs",  ".svg",  ".txt", ".xml",  ".wasm"};
   const std::string extension = name.extension().string();
   return std::ranges::any_of(kExtensions, [&](const char* e) { return extension == e; });
-}
-
-std::optional<std::string> gzipOf(const std::string& data) {
-  z_stream stream{};
-  // 15 window bits plus 16 asks for the gzip wrapper rather than zlib's own.
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
-    return std::nullopt;
-  }
-  std::string out(deflateBound(&stream, data.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) return std::nullopt;
-  return out;
-}
-
-std::optional<std::string> brotliOf(const std::string& data) {
-  std::string out(BrotliEncoderMaxCompressedSize(data.size()), '\0');
-  std::size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
-                             data.size(), reinterpret_cast<const uint8_t*>(data.data()), &size,
-                             reinterpret_cast<uint8_t*>(out.data()))) {
-    return std::nullopt;
-  }
-  out.resize(size);
-  return out;
-}
-
-// A compressed form is kept only when it is smaller than the file itself.
-std::string smallerOrEmpty(std::optional<std::string> form, const std::string& data) {
-  return form && form->size() < data.size() ? std::move(*form) : std::string();
 }
 
 // Appends `data` as an array named `name` and returns the matching string_view expression.
@@ -110,8 +74,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     const bool compress = worthCompressing(names[i]);
-    const std::string gzip = compress ? smallerOrEmpty(gzipOf(data), data) : std::string();
-    const std::string brotli = compress ? smallerOrEmpty(brotliOf(data), data) : std::string();
+    const std::string gzip = compress ? compression::smallerOrEmpty(compression::gzip(data, 9), data) : std::string();
+    const std::string brotli = compress ? compression::smallerOrEmpty(compression::brotli(data, 11), data) : std::string();
     const std::string index = std::to_string(i);
     entries << "    {" << cppString("web/dist/" + names[i].generic_string()) << ", "
             << emitArray(arrays, "file" + index, data) << ", "

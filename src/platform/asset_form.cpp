@@ -58,13 +58,7 @@ AssetForm chooseAssetForm(const Request& request, std::string_view name,
 }
 
 void describeAssetForm(const AssetForm& form, Response& response) {
-  if (form.varies) {
-    // Added to what the cross-origin layer already varies on.
-    const std::string_view earlier = response[beast::field::vary];
-    response.set(beast::field::vary, earlier.empty()
-                                         ? std::string("Accept-Encoding")
-                                         : std::string(earlier) + ", Accept-Encoding");
-  }
+  if (form.varies) varyOnCoding(response);
   if (!form.etag.empty()) {
     response.set(beast::field::cache_control, "public, max-age=31536000, immutable");
     response.set(beast::field::etag, form.etag);

@@ -1,6 +1,7 @@
 #include "platform/content_coding.hpp"
 
 #include <boost/beast/core/string.hpp>
+#include <boost/beast/http/field.hpp>
 #include <optional>
 
 #include "platform/http_space.hpp"
@@ -79,6 +80,12 @@ std::string_view codingName(ContentCoding coding) {
       break;
   }
   return {};
+}
+
+void varyOnCoding(Response& response) {
+  const std::string_view earlier = response[beast::field::vary];
+  response.set(beast::field::vary, earlier.empty() ? std::string("Accept-Encoding")
+                                                   : std::string(earlier) + ", Accept-Encoding");
 }
 
 }  // namespace vemra::http

@@ -1,8 +1,10 @@
 #pragma once
 // Content-coding negotiation: which of the forms a file was compressed into at build time a
-// request's Accept-Encoding allows. Pure functions.
+// request's Accept-Encoding allows.
 
 #include <string_view>
+
+#include "platform/http_types.hpp"
 
 namespace vemra::http {
 
@@ -17,5 +19,9 @@ ContentCoding chooseCoding(std::string_view acceptEncoding, bool gzipOffered, bo
 
 // The Content-Encoding value: "gzip" or "br"; empty for identity.
 std::string_view codingName(ContentCoding coding);
+
+// Adds Accept-Encoding to the Vary the response already carries (the cross-origin layer's
+// Origin): for a reply whose body is sent compressed to some clients.
+void varyOnCoding(Response& response);
 
 }  // namespace vemra::http

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/handler_pool.hpp"
 #include "platform/http_session.hpp"
 #include "platform/listen_address.hpp"
 #include "platform/log.hpp"
@@ -81,6 +82,14 @@ bool outOfDescriptors(const error_code& ec) {
   return ec == asio::error::no_descriptors || ec.value() == ENFILE;
 }
 
+// At most one malloc arena per connection thread. By default glibc gives up to eight per CPU,
+// and the body handlers' threads each take one of their own: after a burst of edits every such
+// arena keeps its free memory, which malloc_trim does not give back, and an idle server stayed at
+// three times its size. Connection threads still rarely share an arena.
+void limitArenas(unsigned connectionThreads) {
+  mallopt(M_ARENA_MAX, static_cast<int>(std::max(connectionThreads, 1u)));
+}
+
 }  // namespace
 
 // One io_context per thread, each run by its thread alone: a connection lives on one of them
@@ -95,12 +104,16 @@ struct Server::Impl {
         budget(options.memoryBudget),
         contexts(makeContexts(threads)),
         acceptor(*contexts.front()),
-        trimTimer(*contexts.front()) {
+        trimTimer(*contexts.front()),
+        bodyHandlers(options.bodyHandlerThreads != 0
+                         ? (limitArenas(threads),
+                            std::make_unique<HandlerPool>(options.bodyHandlerThreads))
+                         : nullptr) {
     for (std::size_t i = 0; i < contexts.size(); ++i) {
       // A context whose thread has no connection yet must keep waiting for one.
       busy.push_back(asio::make_work_guard(*contexts[i]));
-      services.push_back(std::make_unique<SessionServices>(
-          SessionServices{options, handler, budget, idle[i], [this] { connectionEnded(); }}));
+      services.push_back(std::make_unique<SessionServices>(SessionServices{
+          options, handler, budget, idle[i], bodyHandlers.get(), [this] { connectionEnded(); }}));
     }
   }
 
@@ -157,6 +170,8 @@ struct Server::Impl {
   tcp::acceptor acceptor;
   asio::steady_timer trimTimer;  // only the first context's thread uses it
   bool trimPending = false;
+  // Last, so that it is stopped first: its calls resume on the contexts and hold connections.
+  std::unique_ptr<HandlerPool> bodyHandlers;  // null: none configured
 };
 
 void Server::Impl::start(Socket socket, std::size_t context) {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/handler_pool.hpp"
 #include "platform/http_reply.hpp"
 #include "platform/listen_address.hpp"
 #include "platform/log.hpp"
@@ -155,6 +156,11 @@ class Connection : public std::enable_shared_from_this<Connection>, public IdleC
   asio::awaitable<bool> write(Response& response);
   asio::awaitable<void> lingeringClose();
 
+  // Serves the request read. A request whose body was read is served on the pool of body
+  // handlers (an edit may wait there for the file write that holds it), so that this thread
+  // answers its other connections meanwhile; the connection waits for the reply, which keeps
+  // pipelined replies in order.
+  asio::awaitable<Call> answer(Response& response, bool bodyRead);
   // Runs one call into the handler. An exception is logged and reported: a handler must not be
   // able to end the process.
   template <class Function>
@@ -237,8 +243,9 @@ asio::awaitable<Outcome> Connection::exchange() {
 
   // Whether the body was read: one left unread cannot be told apart from the next request.
   bool bodyRead = true;
+  const bool hasBody = !parser_->is_done();
   BudgetShare bodyShare(services_.budget);
-  if (!parser_->is_done()) {
+  if (hasBody) {
     if (auto ended = co_await readBody(serverOptions, bodyRead, bodyShare)) co_return *ended;
   }
 
@@ -249,7 +256,7 @@ asio::awaitable<Outcome> Connection::exchange() {
   response.body() = SpareBodies::take();
   if (serverOptions) {
     response.result(bhttp::status::ok);
-  } else if (const Call served = guarded([&] { handler_.serve(request_, response); });
+  } else if (const Call served = co_await answer(response, hasBody && bodyRead);
              served != Call::done) {
     Response reply = failedCallReply(served);
     co_return co_await sendFinal(reply);
@@ -348,6 +355,16 @@ asio::awaitable<void> Connection::lingeringClose() {
     co_await socket_.async_read_some(buffer_.prepare(kDrainChunk),
                                      asio::redirect_error(asio::use_awaitable, ec));
   }
+}
+
+asio::awaitable<Call> Connection::answer(Response& response, bool bodyRead) {
+  const auto serve = [&] { handler_.serve(request_, response); };
+  if (!bodyRead || services_.bodyHandlers == nullptr) co_return guarded(serve);
+  // Reported here, where the peer is known: the pool thread touches only the request and reply.
+  const std::exception_ptr failure = co_await services_.bodyHandlers->run(serve);
+  co_return guarded([&] {
+    if (failure) std::rethrow_exception(failure);
+  });
 }
 
 template <class Function>

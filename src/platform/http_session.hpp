@@ -13,6 +13,8 @@
 
 namespace vemra::http {
 
+class HandlerPool;
+
 // A connection lives on one io_context that a single thread runs, so its operations (reads,
 // writes, its clock) never race.
 using Executor = boost::asio::io_context::executor_type;
@@ -26,6 +28,8 @@ struct SessionServices {
   MemoryBudget& budget;
   // This io_context's idle kept-alive connections.
   IdleConnections& idle;
+  // Where the handlers of requests whose body is read run; null: on the connection's thread.
+  HandlerPool* bodyHandlers;
   // Called on the connection's thread when a connection has ended: the place for whatever
   // follows the connections coming and going.
   std::function<void()> ended;

@@ -56,6 +56,29 @@ void appendCodePoint(std::string& out, char32_t c) {
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
+// s with each ASCII letter lower-cased, each other valid character appended by map(out, c), and
+// each invalid byte replaced by U+FFFD. ASCII maps alike under every mapping used here.
+template <class Map>
+std::string mapCharacters(std::string_view s, Map map) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      out.push_back(asciiLower(s[i]));
+      ++i;
+      continue;
+    }
+    const CodePoint c = decodeFirst(s.substr(i));
+    if (c.valid) {
+      map(out, c.value);
+    } else {
+      out.append(kReplacement);
+    }
+    i += c.length;
+  }
+  return out;
+}
+
 // Simple case folding of one character: characters that share a folded form are equal under
 // case folding (K, k and KELVIN SIGN all fold to K).
 char32_t fold(char32_t c) {
@@ -103,27 +126,48 @@ std::string_view trim(std::string_view s) {
 }
 
 std::string toLower(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
-      out.push_back(asciiLower(s[i]));
-      ++i;
-      continue;
-    }
-    const CodePoint c = decodeFirst(s.substr(i));
-    if (c.valid) {
-      appendCodePoint(
-          out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c.value))));
-    } else {
-      out.append(kReplacement);
-    }
-    i += c.length;
-  }
-  return out;
+  return mapCharacters(s, [](std::string& out, char32_t c) {
+    appendCodePoint(out,
+                    static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
+  });
 }
 
 std::string trimLower(std::string_view s) { return toLower(trim(s)); }
+
+std::string searchFold(std::string_view s) {
+  constexpr auto options = static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_CASEFOLD |
+                                                          UTF8PROC_STRIPMARK);
+  return mapCharacters(s, [](std::string& out, char32_t c) {
+    // No character folds into more than a handful under these options; a count beyond the
+    // buffer would leave it undefined, so at most its size is read.
+    constexpr utf8proc_ssize_t kParts = 32;
+    utf8proc_int32_t parts[kParts];
+    int boundClass = 0;
+    const auto n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), parts, kParts,
+                                           options, &boundClass);
+    for (utf8proc_ssize_t k = 0; k < n && k < kParts; ++k) {
+      appendCodePoint(out, static_cast<char32_t>(parts[k]));
+    }
+  });
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> result;
+  const unsigned char* p = bytes(s);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t space = spaceAt(p + i, s.size() - i);
+    if (space == 0) {
+      ++i;
+      continue;
+    }
+    if (i > start) result.push_back(s.substr(start, i - start));
+    i += space;
+    start = i;
+  }
+  if (start < s.size()) result.push_back(s.substr(start));
+  return result;
+}
 
 std::string toValidUtf8(std::string_view s) {
   std::string out;

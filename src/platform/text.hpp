@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vemra::text {
 
@@ -15,6 +16,14 @@ std::string_view trim(std::string_view s);
 // Maps every character by its Unicode simple lower-case mapping; each byte that is not part of
 // valid UTF-8 becomes U+FFFD.
 std::string toLower(std::string_view s);
+
+// The search form of s: full Unicode case folding (so "Straße" and "STRASSE" agree), canonical
+// decomposition, and every combining mark removed (so "Café" reads as "cafe"); each byte that is
+// not part of valid UTF-8 becomes U+FFFD. Text and query folded alike compare by plain bytes.
+std::string searchFold(std::string_view s);
+
+// The words of s: the runs between white-space characters (the set trim removes), in order.
+std::vector<std::string_view> words(std::string_view s);
 
 // trim, then toLower: the normal form of names, slugs, statuses, categories and badges.
 std::string trimLower(std::string_view s);

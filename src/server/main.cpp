@@ -17,6 +17,7 @@
 #include "platform/http_server.hpp"
 #include "platform/log.hpp"
 #include "platform/metrics_endpoint.hpp"
+#include "platform/store_metrics.hpp"
 #include "security/token.hpp"
 #include "service/content_cache.hpp"
 #include "service/content_service.hpp"
@@ -35,12 +36,13 @@ namespace {
 }
 
 // The store VEMRA_STORE names. The database's URL is read only for the postgres store, and only
-// its host, port and database are logged.
+// its host, port and database are logged. Only the memory store reports to `metrics`.
 std::shared_ptr<vemra::PublishedContent> openStore(const vemra::Config& config,
-                                                   std::vector<vemra::Content> seed) {
+                                                   std::vector<vemra::Content> seed,
+                                                   vemra::StoreMetrics* metrics) {
   using namespace vemra;
   if (config.Store == StoreKind::Memory) {
-    auto store = NewContentService(std::move(seed), config.ContentFile);
+    auto store = NewContentService(std::move(seed), config.ContentFile, metrics);
     if (!store) fatal(store.error().message);
     return *store;
   }
@@ -66,11 +68,12 @@ int main() {
   const bool metricsOn = !config.MetricsAddr.empty();
   ConnectionMetrics connectionMetrics;
   RequestMetrics requestMetrics;
+  StoreMetrics storeMetrics;
 
   std::vector<Content> seed = SeedContent();
   const std::size_t seeded = seed.size();
   // The store, and the encoded-answer cache over it, which the store tells of every change.
-  const auto store = openStore(config, std::move(seed));
+  const auto store = openStore(config, std::move(seed), metricsOn ? &storeMetrics : nullptr);
   const auto answers = std::make_shared<ContentCache>(store);
   store->setListener(answers);
 
@@ -109,9 +112,11 @@ int main() {
   if (auto listening = server.listen(); !listening) fatal(listening.error().message);
 
   // The metrics listener: one thread of its own, so that a slow scrape never holds up a request.
-  const MetricsEndpoint metricsEndpoint({&connectionMetrics, &requestMetrics});
-  http::Server metricsServer(http::ServerOptions{.address = config.MetricsAddr, .threads = 1},
-                             metricsEndpoint);
+  const MetricsEndpoint metricsEndpoint({&connectionMetrics, &requestMetrics, &storeMetrics});
+  // It reads no bodies: no threads for them.
+  http::Server metricsServer(
+      http::ServerOptions{.address = config.MetricsAddr, .threads = 1, .bodyHandlerThreads = 0},
+      metricsEndpoint);
   if (metricsOn) {
     logLine("VEMRA metrics listening on " + config.MetricsAddr);
     if (auto listening = metricsServer.listen(); !listening) fatal(listening.error().message);

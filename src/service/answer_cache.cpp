@@ -16,7 +16,9 @@ std::uint64_t AnswerCache::generation() const {
 }
 
 void AnswerCache::insert(std::string_view key, Text text, std::uint64_t generation) {
-  const std::size_t cost = key.size() + text->size();
+  // Compressed JSON comes to well under a quarter of its size in either coding.
+  const std::size_t body = text->identity().size();
+  const std::size_t cost = key.size() + body + body / 2;
   if (cost > byteBudget_ / 4) return;
   // Dropped outside the lock: freeing many large texts should not hold up readers.
   decltype(entries_) dropped;

@@ -14,13 +14,16 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/coded_body.hpp"
+
 namespace vemra {
 
 class AnswerCache {
  public:
-  using Text = std::shared_ptr<const std::string>;
+  using Text = std::shared_ptr<const http::CodedBody>;
 
-  // At most `byteBudget` bytes of keys and texts and `entryBudget` entries are held.
+  // At most `byteBudget` bytes of keys and texts (each counted with room for its compressed
+  // forms) and `entryBudget` entries are held.
   AnswerCache(std::size_t byteBudget, std::size_t entryBudget)
       : byteBudget_(byteBudget), entryBudget_(entryBudget) {}
 

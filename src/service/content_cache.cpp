@@ -24,14 +24,15 @@ void appendKeyPart(std::string& key, std::string_view part) {
   key.append(part);
 }
 
-// The compact encoding of what write(writer) writes, or null when a time cannot be encoded.
+// The reply body of what write(writer) writes compactly, or null when a time cannot be encoded.
 template <class Write>
 IEncodedContent::Text encoded(Write write) {
-  auto text = std::make_shared<std::string>();
-  json::Writer writer(*text);
+  std::string text;
+  json::Writer writer(text);
   write(writer);
   if (!writer.ok()) return nullptr;
-  return text;
+  text.push_back('\n');
+  return std::make_shared<const http::CodedBody>(std::move(text));
 }
 
 // The held answer for key, or else the one encode() makes from the store, held when the state
@@ -46,6 +47,18 @@ Result<IEncodedContent::Text> cached(AnswerCache& answers, const std::string& ke
   Result<IEncodedContent::Text> text = encode();
   if (text && *text) answers.insert(key, *text, generation);
   return text;
+}
+
+// The store's page, searched when there are words.
+Result<std::vector<Content>> searched(const IContentService& store,
+                                      std::span<const std::string> words, std::int64_t limit,
+                                      std::int64_t offset, std::string_view category,
+                                      std::string_view status,
+                                      std::span<const std::string> badges) {
+  if (words.empty()) return store.List(limit, offset, category, status, badges);
+  const auto* search = dynamic_cast<const ISearchContent*>(&store);
+  if (!search) return fail(ErrorKind::StorageFailure, "search unavailable");
+  return search->Search(words, limit, offset, category, status, badges);
 }
 
 }  // namespace
@@ -65,24 +78,34 @@ Result<IEncodedContent::Text> ContentCache::GetJson(std::string_view slug) const
 Result<IEncodedContent::Text> ContentCache::ListJson(std::int64_t limit, std::int64_t offset,
                                                      std::string_view category,
                                                      std::string_view status,
-                                                     std::span<const std::string> badges) const {
-  // Keyed by the question in normal form, so that the ways of asking one page share an answer;
-  // the store is asked as the client asked.
+                                                     std::span<const std::string> badges,
+                                                     std::span<const std::string> words) const {
+  // Keyed by the filters in normal form, so that the ways of asking for them share an answer, and
+  // by the page as asked, which the answer echoes; the store is asked as the client asked.
   const PageQuery q = pageQuery(limit, offset, category, status, badges);
   thread_local std::string key;
   key.assign("l");
-  appendKeyNumber(key, q.limit);
-  appendKeyNumber(key, q.offset);
+  appendKeyNumber(key, limit);
+  appendKeyNumber(key, offset);
   appendKeyPart(key, q.category);
   appendKeyPart(key, q.status);
+  appendKeyNumber(key, q.badges.size());
   for (const std::string& badge : q.badges) appendKeyPart(key, badge);
+  for (const std::string& word : words) appendKeyPart(key, word);
   return cached(answers_, key, [&]() -> Result<Text> {
-    const auto page = store_->List(limit, offset, category, status, badges);
+    const auto page = searched(*store_, words, limit, offset, category, status, badges);
     if (!page) return std::unexpected(page.error());
     return encoded([&](json::Writer& w) {
+      w.beginObject();
+      w.key("items");
       w.beginArray();
       for (const Content& item : *page) writeContent(w, item);
       w.endArray();
+      w.key("limit");
+      w.integer(limit);
+      w.key("offset");
+      w.integer(offset);
+      w.endObject();
     });
   });
 }

@@ -36,8 +36,8 @@ class ContentCache final : public IEncodedContent, public IStateListener {
 
   Result<Text> GetJson(std::string_view slug) const override;
   Result<Text> ListJson(std::int64_t limit, std::int64_t offset, std::string_view category,
-                        std::string_view status,
-                        std::span<const std::string> badges) const override;
+                        std::string_view status, std::span<const std::string> badges,
+                        std::span<const std::string> words) const override;
 
   void whileChanging(const std::function<void()>& change) override {
     answers_.clearAround(change);

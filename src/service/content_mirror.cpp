@@ -1,7 +1,9 @@
 #include "service/content_mirror.hpp"
 
+#include <chrono>
 #include <string_view>
 
+#include "platform/store_metrics.hpp"
 #include "service/content_rules.hpp"
 
 namespace vemra {
@@ -29,6 +31,15 @@ void ContentFileMirror::seal() {
 }
 
 Status ContentFileMirror::write(const ContentState& state) {
+  const auto start = std::chrono::steady_clock::now();
+  Status written = writeFile(state);
+  if (metrics_ != nullptr) {
+    metrics_->recordWrite(written.has_value(), std::chrono::steady_clock::now() - start);
+  }
+  return written;
+}
+
+Status ContentFileMirror::writeFile(const ContentState& state) {
   const auto unencodable = [] {
     return fail(ErrorKind::StorageFailure, std::string(kUnencodableTime));
   };

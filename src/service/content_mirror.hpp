@@ -17,10 +17,14 @@
 
 namespace vemra {
 
+class StoreMetrics;
+
 class ContentFileMirror {
  public:
-  // `fs` must outlive the mirror.
-  ContentFileMirror(std::string path, FileSystem& fs) : path_(std::move(path)), fs_(fs) {}
+  // `fs` must outlive the mirror, and so must `metrics` when it is not null: it is told of every
+  // write.
+  ContentFileMirror(std::string path, FileSystem& fs, StoreMetrics* metrics = nullptr)
+      : path_(std::move(path)), fs_(fs), metrics_(metrics) {}
 
   // The file's members when it exists, nothing when it does not; its history becomes the start of
   // the history this mirror writes. Errors of reading and parsing pass through unchanged.
@@ -34,10 +38,15 @@ class ContentFileMirror {
   // pass through unchanged; an article or revision whose time cannot be written fails the write
   // (a storage failure).
   Status write(const ContentState& state);
+  // Revisions appended so far, sealed or not; under the store's writer lock.
+  std::size_t revisions() const { return appended_; }
 
  private:
+  Status writeFile(const ContentState& state);
+
   const std::string path_;
   FileSystem& fs_;
+  StoreMetrics* const metrics_;
 
   // Appended, not yet sealed: guarded by the store's writer lock.
   std::string pending_;

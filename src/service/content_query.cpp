@@ -16,6 +16,18 @@ PageQuery pageQuery(std::int64_t limit, std::int64_t offset, std::string_view ca
                    normalizeBadges(badges)};
 }
 
+Result<std::vector<std::string>> searchWords(std::string_view query) {
+  if (query.size() > kMaxSearchBytes) return fail(ErrorKind::BadInput, "invalid query");
+  const std::vector<std::string_view> split = text::words(query);
+  if (split.size() > kMaxSearchWords) return fail(ErrorKind::BadInput, "invalid query");
+  std::vector<std::string> folded;
+  folded.reserve(split.size());
+  for (const std::string_view word : split) {
+    if (std::string f = text::searchFold(word); !f.empty()) folded.push_back(std::move(f));
+  }
+  return folded;
+}
+
 bool matchesFilters(const PageQuery& q, const Content& item) {
   if (!q.category.empty() && item.Category != q.category) return false;
   if (!q.status.empty() && item.Status != q.status) return false;

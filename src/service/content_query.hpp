@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error.hpp"
 #include "service/content.hpp"
 
 namespace vemra {
@@ -26,17 +27,25 @@ struct PageQuery {
 PageQuery pageQuery(std::int64_t limit, std::int64_t offset, std::string_view category,
                     std::string_view status, std::span<const std::string> badges);
 
+// The words of a search in the form the index compares: split at white space and each folded for
+// search; a word that folds to nothing (combining marks alone) is dropped. Error: "invalid query"
+// (bad input) for more than kMaxSearchBytes bytes or kMaxSearchWords words.
+inline constexpr std::size_t kMaxSearchBytes = 200;
+inline constexpr std::size_t kMaxSearchWords = 10;
+Result<std::vector<std::string>> searchWords(std::string_view query);
+
 // Whether the article passes the question's filters (not its page).
 bool matchesFilters(const PageQuery& q, const Content& item);
 
-// Calls visit(article) for each article of the page, given every article in store order.
-template <class Items, class Visit>
-void visitPage(const PageQuery& q, const Items& items, Visit visit) {
+// Calls visit(article) for each article of the page, given every article in store order, counting
+// only those that pass the filters and accept(article).
+template <class Items, class Accept, class Visit>
+void visitPage(const PageQuery& q, const Items& items, Accept accept, Visit visit) {
   std::int64_t skip = q.offset;
   std::size_t taken = 0;
   for (const auto& entry : items) {
     const Content& item = *entry;
-    if (!matchesFilters(q, item)) continue;
+    if (!matchesFilters(q, item) || !accept(item)) continue;
     if (skip > 0) {
       --skip;
       continue;

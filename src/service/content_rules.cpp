@@ -6,6 +6,7 @@
 #include "platform/json_writer.hpp"
 #include "platform/text.hpp"
 #include "service/content_json.hpp"
+#include "service/content_slug.hpp"
 
 namespace vemra {
 namespace {
@@ -22,6 +23,27 @@ void normalizeStatusAndBadges(Content& c) {
 bool withinBounds(const Content& c) {
   return c.Title.size() <= kMaxTitleBytes && c.Summary.size() <= kMaxSummaryBytes &&
          c.Body.size() <= kMaxBodyBytes && badgesOf(c).size() <= kMaxBadges;
+}
+
+// A publication without a publication time is published `now`; anything else has none.
+void stampPublication(Content& c, const Time& now) {
+  if (!c.Published) {
+    c.PublishedAt.reset();
+  } else if (!c.PublishedAt) {
+    c.PublishedAt = now;
+  }
+}
+
+// The revision `operation` of `article` stamped `at`: the article's compact JSON.
+Result<contentRevision> revisionOf(const Content& article, std::string_view operation,
+                                   const Time& at) {
+  contentRevision revision{article.ID, std::string(operation), at, {}};
+  revision.Snapshot.reserve(article.Title.size() + article.Summary.size() + article.Body.size() +
+                            512);
+  json::Writer writer(revision.Snapshot);
+  writeContent(writer, article);
+  if (!writer.ok()) return fail(ErrorKind::BadInput, std::string(kUnencodableTime));
+  return revision;
 }
 
 }  // namespace
@@ -55,9 +77,7 @@ Result<Content> submittedArticle(Content c) {
 
 Result<Content> editedArticle(Content submitted, const Content& stored, std::string_view actor,
                               const Time& now) {
-  if (!actor.empty() && actor != stored.Author) {
-    return fail(ErrorKind::NotAllowed, "you can only edit your own content");
-  }
+  if (auto allowed = ownerRule(stored, actor); !allowed) return std::unexpected(allowed.error());
   Content c = std::move(submitted);
   c.ID = stored.ID;
   c.CreatedAt = stored.CreatedAt;
@@ -65,21 +85,60 @@ Result<Content> editedArticle(Content submitted, const Content& stored, std::str
   c.Category = normalizeCategory(stored.Category);
   c.UpdatedAt = now;
   // The stored publication time is never consulted: publishing again without one re-dates.
-  if (!c.Published) {
-    c.PublishedAt.reset();
-  } else if (!c.PublishedAt) {
-    c.PublishedAt = now;
-  }
+  stampPublication(c, now);
   return c;
 }
 
+Result<NewArticle> submittedNewArticle(Content c) {
+  const bool slugMade = text::trim(c.Slug).empty();
+  if (slugMade) c.Slug = slugFromTitle(c.Title);
+  auto submitted = submittedArticle(std::move(c));
+  if (!submitted) return std::unexpected(submitted.error());
+  return NewArticle{std::move(*submitted), slugMade};
+}
+
+Result<Content> createdArticle(NewArticle submitted, std::string_view author, std::uint64_t id,
+                               const Time& now,
+                               const std::function<bool(std::string_view)>& taken) {
+  Content c = std::move(submitted.content);
+  if (submitted.slugMade) {
+    c.Slug = freeSlug(c.Slug, taken);
+  } else if (taken(c.Slug)) {
+    return fail(ErrorKind::NotAllowed, std::string(kSlugTaken));
+  }
+  c.ID = id;
+  c.Author = author;
+  c.Category = normalizeCategory(c.Category);
+  c.CreatedAt = now;
+  c.UpdatedAt = now;
+  stampPublication(c, now);
+  return c;
+}
+
+Status ownerRule(const Content& stored, std::string_view actor) {
+  if (!actor.empty() && actor != stored.Author) {
+    return fail(ErrorKind::NotAllowed, std::string(kNotOwner));
+  }
+  return {};
+}
+
+Status conditionHolds(const Content& stored, const TagCondition& condition) {
+  if (condition && !condition(articleTag(stored))) {
+    return fail(ErrorKind::NotAllowed, std::string(kContentChanged));
+  }
+  return {};
+}
+
 Result<contentRevision> updateRevision(const Content& saved) {
-  contentRevision revision{saved.ID, "updated", saved.UpdatedAt, {}};
-  revision.Snapshot.reserve(saved.Title.size() + saved.Summary.size() + saved.Body.size() + 512);
-  json::Writer writer(revision.Snapshot);
-  writeContent(writer, saved);
-  if (!writer.ok()) return fail(ErrorKind::BadInput, std::string(kUnencodableTime));
-  return revision;
+  return revisionOf(saved, "updated", saved.UpdatedAt);
+}
+
+Result<contentRevision> createdRevision(const Content& created) {
+  return revisionOf(created, "created", created.CreatedAt);
+}
+
+Result<contentRevision> deletedRevision(const Content& stored, const Time& now) {
+  return revisionOf(stored, "deleted", now);
 }
 
 }  // namespace vemra

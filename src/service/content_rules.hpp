@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/error.hpp"
 #include "platform/time.hpp"
 #include "service/content.hpp"
+#include "service/content_tag.hpp"
 
 namespace vemra {
 
@@ -49,6 +51,42 @@ Result<Content> editedArticle(Content submitted, const Content& stored, std::str
 // stamped with its update time. Fails (bad input) when a time of the article cannot be written,
 // before anything changed.
 Result<contentRevision> updateRevision(const Content& saved);
+
+// The fixed texts of refusals that endpoints answer with statuses of their own.
+inline constexpr std::string_view kNotOwner = "you can only edit your own content";
+inline constexpr std::string_view kSlugTaken = "slug already exists";
+inline constexpr std::string_view kContentChanged = "content changed";
+
+// A submitted new article in normal form, and whether its slug was made from its title (rather
+// than given, when a taken one is refused instead of numbered).
+struct NewArticle {
+  Content content;
+  bool slugMade = false;
+};
+
+// A submission for a new article, checked as an update's (submittedArticle); a blank slug is
+// made from the title first.
+Result<NewArticle> submittedNewArticle(Content c);
+
+// What a new article becomes: numbered `id`, authored by `author`, category normalised, created
+// and updated `now`, published `now` when published without a publication time. A given slug
+// that is `taken` is refused (not allowed) with kSlugTaken; a made one is numbered until free.
+Result<Content> createdArticle(NewArticle submitted, std::string_view author, std::uint64_t id,
+                               const Time& now,
+                               const std::function<bool(std::string_view)>& taken);
+
+// The owner rule: an empty actor passes; otherwise an actor who is not the author is refused
+// (not allowed) with kNotOwner.
+Status ownerRule(const Content& stored, std::string_view actor);
+
+// Whether a change of `stored` may go ahead under `condition` (see TagCondition); refused (not
+// allowed) with kContentChanged.
+Status conditionHolds(const Content& stored, const TagCondition& condition);
+
+// The revisions that a creation and a retirement append: the created article stamped with its
+// creation time; the last state of the retired one stamped `now`. Errors as updateRevision.
+Result<contentRevision> createdRevision(const Content& created);
+Result<contentRevision> deletedRevision(const Content& stored, const Time& now);
 
 // The error of a record whose time cannot be written (a year outside 0 to 9999).
 inline constexpr std::string_view kUnencodableTime = "json: time year outside of range [0,9999]";

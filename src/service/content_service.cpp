@@ -3,25 +3,31 @@
 #include <exception>
 #include <utility>
 
+#include "platform/store_metrics.hpp"
 #include "service/content_origin.hpp"
+#include "service/content_query.hpp"
 #include "service/content_rules.hpp"
 
 namespace vemra {
-
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                          std::string file) {
-  return NewContentService(std::move(seed), std::move(file), realFileSystem());
+                                                          std::string file, StoreMetrics* metrics) {
+  return NewContentService(std::move(seed), std::move(file), realFileSystem(), metrics);
 }
 
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                          std::string file, FileSystem& fs) {
+                                                          std::string file, FileSystem& fs,
+                                                          StoreMetrics* metrics) {
   std::unique_ptr<ContentFileMirror> mirror;
   std::shared_ptr<const ContentState> state;
+  std::vector<IndexedRevisionPtr> history;
   if (!file.empty()) {
-    mirror = std::make_unique<ContentFileMirror>(std::move(file), fs);
+    mirror = std::make_unique<ContentFileMirror>(std::move(file), fs, metrics);
     auto loaded = mirror->load();
     if (!loaded) return std::unexpected(loaded.error());
-    if (*loaded) state = loadedState(std::move(**loaded));
+    if (*loaded) {
+      history = indexedHistory(std::move((*loaded)->History));
+      state = loadedState(std::move(**loaded));
+    }
   }
   if (!state) {
     if (seed.empty()) return fail("no seed content available");
@@ -30,20 +36,80 @@ Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> s
       if (auto written = mirror->write(*state); !written) return std::unexpected(written.error());
     }
   }
-  return std::shared_ptr<ContentService>(new ContentService(std::move(state), std::move(mirror)));
+  return std::shared_ptr<ContentService>(
+      new ContentService(std::move(state), std::move(mirror), history, metrics));
 }
 
 ContentService::ContentService(std::shared_ptr<const ContentState> initial,
-                               std::unique_ptr<ContentFileMirror> mirror)
-    : PublishedContent(initial), latest_(std::move(initial)), mirror_(std::move(mirror)) {}
-
-Result<Content> ContentService::Update(Content c) { return update(std::move(c), {}); }
-
-Result<Content> ContentService::UpdateAs(Content c, std::string_view actor) {
-  return update(std::move(c), actor);
+                               std::unique_ptr<ContentFileMirror> mirror,
+                               std::span<const IndexedRevisionPtr> history, StoreMetrics* metrics)
+    : PublishedContent(initial),
+      latest_(std::move(initial)),
+      mirror_(std::move(mirror)),
+      metrics_(metrics) {
+  history_.add(history);
+  reportHoldings();
 }
 
-Result<Content> ContentService::update(Content c, std::string_view actor) {
+void ContentService::reportHoldings() const {
+  if (metrics_ == nullptr) return;
+  metrics_->setHoldings(latest_->items().size(), mirror_ ? mirror_->revisions() : 0);
+}
+
+Result<std::vector<RevisionSummary>> ContentService::ListRevisions(std::string_view slug,
+                                                                   std::int64_t limit,
+                                                                   std::int64_t offset) const {
+  const auto wanted = wantedSlug(slug);
+  if (!wanted) return std::unexpected(wanted.error());
+  const PageQuery q = pageQuery(limit, offset, {}, {}, {});
+  // The state before the history: a revision is never readable before its state.
+  const auto state = visible();
+  const RevisionIndex::Page page =
+      history_.page(*wanted, q.limit, static_cast<std::uint64_t>(q.offset));
+  if (page.total == 0 && !state->find(*wanted)) {
+    return fail(ErrorKind::NotFound, "content not found");
+  }
+  std::vector<RevisionSummary> result;
+  result.reserve(page.entries.size());
+  std::uint64_t number = page.total - static_cast<std::uint64_t>(q.offset);
+  for (const IndexedRevisionPtr& entry : page.entries) {
+    result.push_back(RevisionSummary{number--, entry->revision.Operation,
+                                     entry->revision.CreatedAt, entry->title, entry->status});
+  }
+  return result;
+}
+
+Result<RevisionDetail> ContentService::GetRevision(std::string_view slug,
+                                                   std::uint64_t number) const {
+  const auto wanted = wantedSlug(slug);
+  if (!wanted) return std::unexpected(wanted.error());
+  const auto state = visible();
+  const IndexedRevisionPtr entry = history_.at(*wanted, number);
+  if (!entry) {
+    if (history_.count(*wanted) == 0 && !state->find(*wanted)) {
+      return fail(ErrorKind::NotFound, "content not found");
+    }
+    return fail(ErrorKind::NotFound, "revision not found");
+  }
+  // Every indexed snapshot is an article: the store encoded it, or loading decoded it.
+  auto article = decodeSnapshot(entry->revision.Snapshot);
+  if (!article) return fail(ErrorKind::StorageFailure, "revision snapshot unreadable");
+  return RevisionDetail{number, entry->revision.CreatedAt, std::move(*article)};
+}
+
+Result<Content> ContentService::Update(Content c) { return update(std::move(c), {}, nullptr); }
+
+Result<Content> ContentService::UpdateAs(Content c, std::string_view actor) {
+  return update(std::move(c), actor, nullptr);
+}
+
+Result<Content> ContentService::UpdateIf(Content c, std::string_view actor,
+                                         const TagCondition& condition) {
+  return update(std::move(c), actor, condition);
+}
+
+Result<Content> ContentService::update(Content c, std::string_view actor,
+                                       const TagCondition& condition) {
   auto submitted = submittedArticle(std::move(c));
   if (!submitted) return std::unexpected(submitted.error());
 
@@ -53,21 +119,75 @@ Result<Content> ContentService::update(Content c, std::string_view actor) {
   auto edited =
       editedArticle(std::move(*submitted), *stored, actor, Time::now().truncatedToSecond());
   if (!edited) return std::unexpected(edited.error());
+  if (auto holds = conditionHolds(*stored, condition); !holds) {
+    return std::unexpected(holds.error());
+  }
   // Encoded before anything changes, so an article that cannot be written changes nothing.
   auto revision = updateRevision(*edited);
   if (!revision) return std::unexpected(revision.error());
 
+  IndexedRevisionPtr indexed = indexedRevision(std::move(*revision), *edited);
   Content saved = cloneContent(*edited);
-  latest_ = latest_->withArticle(std::move(*edited));
-  if (!mirror_) {
-    publish(latest_);
-    return saved;
-  }
-  mirror_->append(*revision);
-  if (!open_) open_ = std::make_shared<Batch>();
   // A failed write keeps the change in memory; the next successful write carries it.
-  if (auto written = awaitWrite(lock, open_); !written) return std::unexpected(written.error());
+  if (auto kept = commit(lock, latest_->withArticle(std::move(*edited)), std::move(indexed));
+      !kept) {
+    return std::unexpected(kept.error());
+  }
   return saved;
+}
+
+Result<Content> ContentService::Create(Content c, std::string_view author) {
+  auto submitted = submittedNewArticle(std::move(c));
+  if (!submitted) return std::unexpected(submitted.error());
+
+  std::unique_lock lock(writerMu_);
+  const auto taken = [this](std::string_view slug) { return latest_->find(slug) != nullptr; };
+  auto created = createdArticle(std::move(*submitted), author, latest_->nextID(),
+                                Time::now().truncatedToSecond(), taken);
+  if (!created) return std::unexpected(created.error());
+  auto revision = createdRevision(*created);
+  if (!revision) return std::unexpected(revision.error());
+
+  IndexedRevisionPtr indexed = indexedRevision(std::move(*revision), *created);
+  Content saved = cloneContent(*created);
+  if (auto kept = commit(lock, latest_->withNewArticle(std::move(*created)), std::move(indexed));
+      !kept) {
+    return std::unexpected(kept.error());
+  }
+  return saved;
+}
+
+Status ContentService::Delete(std::string_view slug, std::string_view actor,
+                              const TagCondition& condition) {
+  const auto wanted = wantedSlug(slug);
+  if (!wanted) return std::unexpected(wanted.error());
+
+  std::unique_lock lock(writerMu_);
+  const Content* stored = latest_->find(*wanted);
+  if (!stored) return fail(ErrorKind::NotFound, "content not found");
+  if (auto allowed = ownerRule(*stored, actor); !allowed) return allowed;
+  if (auto holds = conditionHolds(*stored, condition); !holds) return holds;
+  auto revision = deletedRevision(*stored, Time::now().truncatedToSecond());
+  if (!revision) return std::unexpected(revision.error());
+  // The deletion is listed under the slug with the last snapshot's title and status.
+  IndexedRevisionPtr indexed = indexedRevision(std::move(*revision), *stored);
+  return commit(lock, latest_->without(stored->ID), std::move(indexed));
+}
+
+Status ContentService::commit(std::unique_lock<std::mutex>& lock,
+                              std::shared_ptr<const ContentState> next,
+                              IndexedRevisionPtr revision) {
+  latest_ = std::move(next);
+  if (!mirror_) {
+    reportHoldings();
+    publish(latest_, {&revision, 1});
+    return {};
+  }
+  mirror_->append(revision->revision);
+  reportHoldings();
+  unpublished_.push_back(std::move(revision));
+  if (!open_) open_ = std::make_shared<Batch>();
+  return awaitWrite(lock, open_);
 }
 
 Status ContentService::awaitWrite(std::unique_lock<std::mutex>& lock,
@@ -80,6 +200,7 @@ Status ContentService::awaitWrite(std::unique_lock<std::mutex>& lock,
   writing_ = true;
   open_.reset();  // updates from now on wait for the next write
   mirror_->seal();
+  const std::vector<IndexedRevisionPtr> revisions = std::exchange(unpublished_, {});
   const std::shared_ptr<const ContentState> state = latest_;
   lock.unlock();
   Status result;
@@ -89,13 +210,17 @@ Status ContentService::awaitWrite(std::unique_lock<std::mutex>& lock,
     result = fail(ErrorKind::StorageFailure, e.what());
   }
   // Visible whether or not the write succeeded: the change is in effect either way.
-  publish(state);
+  publish(state, revisions);
   lock.lock();
   mine->result = result;
   mine->done = true;
   writing_ = false;
   writeDone_.notify_all();
   return result;
+}
+
+void ContentService::revealRevisions(std::span<const IndexedRevisionPtr> revisions) {
+  history_.add(revisions);
 }
 
 }  // namespace vemra

@@ -1,15 +1,17 @@
 #pragma once
 // ContentService, the in-memory article store: every article, the category table and the badge
 // list, optionally mirrored with the revision history to one JSON file (ContentFileMirror). The
-// rules of what an article becomes are content_rules'; this class only keeps states.
+// rules of what an article becomes are content_rules'; this class only keeps states, and reads
+// are answered by PublishedContent.
 //
 // Safe for concurrent use from any number of threads. Readers wait for no update and no write:
 // they read the state last published, which never changes. Updates are serialised by a writer lock of their own and
 // applied in arrival order; with a file, the updates that arrive while a write is in flight are
 // written together by the next write (group commit). The state readers see changes at one
 // instant, after the write holding the update was attempted, so a refused update changes nothing
-// and a failed write leaves its changes visible (the next write holds them too). Everything it
-// hands out is a copy.
+// and a failed write leaves its changes visible (the next write holds them too). The revision
+// history is kept in memory with or without a file, indexed by slug, and each revision becomes
+// readable together with the state it belongs to. Everything it hands out is a copy.
 
 #include <condition_variable>
 #include <cstdint>
@@ -27,33 +29,48 @@
 #include "service/content_state.hpp"
 #include "service/content_store.hpp"
 #include "service/published_content.hpp"
+#include "service/revision_history.hpp"
+#include "service/revision_index.hpp"
 
 namespace vemra {
 
 class ContentService;
+class StoreMetrics;
 
 // Builds the store: from the content file when `file` names one that exists (the seed is then
 // not used), otherwise from the seed, writing the file when `file` is non-empty. Fails with "no
 // seed content available" on an empty seed, and with any error of reading or writing the file
-// unchanged.
+// unchanged. `metrics`, when not null, is told of every file write and of what the store holds
+// after building and after every accepted update; it must outlive the store.
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                          std::string file);
+                                                          std::string file,
+                                                          StoreMetrics* metrics = nullptr);
 // The same over a given file system, which must outlive the store.
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                          std::string file, FileSystem& fs);
+                                                          std::string file, FileSystem& fs,
+                                                          StoreMetrics* metrics = nullptr);
 
-class ContentService final : public PublishedContent {
+class ContentService final : public PublishedContent, public IRevisionHistory, public IAuthoring {
  public:
   Result<Content> Update(Content c) override;
   Result<Content> UpdateAs(Content c, std::string_view actor) override;
+  Result<std::vector<RevisionSummary>> ListRevisions(std::string_view slug, std::int64_t limit,
+                                                     std::int64_t offset) const override;
+  Result<RevisionDetail> GetRevision(std::string_view slug, std::uint64_t number) const override;
+  Result<Content> Create(Content c, std::string_view author) override;
+  Result<Content> UpdateIf(Content c, std::string_view actor,
+                           const TagCondition& condition) override;
+  Status Delete(std::string_view slug, std::string_view actor,
+                const TagCondition& condition) override;
 
  private:
   friend Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                                   std::string file,
-                                                                   FileSystem& fs);
+                                                                   std::string file, FileSystem& fs,
+                                                                   StoreMetrics* metrics);
 
   ContentService(std::shared_ptr<const ContentState> initial,
-                 std::unique_ptr<ContentFileMirror> mirror);
+                 std::unique_ptr<ContentFileMirror> mirror,
+                 std::span<const IndexedRevisionPtr> history, StoreMetrics* metrics);
 
   // The updates written by one write, and how that write went.
   struct Batch {
@@ -61,8 +78,18 @@ class ContentService final : public PublishedContent {
     Status result;
   };
 
-  // The shared step of Update and UpdateAs; an empty actor skips the owner rule.
-  Result<Content> update(Content c, std::string_view actor);
+  // Adds the revisions to the history that readers see.
+  void revealRevisions(std::span<const IndexedRevisionPtr> revisions) override;
+
+  // The shared step of Update, UpdateAs and UpdateIf; an empty actor skips the owner rule.
+  Result<Content> update(Content c, std::string_view actor, const TagCondition& condition);
+  // Makes `next`, which holds one accepted change, the newest state and keeps it: with a file,
+  // appends `revision` and waits for a write holding it; without, publishes both at once.
+  // Expects lock to hold writerMu_.
+  Status commit(std::unique_lock<std::mutex>& lock, std::shared_ptr<const ContentState> next,
+                IndexedRevisionPtr revision);
+  // Tells the metrics what latest_ holds. Expects writerMu_ held, or the store not yet shared.
+  void reportHoldings() const;
   // Waits until a write holding the batch has been attempted, leading that write when no other
   // is in flight, and returns its result. Expects lock to hold writerMu_.
   Status awaitWrite(std::unique_lock<std::mutex>& lock, std::shared_ptr<Batch> batch);
@@ -74,8 +101,12 @@ class ContentService final : public PublishedContent {
   std::shared_ptr<const ContentState> latest_;
   std::shared_ptr<Batch> open_;
   bool writing_ = false;
+  // Guarded by writerMu_: the revisions of latest_ that no write has taken yet.
+  std::vector<IndexedRevisionPtr> unpublished_;
+  RevisionIndex history_;
 
   const std::unique_ptr<ContentFileMirror> mirror_;  // null: the store is not persisted
+  StoreMetrics* const metrics_;                      // null: nothing is counted
 };
 
 }  // namespace vemra

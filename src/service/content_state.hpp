@@ -4,6 +4,7 @@
 // an accepted update makes a new state that shares every unchanged article with the old one.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "service/content.hpp"
+#include "service/search_index.hpp"
 
 namespace vemra {
 
@@ -25,12 +27,13 @@ class ContentState {
  public:
   using Article = std::shared_ptr<const Content>;
 
-  // The articles must be in store order.
-  ContentState(std::shared_ptr<const ContentTables> tables, std::vector<Article> items)
-      : tables_(std::move(tables)), items_(std::move(items)) {}
+  // The articles must be in store order; their search index is built here.
+  ContentState(std::shared_ptr<const ContentTables> tables, std::vector<Article> items);
 
   const std::vector<Article>& items() const { return items_; }
   const ContentTables& tables() const { return *tables_; }
+  // The full-text index of exactly these articles.
+  const SearchIndex& search() const { return *search_; }
 
   // The first article in store order whose slug is exactly `slug`, or null.
   const Content* find(std::string_view slug) const;
@@ -39,12 +42,30 @@ class ContentState {
   // The badge list: the known badges and every badge an article carries now, ascending.
   std::vector<Badge> badges() const;
 
+  // The id a new article gets: one past every id this store has given out, so that a retired
+  // article's id (and its revisions) never passes to another.
+  std::uint64_t nextID() const { return lastID_ + 1; }
+
   // This state with `changed` in place of the article with its id, re-sorted into store order.
   std::shared_ptr<const ContentState> withArticle(Content changed) const;
+  // This state with `added`, whose id must be new, in its place in store order.
+  std::shared_ptr<const ContentState> withNewArticle(Content added) const;
+  // This state without the article with id `id`.
+  std::shared_ptr<const ContentState> without(std::uint64_t id) const;
 
  private:
+  // The index and the last id are carried over from the state this one was made from.
+  ContentState(std::shared_ptr<const ContentTables> tables, std::vector<Article> items,
+               std::shared_ptr<const SearchIndex> search, std::uint64_t lastID)
+      : tables_(std::move(tables)),
+        items_(std::move(items)),
+        search_(std::move(search)),
+        lastID_(lastID) {}
+
   std::shared_ptr<const ContentTables> tables_;
   std::vector<Article> items_;
+  std::shared_ptr<const SearchIndex> search_;
+  std::uint64_t lastID_ = 0;
 };
 
 // Sorts articles into store order, as sortContent does.

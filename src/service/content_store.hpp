@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/coded_body.hpp"
 #include "platform/error.hpp"
 #include "service/content.hpp"
+#include "service/content_tag.hpp"
 
 namespace vemra {
 
@@ -43,21 +45,59 @@ class IUpdateAs {
   virtual Result<Content> UpdateAs(Content c, std::string_view actor) = 0;
 };
 
-// Answers already encoded as compact JSON, so that a reader need not copy and encode the articles
-// on every request. Each text is immutable once handed out and is exactly the encoding of what
-// the store's Get or List answer at that moment (an empty badge list written as null). A null
-// text means an article holds a time that cannot be encoded.
+// The optional capability of a store in which authors write and retire articles and never
+// overwrite each other's changes unseen; the endpoints look for it at run time. Every operation
+// applies the owner rule to a non-empty actor, and checks `condition` against the stored
+// article's tag (articleTag) at the instant it changes it, so that nothing changed in between.
+// Refusals change nothing. Errors besides Update's: "slug already exists", "content changed" and
+// "you can only edit your own content" (not allowed).
+class IAuthoring {
+ public:
+  virtual ~IAuthoring() = default;
+  // A new article by `author` from a submission as Update's, its slug made from the title when
+  // it gives none. Appends a revision "created".
+  virtual Result<Content> Create(Content c, std::string_view author) = 0;
+  // UpdateAs under `condition`.
+  virtual Result<Content> UpdateIf(Content c, std::string_view actor,
+                                   const TagCondition& condition) = 0;
+  // Removes the article, appending a revision "deleted" with its last state; its slug is free
+  // again. Errors: "invalid slug" (bad input), "content not found" (not found).
+  virtual Status Delete(std::string_view slug, std::string_view actor,
+                        const TagCondition& condition) = 0;
+};
+
+// The optional capability of a store that searches its articles' text; the answer cache looks for
+// it at run time.
+class ISearchContent {
+ public:
+  virtual ~ISearchContent() = default;
+  // List, narrowed to the articles whose title, summary, body or one of whose badges holds every
+  // word, each in the form searchWords gives (so the caller has checked the query).
+  virtual Result<std::vector<Content>> Search(std::span<const std::string> words,
+                                              std::int64_t limit, std::int64_t offset,
+                                              std::string_view category, std::string_view status,
+                                              std::span<const std::string> badges) const = 0;
+};
+
+// Reply bodies already encoded as compact JSON and ended by a line feed, so that a reader need not
+// copy, encode or compress the articles on every request. Each body is immutable once handed out
+// and is exactly the encoding of what the store's Get or List answer at that moment (an empty
+// badge list written as null); its compressed forms are made once, beside it. A null body means
+// an article holds a time that cannot be encoded.
 class IEncodedContent {
  public:
-  using Text = std::shared_ptr<const std::string>;
+  using Text = std::shared_ptr<const http::CodedBody>;
 
   virtual ~IEncodedContent() = default;
   // The article object; errors as Get.
   virtual Result<Text> GetJson(std::string_view slug) const = 0;
-  // The page's array of articles; arguments as List.
+  // {"items": the page's articles, "limit": limit, "offset": offset}, the page echoed as asked;
+  // arguments as List, and search words as ISearchContent takes
+  // them (none: no search). Searching a store without that capability fails with "search
+  // unavailable" (storage failure).
   virtual Result<Text> ListJson(std::int64_t limit, std::int64_t offset, std::string_view category,
-                                std::string_view status,
-                                std::span<const std::string> badges) const = 0;
+                                std::string_view status, std::span<const std::string> badges,
+                                std::span<const std::string> words) const = 0;
 };
 
 // Told by a store of every change of the state its readers see, at the instant it happens, so

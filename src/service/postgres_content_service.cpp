@@ -198,7 +198,7 @@ void PostgresContentService::apply(std::span<const pg::StoredRevision> batch) {
     }
     state = state->withArticle(std::move(*article));
   }
-  publish(std::move(state));
+  publish(std::move(state), {});
 }
 
 std::unexpected<Error> PostgresContentService::unavailable(pg::Connection* conn,

@@ -1,20 +1,24 @@
-// The PUT branch of the article endpoint: an identified user saves changes to an existing article.
+// The PUT branch of the article endpoint: an identified user saves changes to an existing article,
+// optionally only while it is still the version they opened (If-Match).
 
 #include <string_view>
 #include <utility>
 
 #include "service/content_json.hpp"
+#include "service/content_rules.hpp"
+#include "web/article_reply.hpp"
 #include "web/handler.hpp"
 #include "web/json_reply.hpp"
 
 namespace vemra {
 namespace {
 
-// The status of a refused edit. Every kind is a 400 carrying the store's text: a missing article
-// too, and a failed file write, whose change stays in effect and whose editor learns why the file
-// was not written. Only a shared store out of reach is a 503, which says to try again.
-unsigned editRefusalStatus(ErrorKind kind) {
-  switch (kind) {
+// The status of a refused edit. A changed article is a 412; every kind else is a 400 carrying the
+// store's text: a missing article too, and a failed file write, whose change stays in effect and
+// whose editor learns why the file was not written.
+unsigned editRefusalStatus(const Error& e) {
+  if (e.message == kContentChanged) return 412;
+  switch (e.kind) {
     case ErrorKind::BadInput:
     case ErrorKind::NotFound:
     case ErrorKind::NotAllowed:
@@ -40,13 +44,19 @@ void Handler::contentEdit(const http::Request& r, http::Response& w, std::string
   // The path names the article; a slug in the body changes nothing.
   article.Slug = slug;
 
-  // A store that offers the owner rule gets the editor's name; the capability is looked up on
-  // every request rather than configured.
+  // A store that offers the owner rule gets the editor's name, one that offers authoring the
+  // condition on the article's tag too; the capabilities are looked up on every request rather
+  // than configured. A condition that the store cannot check is not ignored.
+  const TagCondition condition = changeCondition(r);
+  auto* authoring = dynamic_cast<IAuthoring*>(content.get());
   auto* owned = dynamic_cast<IUpdateAs*>(content.get());
-  const Result<Content> saved = owned ? owned->UpdateAs(std::move(article), who.username)
-                                      : content->Update(std::move(article));
-  if (!saved) return jsonError(w, editRefusalStatus(saved.error().kind), saved.error().message);
-  jsonWrite(w, 200, [&](json::Writer& j) { writeContent(j, *saved); });
+  if (condition && !authoring) return methodNotAllowed(w);
+  const Result<Content> saved =
+      authoring ? authoring->UpdateIf(std::move(article), who.username, condition)
+      : owned   ? owned->UpdateAs(std::move(article), who.username)
+                : content->Update(std::move(article));
+  if (!saved) return jsonError(w, editRefusalStatus(saved.error()), saved.error().message);
+  articleReply(w, 200, *saved);
 }
 
 }  // namespace vemra

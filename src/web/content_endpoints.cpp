@@ -1,5 +1,6 @@
 // The content read endpoints: one page of articles, the category list, the badge list, and one
-// article by slug (whose PUT branch is the edit endpoint). None asks who is calling.
+// article by slug, whose revision paths are the history's. None asks who is calling; the list's
+// POST branch and the article's PUT and DELETE branches are the author's endpoints, which do.
 
 #include <cstdint>
 #include <string>
@@ -8,8 +9,12 @@
 
 #include "platform/query_string.hpp"
 #include "service/content_json.hpp"
+#include "service/content_query.hpp"
+#include "web/article_reply.hpp"
 #include "web/handler.hpp"
 #include "web/json_reply.hpp"
+#include "web/list_reply.hpp"
+#include "web/revision_path.hpp"
 
 namespace vemra {
 
@@ -45,24 +50,10 @@ void writeItems(http::Response& w, const std::vector<Item>& items,
   });
 }
 
-// {"items": the page that writePage writes, "limit": limit, "offset": offset}.
-template <class WritePage>
-void writeList(http::Response& w, std::int64_t limit, std::int64_t offset, WritePage writePage) {
-  jsonWrite(w, 200, [&](json::Writer& j) {
-    j.beginObject();
-    j.key("items");
-    writePage(j);
-    j.key("limit");
-    j.integer(limit);
-    j.key("offset");
-    j.integer(offset);
-    j.endObject();
-  });
-}
-
 }  // namespace
 
 void Handler::contentList(const http::Request& r, http::Response& w) const {
+  if (r.method() == "POST") return contentCreate(r, w);
   if (r.method() != "GET") return methodNotAllowed(w);
   const QueryValues query(r.query);
   // The page asked for is echoed as asked; the store clamps what it returns.
@@ -71,11 +62,12 @@ void Handler::contentList(const http::Request& r, http::Response& w) const {
   const std::vector<std::string> badges = badgeFilter(query);
   const std::string_view category = query.first("category");
   const std::string_view status = query.first("status");
-  const auto page = answers->ListJson(limit, offset, category, status, badges);
+  const auto words = searchWords(query.first("q"));
+  if (!words) return jsonError(w, 400, words.error().message);
+  const auto page = answers->ListJson(limit, offset, category, status, badges, *words);
   if (!page) return jsonError(w, 500, page.error().message);
   if (!*page) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
-  w.body().reserve((*page)->size() + 64);
-  writeList(w, limit, offset, [&page](json::Writer& j) { j.raw(**page); });
+  jsonWriteCoded(r, w, **page);
 }
 
 void Handler::contentCategories(const http::Request& r, http::Response& w) const {
@@ -95,17 +87,18 @@ void Handler::contentBadges(const http::Request& r, http::Response& w) const {
 void Handler::contentDetail(const http::Request& r, http::Response& w) const {
   // The slug is the decoded path after the prefix, unchanged: the store normalises it, and any
   // further slashes stay in it.
+  if (const auto revisions = revisionPath(r.path)) return contentRevisions(r, w, *revisions);
   std::string_view slug = r.path;
   if (slug.starts_with(kDetailPrefix)) slug.remove_prefix(kDetailPrefix.size());
   const std::string_view method = r.method();
   if (method == "PUT") return contentEdit(r, w, slug);
+  if (method == "DELETE") return contentRetire(r, w, slug);
   if (method != "GET") return methodNotAllowed(w);
   // Every failure, an invalid slug included, reads as a missing article.
   const auto text = answers->GetJson(slug);
   if (!text) return jsonError(w, 404, "content not found");
   if (!*text) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
-  w.body().reserve((*text)->size() + 1);
-  jsonWrite(w, 200, [&text](json::Writer& j) { j.raw(**text); });
+  encodedArticleReply(r, w, **text);
 }
 
 }  // namespace vemra

@@ -1,7 +1,8 @@
 #pragma once
-// The cross-origin layer in front of the router. Every response it passes carries the same four
+// The cross-origin layer in front of the router. Every response it passes carries the same five
 // headers: the configured origin (never compared with the request's Origin), "Vary: Origin", the
-// allowed request headers and the allowed methods. OPTIONS is answered here with 204 and reaches
+// allowed request headers, the allowed methods and the headers exposed to scripts (the article's
+// tag and a new article's address). OPTIONS is answered here with 204 and reaches
 // no endpoint. Fixed at construction; safe for concurrent use.
 
 #include <functional>
@@ -20,7 +21,7 @@ class CorsLayer {
 
   void serve(const http::Request& r, http::Response& w) const;
 
-  // "Content-Type, Authorization", plus ", " and the single-sign-on header when it is set and is
+  // "Content-Type, Authorization, If-Match", plus ", " and the single-sign-on header when it is set and is
   // not "Authorization" in some letter case.
   const std::string& allowedHeaders() const { return allowedHeaders_; }
 

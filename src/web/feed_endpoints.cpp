@@ -9,6 +9,7 @@
 
 #include "platform/http_date.hpp"
 #include "platform/preconditions.hpp"
+#include "service/content_tag.hpp"
 #include "web/feed_documents.hpp"
 #include "web/handler.hpp"
 #include "web/json_reply.hpp"
@@ -30,19 +31,6 @@ Result<std::vector<Content>> allPublished(const IContentService& content) {
                std::make_move_iterator(page->end()));
     if (page->size() < static_cast<std::size_t>(kPage)) return all;
   }
-}
-
-// A 64-bit FNV-1a digest of the document as a quoted entity tag: the same bytes give the same tag.
-std::string entityTagOf(std::string_view document) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : document) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  constexpr char kDigits[] = "0123456789abcdef";
-  std::string tag(18, '"');
-  for (int i = 16; i >= 1; --i, hash >>= 4) tag[i] = kDigits[hash & 0xF];
-  return tag;
 }
 
 // Whether If-Modified-Since (looked at only without If-None-Match, as HTTP orders them) names

@@ -50,8 +50,13 @@ bool Handler::readsBody(const http::Request& r) const {
   return readsBody && (this->*readsBody)(r);
 }
 
+bool Handler::createReadsBody(const http::Request& r) const {
+  return r.method() == "POST" && identity(r).ok;
+}
+
 bool Handler::editReadsBody(const http::Request& r) const {
-  return r.method() == "PUT" && identity(r).ok;
+  // The revision paths take no method with a body.
+  return r.method() == "PUT" && !revisionPath(r.path) && identity(r).ok;
 }
 
 bool Handler::signInReadsBody(const http::Request& r) const {

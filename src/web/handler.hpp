@@ -15,6 +15,7 @@
 #include "service/content_store.hpp"
 #include "service/demo_auth.hpp"
 #include "web/page_document.hpp"
+#include "web/revision_path.hpp"
 
 namespace vemra {
 
@@ -62,13 +63,19 @@ class Handler {
   // Whether answering r reads its body: asked of r's route-table row; decides the interim 100
   // Continue.
   bool readsBody(const http::Request& r) const;
-  // The rows' answers: an edit by an identified user, a demo sign-in.
+  // The rows' answers: a creation or an edit by an identified user, a demo sign-in.
+  bool createReadsBody(const http::Request& r) const;
   bool editReadsBody(const http::Request& r) const;
   bool signInReadsBody(const http::Request& r) const;
 
  private:
-  // The PUT branch of contentDetail.
+  // The POST branch of contentList; the PUT and DELETE branches of contentDetail.
+  void contentCreate(const http::Request& r, http::Response& w) const;
   void contentEdit(const http::Request& r, http::Response& w, std::string_view slug) const;
+  void contentRetire(const http::Request& r, http::Response& w, std::string_view slug) const;
+  // The revision paths of contentDetail: an article's history and one of its revisions.
+  void contentRevisions(const http::Request& r, http::Response& w,
+                        const RevisionPath& path) const;
 
   std::shared_ptr<IContentService> content;
   std::shared_ptr<const IEncodedContent> answers;

@@ -3,6 +3,8 @@
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/status.hpp>
 
+#include "platform/content_coding.hpp"
+
 namespace vemra {
 
 namespace beast = boost::beast::http;
@@ -23,6 +25,25 @@ void jsonWrite(http::Response& w, unsigned status,
     return;
   }
   body.push_back('\n');
+}
+
+void jsonWriteCoded(const http::Request& r, http::Response& w, const http::CodedBody& body) {
+  jsonWrite(w, 200);
+  if (!body.compressible()) {
+    w.body() = body.identity();
+    return;
+  }
+  http::varyOnCoding(w);
+  const http::ContentCoding coding =
+      http::chooseCoding(r.message[beast::field::accept_encoding], true, true);
+  const std::string_view form = body.form(coding);
+  // A form that would not be smaller is not made: the identity goes instead.
+  if (coding == http::ContentCoding::Identity || form.empty()) {
+    w.body() = body.identity();
+    return;
+  }
+  w.set(beast::field::content_encoding, http::codingName(coding));
+  w.body().assign(form);
 }
 
 void jsonError(http::Response& w, unsigned status, std::string_view message) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/coded_body.hpp"
 #include "platform/http_types.hpp"
 #include "platform/json_reader.hpp"
 #include "platform/json_writer.hpp"
@@ -14,6 +15,9 @@ namespace vemra {
 // compactly followed by a line feed. A value that cannot be encoded leaves the body empty.
 void jsonWrite(http::Response& w, unsigned status,
                const std::function<void(json::Writer&)>& value = nullptr);
+// 200 "Content-Type: application/json" with a body encoded earlier, compressed when it is large
+// enough and the request's Accept-Encoding allows; such a body varies on Accept-Encoding.
+void jsonWriteCoded(const http::Request& r, http::Response& w, const http::CodedBody& body);
 // The error body {"error": message}.
 void jsonError(http::Response& w, unsigned status, std::string_view message);
 // 404, text/plain, nosniff, "404 page not found\n"; header fields set earlier stay.

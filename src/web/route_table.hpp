@@ -27,7 +27,7 @@ inline constexpr RouteEntry kRouteTable[] = {
     {"/api/auth/users", &Handler::users, nullptr},
     {"/api/protected", &Handler::protected_, nullptr},
     {"/api/test/protected", &Handler::protected_, nullptr},
-    {"/api/content", &Handler::contentList, nullptr},
+    {"/api/content", &Handler::contentList, &Handler::createReadsBody},
     {"/api/content/categories", &Handler::contentCategories, nullptr},
     {"/api/content/badges", &Handler::contentBadges, nullptr},
     {"/api/content/", &Handler::contentDetail, &Handler::editReadsBody},

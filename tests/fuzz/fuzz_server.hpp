@@ -74,7 +74,10 @@ class InProcessServer {
         bytes[i] = static_cast<unsigned char>(k * kTokenBytes + i);
       }
       return Status{};
-    });
+    },
+    // Each sign-in a failure window after the one before, so that the throttle never answers
+    // for an account the inputs happened to guess at: the status then follows the body alone.
+    [this] { return std::chrono::steady_clock::time_point(kFailureWindow * ++clockTicks_); });
     if (!demo_->Login("zadu", kZaduPassword)) std::abort();
     sso_ = std::make_shared<SSOTokenVerifier>(std::string(kSsoHeader), std::string(kSsoToken),
                                               std::string(kSsoCookie));
@@ -139,6 +142,7 @@ class InProcessServer {
   std::size_t issued_ = 0;
   testing::MemoryFileSystem fs_;
   std::shared_ptr<DemoAuth> demo_;
+  std::int64_t clockTicks_ = 0;
   std::shared_ptr<const ITokenVerifier> sso_;
   std::optional<AssetTree> assets_;
   std::shared_ptr<ContentService> store_;

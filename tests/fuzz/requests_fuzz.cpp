@@ -101,8 +101,10 @@ void checkWellFormed(const http::Response& reply) {
 }
 
 void checkFromHandler(const http::Response& reply) {
+  // Pages and articles that may be sent compressed also vary on Accept-Encoding.
+  const std::string_view vary = reply[bhttp::field::vary];
   require(reply[bhttp::field::access_control_allow_origin] == kOrigin &&
-              reply[bhttp::field::vary] == "Origin" &&
+              (vary == "Origin" || vary == "Origin, Accept-Encoding") &&
               !reply[bhttp::field::access_control_allow_headers].empty() &&
               !reply[bhttp::field::access_control_allow_methods].empty(),
           "the cross-origin headers are set");

@@ -122,5 +122,28 @@ TEST(EqualFold, ComparesUnderSimpleCaseFolding) {
   }
 }
 
+TEST(SearchFold, FoldsCaseAndDropsMarks) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"Crème BRÛLÉE", "creme brulee"},
+      {"Cafe\u0301", "cafe"},             // a combining accent
+      {"STRASSE Straße", "strasse strasse"},  // full folding: one character may become two
+      {"\u212Aelvin", "kelvin"},
+      {"Ωμέγα", "ωμεγα"},
+      {"a\xFF", "a\uFFFD"},  // an invalid byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(searchFold(c.in), c.out) << c.in;
+}
+
+TEST(Words, SplitsAtEveryWhiteSpaceCharacter) {
+  using Words = std::vector<std::string_view>;
+  EXPECT_EQ(words(""), Words{});
+  EXPECT_EQ(words(" \t\u3000 "), Words{});
+  EXPECT_EQ(words("one"), (Words{"one"}));
+  EXPECT_EQ(words("\u00A0one  two\u2028three\n"), (Words{"one", "two", "three"}));
+}
+
 }  // namespace
 }  // namespace vemra::text

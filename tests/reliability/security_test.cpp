@@ -196,7 +196,7 @@ TEST(Security, EveryHandlerReplyCarriesExactlyTheFourCrossOriginHeaders) {
       {"GET", "/api/protected", "", "", 401},
       {"GET", "/api/test/protected", token, "", 200},
       {"GET", "/api/content?limit=2", evil, "", 200},
-      {"POST", "/api/content", "", "", 405},
+      {"POST", "/api/content", "", "", 401},
       {"GET", "/api/content/categories", "", "", 200},
       {"GET", "/api/content/badges", "", "", 200},
       {"PUT", "/api/content/badges", token, kEdit, 405},
@@ -207,7 +207,7 @@ TEST(Security, EveryHandlerReplyCarriesExactlyTheFourCrossOriginHeaders) {
       {"PUT", kZadu, token, "{", 400},
       {"PUT", kTux, token, kEdit, 400},
       {"PUT", kZadu, token, kEdit, 200},
-      {"DELETE", kZadu, token, "", 405},
+      {"DELETE", kTux, token, "", 403},
       {"GET", "//api/content?limit=1", "", "", 301},
       {"GET", "/api/./health", "", "", 301},
       {"GET", "/index.html", "", "", 301},
@@ -224,8 +224,9 @@ TEST(Security, EveryHandlerReplyCarriesExactlyTheFourCrossOriginHeaders) {
   const std::pair<const char*, std::string> expected[] = {
       {"Access-Control-Allow-Origin", kOrigin},
       {"Vary", "Origin"},
-      {"Access-Control-Allow-Headers", "Content-Type, Authorization, X-SSO-Token"},
-      {"Access-Control-Allow-Methods", "GET, POST, PUT, OPTIONS"},
+      {"Access-Control-Allow-Headers", "Content-Type, Authorization, If-Match, X-SSO-Token"},
+      {"Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS"},
+      {"Access-Control-Expose-Headers", "ETag, Location"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method + " " + c.target + " " + c.headers);
@@ -240,8 +241,14 @@ TEST(Security, EveryHandlerReplyCarriesExactlyTheFourCrossOriginHeaders) {
     std::size_t crossOrigin = 0;
     for (const auto& [name, value] : expected) {
       EXPECT_EQ(fieldCount(*reply, name), 1u) << name;
-      // A compressible asset also varies on Accept-Encoding, in the same field.
-      const bool varies = c.target == asset && std::string_view(name) == "Vary";
+      // A compressible asset, page or article (1 KB or more) also varies on Accept-Encoding, in
+      // the same field.
+      const bool listOrArticle = c.target.starts_with("/api/content") &&
+                                 !c.target.ends_with("/badges") &&
+                                 !c.target.ends_with("/categories");
+      const bool compressible =
+          c.target == asset || (listOrArticle && reply->status == 200 && reply->body.size() >= 1024);
+      const bool varies = compressible && std::string_view(name) == "Vary";
       EXPECT_EQ(reply->header(name), varies ? value + ", Accept-Encoding" : value) << name;
       crossOrigin += fieldCount(*reply, name) > 0 && std::string_view(name).starts_with("Access");
     }

@@ -373,7 +373,7 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
   // Every state each article had: the first, then each that an update answered.
   std::mutex statesMu;
   std::map<std::string, std::set<std::string>> states;
-  for (const std::string& slug : slugs) states[slug].insert(compactJson(store->Get(slug).value()));
+  for (const std::string& slug : slugs) states[slug].insert(compactJson(store->Get(slug).value()) + "\n");
   Problems problems;
   std::atomic<bool> done{false};
 
@@ -387,10 +387,10 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
         if (!saved) return problems.add("update of " + slug + ": " + saved.error().message);
         {
           const std::lock_guard lock(statesMu);
-          states[slug].insert(compactJson(*saved));
+          states[slug].insert(compactJson(*saved) + "\n");
         }
         // Once answered, every read shows the change.
-        if (revisionIn(**answers->GetJson(slug)) < i) problems.add(slug + " answered, not seen");
+        if (revisionIn((*answers->GetJson(slug))->identity()) < i) problems.add(slug + " answered, not seen");
       }
     });
   }
@@ -408,13 +408,13 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
         for (const std::string& slug : slugs) {
           const auto text = answers->GetJson(slug);
           if (!text || !*text) return problems.add("no answer for " + slug);
-          check(slug, revisionIn(**text), "in the cached article");
-          mine[slug].insert(**text);
+          check(slug, revisionIn((*text)->identity()), "in the cached article");
+          mine[slug].insert((*text)->identity());
           check(slug, revisionIn(compactJson(store->Get(slug).value())), "in the store");
         }
-        const auto page = answers->ListJson(100, 0, "", "", {});
-        const auto items = itemsOf("{\"items\":" + **page + "}");
-        if (!items || items->size() != seed.size()) return problems.add("page: " + **page);
+        const auto page = answers->ListJson(100, 0, "", "", {}, {});
+        const auto items = itemsOf((*page)->identity());
+        if (!items || items->size() != seed.size()) return problems.add("page: " + (*page)->identity());
         for (const Content& c : *items) {
           if (edited.contains(c.Slug)) check(c.Slug, revisionIn(compactJson(c)), "in the page");
         }

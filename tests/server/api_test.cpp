@@ -134,7 +134,8 @@ TEST_F(Api, FailedSingleArticleReadsAre404ContentNotFound) {
   const HttpReply found = server->get("/api/content/%20BUILT-WITH-AI%09");
   EXPECT_EQ(found.status, 200);
   EXPECT_THAT(found.body, HasSubstr(R"("slug":"built-with-ai")"));
-  EXPECT_EQ(server->send("DELETE", "/api/content/built-with-ai", "", "").status, 405);
+  // Retiring needs an identity.
+  EXPECT_EQ(server->send("DELETE", "/api/content/built-with-ai", "", "").status, 401);
 }
 
 TEST_F(Api, ATokenIssuedOnOneConnectionIdentifiesOnAnother) {

@@ -1,6 +1,6 @@
 // The built front end as the executable serves it: every compressed form decodes to the identity
 // bytes, ranges come from the identity form, a repeat visit revalidates to 304, and the first
-// load's transfer with and without compression.
+// load's transfer (with the first page of articles) with and without compression.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -95,11 +95,13 @@ TEST_F(Compression, ARepeatVisitRevalidatesWithItsTag) {
 TEST_F(Compression, FirstLoadTransfersAFractionOfTheBytes) {
   std::size_t plain = get("/").body.size();
   std::size_t compressed = get("/", "Accept-Encoding: br, gzip\r\n").body.size();
-  for (const std::string& path : assetPaths()) {
+  std::vector<std::string> paths = assetPaths();
+  paths.push_back("/api/content");  // the list page's first page of articles
+  for (const std::string& path : paths) {
     plain += get(path).body.size();
     compressed += get(path, "Accept-Encoding: br, gzip\r\n").body.size();
   }
-  std::cout << "first load (document, script, style sheet): " << plain << " bytes plain, "
+  std::cout << "first load (document, script, style sheet, first page): " << plain << " bytes plain, "
             << compressed << " bytes with br, gzip (" << (100.0 * compressed / plain) << " %)\n";
   EXPECT_LE(compressed * 100, plain * 35);
 }

@@ -26,15 +26,16 @@ double sampleValue(const std::string& text, const std::string& series) {
 
 class Metrics : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start({}); }
+
+  void start(std::map<std::string, std::string> env) {
     ASSERT_FALSE(serverBinary().empty()) << "VEMRA_SERVER_BIN is not set";
     port = freePort();
     metricsPort = freePort();
-    server.emplace(serverBinary(),
-                   std::map<std::string, std::string>{
-                       {"VEMRA_HTTP_ADDR", "127.0.0.1:" + std::to_string(port)},
-                       {"VEMRA_METRICS_ADDR", "127.0.0.1:" + std::to_string(metricsPort)},
-                       {"VEMRA_DEMO_PASSWORD_ZADU", "zadu-pass"}});
+    env["VEMRA_HTTP_ADDR"] = "127.0.0.1:" + std::to_string(port);
+    env["VEMRA_METRICS_ADDR"] = "127.0.0.1:" + std::to_string(metricsPort);
+    env["VEMRA_DEMO_PASSWORD_ZADU"] = "zadu-pass";
+    server.emplace(serverBinary(), env);
     ASSERT_TRUE(
         server->waitFor("VEMRA metrics listening on 127.0.0.1:" + std::to_string(metricsPort)));
     for (int i = 0; i < 200 && !request(metricsPort, "GET", "/metrics"); ++i) usleep(20'000);
@@ -124,6 +125,52 @@ TEST_F(Metrics, CountersMoveWithRequests) {
   EXPECT_GE(sampleValue(after, "vemra_http_connections_open"), 1);
   // The metrics listener's own requests are not counted with the API's.
   EXPECT_EQ(after.find("/metrics"), std::string::npos);
+}
+
+// A server that mirrors its store to a content file in a folder of its own.
+class StoreMetricsWithFile : public Metrics {
+ protected:
+  void SetUp() override {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    start({{"VEMRA_CONTENT_FILE", (dir / "content.json").string()}});
+  }
+  void TearDown() override {
+    server.reset();
+    fs::remove_all(dir);
+  }
+
+  const fs::path dir =
+      fs::temp_directory_path() / ("vemra-metrics-store-" + std::to_string(getpid()));
+};
+
+TEST_F(StoreMetricsWithFile, ASaveMovesTheWritesAndTheRevisions) {
+  const std::string before = scrape();
+  EXPECT_EQ(sampleValue(before, "vemra_content_file_writes_total"), 1)
+      << "the seed, written at start";
+  EXPECT_EQ(sampleValue(before, "vemra_content_file_write_failures_total"), 0);
+  EXPECT_EQ(sampleValue(before, "vemra_content_articles"), 560);
+  EXPECT_EQ(sampleValue(before, "vemra_content_revisions"), 0);
+
+  const auto signedIn =
+      request(port, "POST", "/api/auth/sudo", "", R"({"username":"zadu","password":"zadu-pass"})");
+  std::smatch token;
+  ASSERT_TRUE(signedIn &&
+              std::regex_search(signedIn->body, token, std::regex(R"re("token":"([0-9a-f]+)")re")));
+  const std::string auth = "Authorization: Bearer " + token[1].str() + "\r\n";
+  const std::string edit = R"({"title":"Edited","body":"New body","status":"published"})";
+  ASSERT_EQ(request(port, "PUT", "/api/content/built-with-ai", auth, edit)->status, 200);
+  // Refused: neither a write nor a revision.
+  ASSERT_EQ(request(port, "PUT", "/api/content/built-with-ai", auth, R"({"title":""})")->status,
+            400);
+  ASSERT_EQ(request(port, "PUT", "/api/content/built-with-ai", auth, edit)->status, 200);
+
+  const std::string after = scrape();
+  EXPECT_EQ(sampleValue(after, "vemra_content_file_writes_total"), 3);
+  EXPECT_EQ(sampleValue(after, "vemra_content_file_write_seconds_count"), 3);
+  EXPECT_EQ(sampleValue(after, "vemra_content_file_write_failures_total"), 0);
+  EXPECT_EQ(sampleValue(after, "vemra_content_articles"), 560);
+  EXPECT_EQ(sampleValue(after, "vemra_content_revisions"), 2);
 }
 
 TEST_F(Metrics, OnlyGetOrHeadOnTheMetricsPath) {

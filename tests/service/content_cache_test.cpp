@@ -75,26 +75,34 @@ std::string expectedPage(const ContentService& store, const ListQuestion& q) {
   EXPECT_TRUE(page.has_value());
   std::string out;
   json::Writer w(out);
+  w.beginObject();
+  w.key("items");
   w.beginArray();
   for (const Content& c : page.value()) writeContent(w, c);
   w.endArray();
-  return out;
+  w.key("limit");
+  w.integer(q.limit);
+  w.key("offset");
+  w.integer(q.offset);
+  w.endObject();
+  return out + "\n";
 }
 
 // Every encoded answer against the encoding of the plain answers; called between updates.
 void expectAnswersMatch(const ContentService& store, const IEncodedContent& answers,
                         const std::string& when) {
   for (const ListQuestion& q : kQuestions) {
-    const auto text = answers.ListJson(q.limit, q.offset, q.category, q.status, q.badges);
+    const auto text = answers.ListJson(q.limit, q.offset, q.category, q.status, q.badges, {});
     ASSERT_TRUE(text.has_value() && *text) << when;
-    EXPECT_EQ(**text, expectedPage(store, q))
+    EXPECT_EQ((*text)->identity(), expectedPage(store, q))
         << when << ": limit " << q.limit << " offset " << q.offset << " category '" << q.category
         << "' status '" << q.status << "'";
   }
   for (const char* slug : {"alpha", "beta", "gamma", "delta", "epsilon", " GAMMA "}) {
     const auto text = answers.GetJson(slug);
     ASSERT_TRUE(text.has_value() && *text) << when << ": " << slug;
-    EXPECT_EQ(**text, compactJson(store.Get(slug).value())) << when << ": " << slug;
+    EXPECT_EQ((*text)->identity(), compactJson(store.Get(slug).value()) + "\n")
+        << when << ": " << slug;
   }
   for (const char* slug : {"missing", "Bad Slug", ""}) {
     const auto text = answers.GetJson(slug);
@@ -133,7 +141,7 @@ TEST(ContentCache, EncodedAnswersFollowEveryAcceptedUpdate) {
   EXPECT_FALSE(store.UpdateAs(edited(store, "alpha", "Not mine", {}, "draft"), "tux"));
   EXPECT_FALSE(store.Update(edited(store, "alpha", " ", {}, "draft")));
   expectAnswersMatch(store, *answers, "after refusals");
-  EXPECT_EQ(**answers->GetJson("alpha"), compactJson(store.Get("alpha").value()));
+  EXPECT_EQ((*answers->GetJson("alpha"))->identity(), compactJson(store.Get("alpha").value()) + "\n");
 
   // A failed file write keeps the change in memory: the answers must show it.
   fs.failWrites = 1;
@@ -164,8 +172,8 @@ TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
       int lastPage = -1;
       int lastArticle = -1;
       while (!done.load()) {
-        const int page = revision(**answers->ListJson(2, 0, "", "", {}));
-        const int one = revision(**answers->GetJson(r % 2 == 0 ? "delta" : " Delta"));
+        const int page = revision((*answers->ListJson(2, 0, "", "", {}, {}))->identity());
+        const int one = revision((*answers->GetJson(r % 2 == 0 ? "delta" : " Delta"))->identity());
         if (page < lastPage || one < lastArticle) ++faults;
         lastPage = page;
         lastArticle = one;
@@ -177,8 +185,8 @@ TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
       ++faults;
     }
     // Once an update has returned, every answer shows it.
-    if (revision(**answers->GetJson("delta")) != i) ++faults;
-    if (revision(**answers->ListJson(2, 0, "", "", {})) != i) ++faults;
+    if (revision((*answers->GetJson("delta"))->identity()) != i) ++faults;
+    if (revision((*answers->ListJson(2, 0, "", "", {}, {}))->identity()) != i) ++faults;
   }
   done = true;
   for (std::thread& t : readers) t.join();

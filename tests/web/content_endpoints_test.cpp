@@ -146,6 +146,29 @@ TEST_F(ContentEndpoints, ListPassesFiltersUnchanged) {
   EXPECT_EQ(onlyList().status, "Draft ");
 }
 
+TEST_F(ContentEndpoints, SearchQueriesAreCheckedBeforeTheStoreIsAsked) {
+  const struct {
+    std::string query;
+    unsigned status;
+    std::string body;
+    std::size_t lists;
+  } cases[] = {
+      {"q=a+b+c+d+e+f+g+h+i+j+k", 400, "{\"error\":\"invalid query\"}\n", 0},
+      {"q=" + std::string(201, 'x'), 400, "{\"error\":\"invalid query\"}\n", 0},
+      {"q=%20%20&limit=3", 200, "{\"items\":[],\"limit\":3,\"offset\":0}\n", 1},
+      {"q=", 200, "{\"items\":[],\"limit\":20,\"offset\":0}\n", 1},
+      // A store that cannot search says so rather than ignoring the words.
+      {"q=go", 500, "{\"error\":\"search unavailable\"}\n", 0},
+  };
+  for (const auto& c : cases) {
+    store->lists.clear();
+    const http::Response w = serve("GET", "/api/content", c.query);
+    EXPECT_EQ(w.result_int(), c.status) << c.query;
+    EXPECT_EQ(w.body(), c.body) << c.query;
+    EXPECT_EQ(store->lists.size(), c.lists) << c.query;
+  }
+}
+
 TEST_F(ContentEndpoints, RepliesCarryTheRecordsExactly) {
   store->items = {publishedArticle(), draftArticle()};
   store->categories = {Category{1, "devops", "DevOps"}, Category{2, "go", "Go"}};
@@ -174,11 +197,16 @@ TEST_F(ContentEndpoints, RepliesCarryTheRecordsExactly) {
   EXPECT_EQ(serve("GET", "/api/content/badges").body(), "{\"items\":[]}\n");
 }
 
+// POST on the list and DELETE on an article are the author's endpoints (content_authoring_test).
 TEST_F(ContentEndpoints, OnlyGetIsAllowed) {
-  const Strings paths = {"/api/content", "/api/content/categories", "/api/content/badges",
-                         "/api/content/go-intro"};
-  for (const std::string& path : paths) {
-    for (const char* method : {"HEAD", "POST", "get", "DELETE", "PATCH"}) {
+  const std::pair<std::string, Strings> cases[] = {
+      {"/api/content", {"HEAD", "get", "DELETE", "PATCH"}},
+      {"/api/content/categories", {"HEAD", "POST", "get", "DELETE", "PATCH"}},
+      {"/api/content/badges", {"HEAD", "POST", "get", "DELETE", "PATCH"}},
+      {"/api/content/go-intro", {"HEAD", "POST", "get", "PATCH"}},
+  };
+  for (const auto& [path, methods] : cases) {
+    for (const std::string& method : methods) {
       const http::Response w = serve(method, path);
       EXPECT_EQ(w.result_int(), 405u) << method << " " << path;
       EXPECT_EQ(field(w, "Content-Type"), "application/json") << method << " " << path;

@@ -15,7 +15,7 @@ using testing_web::field;
 using testing_web::request;
 
 constexpr const char* kOrigin = "https://app.example";
-constexpr const char* kMethods = "GET, POST, PUT, OPTIONS";
+constexpr const char* kMethods = "GET, POST, PUT, DELETE, OPTIONS";
 
 void expectCrossOriginHeaders(const http::Response& w, const std::string& allowedHeaders,
                               const std::string& label) {
@@ -23,6 +23,7 @@ void expectCrossOriginHeaders(const http::Response& w, const std::string& allowe
   EXPECT_EQ(field(w, "Vary"), "Origin") << label;
   EXPECT_EQ(field(w, "Access-Control-Allow-Headers"), allowedHeaders) << label;
   EXPECT_EQ(field(w, "Access-Control-Allow-Methods"), kMethods) << label;
+  EXPECT_EQ(field(w, "Access-Control-Expose-Headers"), "ETag, Location") << label;
   EXPECT_EQ(w.count("Access-Control-Allow-Credentials"), 0u) << label;
   EXPECT_EQ(w.count("Access-Control-Max-Age"), 0u) << label;
 }
@@ -32,14 +33,14 @@ TEST(CorsLayer, AllowedHeadersNameTheSingleSignOnHeaderUnlessItIsAuthorization) 
     std::string ssoHeader;
     std::string want;
   } cases[] = {
-      {"X-SSO-Token", "Content-Type, Authorization, X-SSO-Token"},
-      {"x-proxy-user", "Content-Type, Authorization, x-proxy-user"},
-      {"", "Content-Type, Authorization"},
-      {"Authorization", "Content-Type, Authorization"},
-      {"authorization", "Content-Type, Authorization"},
-      {"AUTHORIZATION", "Content-Type, Authorization"},
-      {"aUtHoRiZaTiOn", "Content-Type, Authorization"},
-      {"Authorization2", "Content-Type, Authorization, Authorization2"},
+      {"X-SSO-Token", "Content-Type, Authorization, If-Match, X-SSO-Token"},
+      {"x-proxy-user", "Content-Type, Authorization, If-Match, x-proxy-user"},
+      {"", "Content-Type, Authorization, If-Match"},
+      {"Authorization", "Content-Type, Authorization, If-Match"},
+      {"authorization", "Content-Type, Authorization, If-Match"},
+      {"AUTHORIZATION", "Content-Type, Authorization, If-Match"},
+      {"aUtHoRiZaTiOn", "Content-Type, Authorization, If-Match"},
+      {"Authorization2", "Content-Type, Authorization, If-Match, Authorization2"},
   };
   for (const auto& c : cases) {
     const CorsLayer layer =
@@ -48,7 +49,7 @@ TEST(CorsLayer, AllowedHeadersNameTheSingleSignOnHeaderUnlessItIsAuthorization) 
   }
 }
 
-TEST(CorsLayer, PassesOtherMethodsOnWithTheFourHeaders) {
+TEST(CorsLayer, PassesOtherMethodsOnWithTheFiveHeaders) {
   int runs = 0;
   const CorsLayer layer = cors(
       [&](const http::Request&, http::Response& w) {
@@ -64,7 +65,7 @@ TEST(CorsLayer, PassesOtherMethodsOnWithTheFourHeaders) {
     layer.serve(request(method, "/x", "", {{"Origin", "https://evil.example"}}), w);
     EXPECT_EQ(w.body(), "next") << method;
     EXPECT_EQ(w.count("Vary"), 1u) << method;
-    expectCrossOriginHeaders(w, "Content-Type, Authorization, X-SSO-Token", method);
+    expectCrossOriginHeaders(w, "Content-Type, Authorization, If-Match, X-SSO-Token", method);
   }
   EXPECT_EQ(runs, 5);
 }
@@ -88,7 +89,7 @@ TEST(CorsLayer, OptionsIsAnsweredBeforeAnyEndpoint) {
     EXPECT_EQ(w.result_int(), 204u) << path;
     EXPECT_EQ(w.body(), "") << path;
     EXPECT_EQ(w.count("Content-Type"), 0u) << path;
-    expectCrossOriginHeaders(w, "Content-Type, Authorization, X-SSO-Token", path);
+    expectCrossOriginHeaders(w, "Content-Type, Authorization, If-Match, X-SSO-Token", path);
   }
   EXPECT_EQ(store->calls, 0);
   EXPECT_EQ(sso->asked, 0);
@@ -100,7 +101,7 @@ TEST(CorsLayer, RootUsesTheVerifiersHeaderName) {
       testing_web::handlerOver(store, std::make_shared<testing_web::FakeVerifier>("authorization"));
   const http::Response w = testing_web::serve(*handler.Routes(kOrigin), request("GET", "/health"));
   EXPECT_EQ(w.result_int(), 200u);
-  expectCrossOriginHeaders(w, "Content-Type, Authorization", "sso header authorization");
+  expectCrossOriginHeaders(w, "Content-Type, Authorization, If-Match", "sso header authorization");
 }
 
 }  // namespace

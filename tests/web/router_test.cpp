@@ -217,7 +217,7 @@ TEST_F(HandlerRoutes, AsteriskTargetIsRefusedAfterTheCrossOriginLayer) {
   EXPECT_EQ(field(w, "Vary"), "Origin");
 }
 
-TEST_F(HandlerRoutes, ReadsBodyOnlyForAnIdentifiedEditAndADemoSignIn) {
+TEST_F(HandlerRoutes, ReadsBodyOnlyForAnIdentifiedCreationOrEditAndADemoSignIn) {
   const testing_web::Fields bearer = {{"Authorization", "Bearer " + token}};
   const testing_web::Fields viaSso = {{"X-Test-Identity", "1"}};
   const testing_web::Fields unknown = {{"Authorization", "Bearer 00"}};
@@ -237,6 +237,11 @@ TEST_F(HandlerRoutes, ReadsBodyOnlyForAnIdentifiedEditAndADemoSignIn) {
       {"edit with an unknown token", true, "PUT", "/api/content/go-intro", unknown, false},
       {"GET of an article", true, "GET", "/api/content/go-intro", bearer, false},
       {"PUT on the list", true, "PUT", "/api/content", bearer, false},
+      {"creation by demo user", true, "POST", "/api/content", bearer, true},
+      {"creation by sso user", false, "POST", "/api/content", viaSso, true},
+      {"creation without identity", true, "POST", "/api/content", {}, false},
+      {"creation with an unknown token", true, "POST", "/api/content", unknown, false},
+      {"DELETE of an article", true, "DELETE", "/api/content/go-intro", bearer, false},
       {"PUT on categories", true, "PUT", "/api/content/categories", bearer, false},
       {"PUT on a path that redirects", true, "PUT", "/api/content//go-intro", bearer, false},
       {"PUT on a dotted path", true, "PUT", "/api/content/./go-intro", bearer, false},

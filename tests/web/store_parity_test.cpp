@@ -123,6 +123,12 @@ const std::vector<Case> kCases = {
       {"PUT", "/api/content/same-time", "zadu", R"({"title":"Two","body":"B","status":"published"})",
        200},
       {"GET", "/api/content?limit=3", "", "", 200}}},
+    {"SearchFollowsEdits",
+     {{"GET", "/api/content?q=twin", "", "", 200},
+      {"GET", "/api/content?q=GO&status=draft", "", "", 200},
+      {"PUT", "/api/content/rust-intro", "tux", kEdit, 200},
+      {"GET", "/api/content?q=new", "", "", 200},
+      {"GET", "/api/content?q=rust", "", "", 200}}},
 };
 
 // Times the stores stamp now, which differ between two runs: every one of this year, as written.

@@ -3,6 +3,9 @@ import { Navigate, Route, Routes } from 'react-router';
 import { ProtectedPage } from '../features/auth/ProtectedPage';
 import { ContentDetailPage } from '../features/content/ContentDetailPage';
 import { ContentListPage } from '../features/content/ContentListPage';
+import { NewArticlePage } from '../features/content/NewArticlePage';
+import { RevisionHistoryPage } from '../features/content/RevisionHistoryPage';
+import { RevisionPage } from '../features/content/RevisionPage';
 import { PageShell } from './PageShell';
 import { usePageScroll } from './usePageScroll';
 
@@ -25,6 +28,10 @@ export function AppRoutes() {
       <Route path="/test" element={page('protected', <ProtectedPage />)} />
       <Route path="/content" element={page('list', <ContentListPage />)} />
       <Route path="/content/:id" element={page('detail', <ContentDetailPage />)} />
+      <Route path="/content/:id/history" element={page('history', <RevisionHistoryPage />)} />
+      <Route path="/content/:id/history/:revision" element={page('revision', <RevisionPage />)} />
+      {/* Outside /content/, where "new" would be taken for an article's slug. */}
+      <Route path="/write" element={page('write', <NewArticlePage />)} />
       <Route path="*" element={toList} />
     </Routes>
   );

@@ -48,10 +48,10 @@ describe('page shell header', () => {
     ['demo profile, signed in', {
       'GET /api/auth/session': () => json({ authenticated: true, canEdit: true, username: 'tux' }),
       'GET /api/auth/users': demoUsers,
-    }, ['tux · sudo', '?', 'logout', '☀ Light']],
+    }, ['New article', 'tux · sudo', '?', 'logout', '☀ Light']],
     ['single sign-on without a user name', {
       'GET /api/auth/session': () => json({ authenticated: true, canEdit: true }),
-    }, ['Owner · sudo', '?', '☀ Light']],
+    }, ['New article', 'Owner · sudo', '?', '☀ Light']],
     ['a failed session check', { 'GET /api/auth/session': () => text('', 500), 'GET /api/auth/users': demoUsers },
       ['Anonymous · read-only', '?', 'sudo', '☀ Light']],
   ] as const)('%s', async (_name, handlers, expected) => {
@@ -117,7 +117,7 @@ describe('page shell header', () => {
     await user.clear(within(dialog).getByLabelText('Password'));
     await user.type(within(dialog).getByLabelText('Password'), 'pw{Enter}');
     await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
-    expect(actions()).toEqual(['tux · sudo', '?', 'logout', '☀ Light']);
+    expect(actions()).toEqual(['New article', 'tux · sudo', '?', 'logout', '☀ Light']);
     // "logout" took the place of "sudo", and the focus with it.
     expect(screen.getByRole('button', { name: 'logout' })).toHaveFocus();
     expect(sessionStorage.getItem('vemra-demo-token')).toBe('f'.repeat(48));

@@ -10,7 +10,7 @@ import { useTheme } from './useTheme';
 /** The frame of every page: brand, sign-in controls, theme switch, demo panel and dialog. */
 export function PageShell({ children }: { children: ReactNode }) {
   const [theme, toggleTheme] = useTheme();
-  const { sudo, signOut } = useAuth();
+  const { sudo, signOut, canEdit } = useAuth();
   const [demoUsers, setDemoUsers] = useState<DemoUser[]>([]);
   const [panelOpen, setPanelOpen] = useState(false);
   const [sudoOpen, setSudoOpen] = useState(false);
@@ -59,6 +59,11 @@ export function PageShell({ children }: { children: ReactNode }) {
           <small>linux · go · java · ideas</small>
         </Link>
         <div className="header-actions">
+          {canEdit && (
+            <Link to="/write" className="primary-button new-article-link">
+              New article
+            </Link>
+          )}
           <SessionControls
             hasDemoUsers={demoUsers.length > 0}
             demoUsersShown={panelShown}

@@ -3,6 +3,8 @@ import { fakeApi, json, text } from '../testing/fakeApi';
 import {
   apiUrl,
   contentRequest,
+  createContentItem,
+  deleteContentItem,
   fetchBadges,
   fetchCategories,
   fetchContentItem,
@@ -51,6 +53,14 @@ describe('requests', () => {
     ['saveContentItem', () => saveContentItem('go-notes', draft), 'PUT', '/api/content/go-notes', 'include',
       { Accept: 'application/json', Authorization: 'Bearer tok', 'Content-Type': 'application/json' },
       '{"title":"T","summary":"S","body":"B","status":"review","badges":["go"]}'],
+    ['saveContentItem with a tag', () => saveContentItem('go-notes', draft, '"v1"'), 'PUT', '/api/content/go-notes', 'include',
+      { Accept: 'application/json', Authorization: 'Bearer tok', 'Content-Type': 'application/json', 'If-Match': '"v1"' },
+      '{"title":"T","summary":"S","body":"B","status":"review","badges":["go"]}'],
+    ['createContentItem', () => createContentItem(draft), 'POST', '/api/content', 'include',
+      { Accept: 'application/json', Authorization: 'Bearer tok', 'Content-Type': 'application/json' },
+      '{"title":"T","summary":"S","body":"B","status":"review","badges":["go"]}'],
+    ['deleteContentItem', () => deleteContentItem('go-notes', '"v1"'), 'DELETE', '/api/content/go-notes', 'include',
+      { Accept: 'application/json', Authorization: 'Bearer tok', 'If-Match': '"v1"' }, undefined],
   ];
 
   it.each(operations)('%s', async (_name, call, method, url, credentials, headers, body) => {
@@ -63,6 +73,15 @@ describe('requests', () => {
     expect(init?.credentials).toBe(credentials);
     expect(init?.headers).toEqual(headers);
     expect(init?.body).toBe(body);
+  });
+
+  it('an article keeps the entity tag of its reply', async () => {
+    fakeApi({
+      'GET /api/content/a': () => new Response('{"slug":"a"}', { headers: { ETag: '"abc"' } }),
+      'GET /api/content/b': () => json({ slug: 'b' }),
+    });
+    expect((await fetchContentItem('a')).etag).toBe('"abc"');
+    expect((await fetchContentItem('b')).etag).toBeUndefined();
   });
 
   it('sends no Authorization when no token is stored', async () => {

@@ -10,12 +10,16 @@ import {
   toCategoryEntry,
   toContentItem,
   toContentPage,
+  toRevision,
+  toRevisionPage,
   type BadgeEntry,
   type CategoryEntry,
   type ContentDraft,
   type ContentItem,
   type ContentPage,
   type JsonRecord,
+  type Revision,
+  type RevisionPage,
 } from './content';
 import { ApiError } from './errors';
 import { readDemoToken } from './storage';
@@ -121,11 +125,15 @@ export async function fetchSession(): Promise<SessionState | null> {
   });
 }
 
-/** A request below "/api/content"; the reply's body text is the message of a refusal. */
-export async function contentRequest(
+/**
+ * A request below "/api/content", whose reply `read` takes once it is known to be accepted; the
+ * reply's body text is the message of a refusal.
+ */
+async function contentExchange<T>(
   suffix: string,
-  options: ContentRequestOptions = {},
-): Promise<unknown> {
+  options: ContentRequestOptions,
+  read: (response: Response) => Promise<T>,
+): Promise<T> {
   const headers: Record<string, string> = { ...acceptJson, ...authHeaders() };
   if (options.body !== undefined) headers['Content-Type'] = 'application/json';
   Object.assign(headers, options.headers);
@@ -134,18 +142,39 @@ export async function contentRequest(
     if (response.status === 401) throw await refusal(response, () => 'Your SSO session is required to edit content.');
     // Any other refusal: its body text as received is the message.
     if (!response.ok) throw await refusal(response, (body) => body || 'Unable to load content.');
-    return response.json();
+    return read(response);
   });
 }
 
-/** One page of the list from `cursor` on; the server's page size applies. */
+/** A request below "/api/content" answered with JSON. */
+export async function contentRequest(suffix: string, options: ContentRequestOptions = {}): Promise<unknown> {
+  return contentExchange(suffix, options, (response) => response.json());
+}
+
+/** A request answered with one article, which keeps the reply's entity tag. */
+async function articleRequest(suffix: string, options: ContentRequestOptions = {}): Promise<ContentItem> {
+  return contentExchange(suffix, options, async (response) => {
+    const item = toContentItem(await response.json());
+    const etag = response.headers.get('ETag');
+    return etag ? { ...item, etag } : item;
+  });
+}
+
+/** The condition that the article is still the version the editor opened, when its tag is known. */
+function unchangedSince(etag: string | undefined): Record<string, string> {
+  return etag ? { 'If-Match': etag } : {};
+}
+
+/** One page of the list from `cursor` on; the server's page size applies. A search of blanks searches nothing. */
 export async function fetchContentPage(
   cursor: string | undefined,
   category: string,
   status: string,
   badges: readonly string[],
+  search = '',
 ): Promise<ContentPage> {
   const params = new URLSearchParams();
+  if (search.trim()) params.append('q', search);
   if (cursor !== undefined) params.append('offset', cursor);
   if (category) params.append('category', category);
   if (status) params.append('status', status);
@@ -163,15 +192,44 @@ export async function fetchBadges(): Promise<BadgeEntry[]> {
 }
 
 export async function fetchContentItem(id: string): Promise<ContentItem> {
-  return toContentItem(await contentRequest(`/${encodeURIComponent(id)}`));
+  return articleRequest(`/${encodeURIComponent(id)}`);
 }
 
-export async function saveContentItem(id: string, draft: ContentDraft): Promise<ContentItem> {
-  const reply = await contentRequest(`/${encodeURIComponent(id)}`, {
+/**
+ * Saves `body` over the article. With `etag` the server refuses (412) when the article changed
+ * since that version; without, the save goes over whatever is there.
+ */
+export async function saveContentItem(id: string, body: ContentDraft, etag?: string): Promise<ContentItem> {
+  return articleRequest(`/${encodeURIComponent(id)}`, {
     method: 'PUT',
-    body: JSON.stringify(draft),
+    headers: unchangedSince(etag),
+    body: JSON.stringify(body),
   });
-  return toContentItem(reply);
+}
+
+/** Writes a new article; the server makes its slug from the title. */
+export async function createContentItem(draft: ContentDraft): Promise<ContentItem> {
+  return articleRequest('', { method: 'POST', body: JSON.stringify(draft) });
+}
+
+/** Retires the article, refused (412) when it changed since the version `etag` names. */
+export async function deleteContentItem(id: string, etag?: string): Promise<void> {
+  await contentExchange(`/${encodeURIComponent(id)}`, { method: 'DELETE', headers: unchangedSince(etag) }, async () => undefined);
+}
+
+/** Whether a save or delete was refused because the article changed since it was opened. */
+export function changedMeanwhile(failure: unknown): boolean {
+  return failure instanceof ApiError && failure.kind === 'refused' && failure.status === 412;
+}
+
+/** One page of the article's history from `cursor` on, newest first. */
+export async function fetchRevisionPage(id: string, cursor: string | undefined): Promise<RevisionPage> {
+  const query = cursor === undefined ? '' : `?${new URLSearchParams({ offset: cursor }).toString()}`;
+  return toRevisionPage(await contentRequest(`/${encodeURIComponent(id)}/revisions${query}`), cursor);
+}
+
+export async function fetchRevision(id: string, revision: string): Promise<Revision> {
+  return toRevision(await contentRequest(`/${encodeURIComponent(id)}/revisions/${encodeURIComponent(revision)}`));
 }
 
 /** The sign-in address that brings the browser back to the current page through "rd". */

@@ -16,6 +16,8 @@ export interface ContentItem {
   updatedAt?: string;
   author?: string;
   publishedAt?: string;
+  /** The version's entity tag, sent back with a save or delete so that a change meanwhile is caught. */
+  etag?: string;
 }
 
 /** The editable part of an article, in the member order the save request sends. */
@@ -110,10 +112,70 @@ export function toContentPage(reply: unknown, cursor?: string): ContentPage {
   if (Array.isArray(reply)) return { items: reply.map((entry) => toContentItem(entry)) };
   const record = asRecord(reply);
   const items = list(first(record, ['items', 'content', 'data'])).map((entry) => toContentItem(entry));
+  return { ...record, items, nextCursor: nextCursorOf(record, items.length, cursor) };
+}
+
+function nextCursorOf(record: JsonRecord, arrived: number, cursor?: string): string | undefined {
   const offset = Number(first(record, ['offset']) ?? cursor ?? 0);
   const pageSize = Number(first(record, ['limit']) ?? defaultPageSize);
-  const nextCursor = items.length >= pageSize ? String(offset + items.length) : undefined;
-  return { ...record, items, nextCursor };
+  return arrived >= pageSize ? String(offset + arrived) : undefined;
+}
+
+/** One entry of an article's history. */
+export interface RevisionEntry {
+  revision: number;
+  operation: string;
+  createdAt: string;
+  title: string;
+  status: string;
+}
+
+/** One page of an article's history, newest first, read as the list's pages are. */
+export interface RevisionPage {
+  items: RevisionEntry[];
+  nextCursor?: string;
+}
+
+/** One revision in full: the article as that save left it. */
+export interface Revision {
+  revision: number;
+  createdAt: string;
+  content: ContentItem;
+}
+
+function toRevisionEntry(reply: unknown): RevisionEntry {
+  const record = asRecord(reply);
+  return {
+    revision: Number(record.revision ?? 0),
+    operation: text(record, 'operation') ?? '',
+    createdAt: text(record, 'createdAt') ?? '',
+    title: text(record, 'title') ?? '',
+    status: text(record, 'status') ?? '',
+  };
+}
+
+export function toRevisionPage(reply: unknown, cursor?: string): RevisionPage {
+  const record = asRecord(reply);
+  const items = list(record.items).map(toRevisionEntry);
+  return { items, nextCursor: nextCursorOf(record, items.length, cursor) };
+}
+
+export function toRevision(reply: unknown): Revision {
+  const record = asRecord(reply);
+  return {
+    revision: Number(record.revision ?? 0),
+    createdAt: text(record, 'createdAt') ?? '',
+    content: toContentItem(record.content),
+  };
+}
+
+/**
+ * The body of a save: the draft, and the article's publication time while it stays published,
+ * so that fixing a typo neither re-dates the article nor moves it to the top of the list.
+ */
+export function saveBodyOf(draft: ContentDraft, item: ContentItem): ContentDraft & { publishedAt?: string } {
+  const staysPublished = draft.status === 'published' && item.status === 'published';
+  return staysPublished && item.publishedAt ? { ...draft, publishedAt: item.publishedAt } : draft;
 }
 
 export function draftOf(item: ContentItem): ContentDraft {

@@ -18,6 +18,8 @@ const serverMessages: Record<string, string> = {
   'you can only edit your own content': 'The article was not saved: you can only edit your own articles.',
   'content too large': 'The article was not saved: it is too long.',
   'request body too large': 'The article was not saved: it is too long.',
+  'slug already exists': 'The article was not saved: another article already has that address.',
+  'content changed': 'Someone changed this article meanwhile.',
   'store unavailable': 'The articles cannot be reached just now. Please try again in a moment.',
 };
 

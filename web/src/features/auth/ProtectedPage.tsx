@@ -1,7 +1,9 @@
 import { Link } from 'react-router';
+import { useDocumentTitle } from '../../lib/useDocumentTitle';
 
 /** What an owner session reaches; it makes no request and shows everyone the same. */
 export function ProtectedPage() {
+  useDocumentTitle();
   return (
     <div className="card protected-card">
       <p className="eyebrow">Owner session</p>

@@ -1,10 +1,11 @@
-import { screen, waitFor, within } from '@testing-library/react';
+import { cleanup, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { Link, Route, Routes } from 'react-router';
 import { useState, type ReactNode } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { AuthContext, type AuthState } from '../../lib/auth';
 import { deferred, fakeApi, type Deferred, json, text, type Handler } from '../../testing/fakeApi';
+import { siteTitle } from '../../lib/useDocumentTitle';
 import { renderInRouter } from '../../testing/router';
 import { ContentDetailPage } from './ContentDetailPage';
 
@@ -83,11 +84,21 @@ describe('detail page reading view', () => {
       'Summary a',
       `by zadu · published ${new Date('2024-05-01T10:00:00Z').toLocaleDateString()}`,
       'linux',
-      'Edit',
+      'EditDelete',
     ]);
     // Line breaks and markup reach the page as text.
     expect(document.querySelector('.body-copy')?.textContent).toBe('First paragraph.\n\nSecond <b>paragraph</b>.');
     expect(document.querySelector('.body-copy b')).toBeNull();
+  });
+
+  it("titles the document with the article's title once it is loaded, and with the site's when it cannot be", async () => {
+    renderDetail({ 'GET /api/content/a': () => json(article('a')) });
+    await screen.findByRole('heading', { name: 'Title a' });
+    expect(document.title).toBe('Title a');
+    cleanup();
+    renderDetail({ 'GET /api/content/a': () => text('{"error":"content not found"}\n', 404) });
+    await screen.findByRole('heading', { name: 'Article not found' });
+    expect(document.title).toBe(siteTitle);
   });
 
   it.each([
@@ -231,6 +242,95 @@ describe('editor', () => {
     save.resolve(json(article('a', { title: 'Saved a' })));
     await new Promise((done) => setTimeout(done, 0));
     expect(field('Title')).toHaveValue('Title b');
+  });
+});
+
+/** An article reply carrying the version's entity tag. */
+const tagged = (body: unknown, etag: string) =>
+  new Response(JSON.stringify(body), { headers: { 'Content-Type': 'application/json', ETag: etag } });
+
+describe('versions, publication dates and deleting', () => {
+  it('a save sends the tag it opened and keeps the publication date of an article that stays published', async () => {
+    const published = article('a', { publishedAt: '2024-05-01T10:00:00+02:00' });
+    const saves: Array<{ ifMatch: string | null; body: Record<string, unknown> }> = [];
+    const { user } = renderDetail({
+      'GET /api/content/a': () => tagged(published, '"v1"'),
+      'PUT /api/content/a': async (request) => {
+        const body = await request.json();
+        saves.push({ ifMatch: request.headers.get('If-Match'), body });
+        return tagged({ ...published, ...body }, `"v${saves.length + 1}"`);
+      },
+    });
+    await user.click(await screen.findByRole('button', { name: 'Edit' }));
+    await user.type(field('Body'), ' Typo fixed.');
+    await user.click(screen.getByRole('button', { name: 'Save changes' }));
+    await screen.findByRole('button', { name: 'Edit' });
+    expect(saves[0].ifMatch).toBe('"v1"');
+    expect(saves[0].body).toMatchObject({ status: 'published', publishedAt: '2024-05-01T10:00:00+02:00' });
+
+    // The next save names the version the last one made; unpublishing sends no date.
+    await user.click(screen.getByRole('button', { name: 'Edit' }));
+    await user.selectOptions(field('Status'), 'draft');
+    await user.click(screen.getByRole('button', { name: 'Save changes' }));
+    await screen.findByRole('button', { name: 'Edit' });
+    expect(saves[1].ifMatch).toBe('"v2"');
+    expect(saves[1].body).not.toHaveProperty('publishedAt');
+  });
+
+  it.each([
+    ['shows the current version', 'Show the current version', 'Changed elsewhere', 1],
+    ['saves over it', 'Save mine over it', 'Mine', 2],
+  ])('a save refused because the article changed meanwhile keeps the text and %s', async (_name, choice, shownTitle, puts) => {
+    let version = 1;
+    const { api, user } = renderDetail({
+      'GET /api/content/a': () => tagged(article('a', version === 1 ? {} : { title: 'Changed elsewhere' }), `"v${version}"`),
+      'PUT /api/content/a': async (request) => {
+        if (request.headers.get('If-Match') === '"v1"') {
+          version = 2;
+          return json({ error: 'content changed' }, 412);
+        }
+        return tagged({ ...article('a'), ...(await request.json()) }, '"v3"');
+      },
+    });
+    await user.click(await screen.findByRole('button', { name: 'Edit' }));
+    await user.clear(field('Title'));
+    await user.type(field('Title'), 'Mine');
+    await user.click(screen.getByRole('button', { name: 'Save changes' }));
+    const notice = await screen.findByRole('alert');
+    expect(notice).toHaveTextContent('Someone changed this article while you were editing it.');
+    expect(notice).toHaveFocus();
+    expect(field('Title')).toHaveValue('Mine');
+
+    await user.click(within(notice).getByRole('button', { name: choice }));
+    expect(await screen.findByRole('heading', { name: shownTitle, level: 1 })).toBeInTheDocument();
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    const saves = api.to('/api/content/a').filter((request) => request.method === 'PUT');
+    expect(saves).toHaveLength(puts);
+    if (puts === 2) expect(saves[1].headers.get('If-Match')).toBeNull();
+  });
+
+  it('Delete asks with the article\'s title, sends the tag it shows and returns to the list', async () => {
+    const { api, router, user } = renderDetail({
+      'GET /api/content/a': () => tagged(article('a'), '"v1"'),
+      'DELETE /api/content/a': () => new Response(null, { status: 204 }),
+    });
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValueOnce(false).mockReturnValueOnce(true);
+    await user.click(await screen.findByRole('button', { name: 'Delete' }));
+    expect(confirm).toHaveBeenLastCalledWith('Delete the article "Title a"? It disappears from the list.');
+    expect(api.to('/api/content/a').filter((request) => request.method === 'DELETE')).toHaveLength(0);
+
+    await user.click(screen.getByRole('button', { name: 'Delete' }));
+    expect(await screen.findByText('the list')).toBeInTheDocument();
+    expect(router.state.location.pathname).toBe('/content');
+    const [removal] = api.to('/api/content/a').filter((request) => request.method === 'DELETE');
+    expect(removal.headers.get('If-Match')).toBe('"v1"');
+    confirm.mockRestore();
+  });
+
+  it('only the author sees Delete', async () => {
+    renderDetail({ 'GET /api/content/a': () => json(article('a')) }, { canEdit: true, username: 'tux' });
+    await screen.findByRole('heading', { name: 'Title a' });
+    expect(screen.queryByRole('button', { name: 'Delete' })).not.toBeInTheDocument();
   });
 });
 

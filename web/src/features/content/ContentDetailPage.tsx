@@ -1,9 +1,11 @@
 import { useRef, useState } from 'react';
-import { Link, useNavigationType, useParams } from 'react-router';
+import { Link, useNavigate, useNavigationType, useParams } from 'react-router';
 import { ErrorNotice } from '../../components/ErrorNotice';
 import { useAuth } from '../../lib/auth';
+import { useDocumentTitle } from '../../lib/useDocumentTitle';
 import type { Failure } from '../../lib/messages';
 import { useFocusOnMount } from '../../lib/useFocusOnMount';
+import { ChangedMeanwhile } from './ChangedMeanwhile';
 import { ContentEditor } from './ContentEditor';
 import { ReadingView, type ReadingFocus } from './ReadingView';
 import { useContentItem } from './useContentItem';
@@ -30,10 +32,12 @@ export function ContentDetailPage() {
   const { id = '' } = useParams();
   const auth = useAuth();
   const content = useContentItem(id);
+  const navigate = useNavigate();
   // Arriving from a link puts the focus on the article; a fresh page load leaves it to the browser.
   const arrived = useNavigationType() !== 'POP';
   const [readingFocus, setReadingFocus] = useState<ReadingFocus | undefined>(arrived ? 'heading' : undefined);
   useLeaveGuard(content.unsaved);
+  useDocumentTitle(content.item?.title);
 
   if (content.loading) {
     return (
@@ -47,12 +51,35 @@ export function ContentDetailPage() {
 
   return (
     <article className="detail-page">
-      <Link className="back-link" to="/content">
-        ← All content
-      </Link>
-      {content.failure && <ErrorNotice failure={content.failure} />}
+      <nav className="detail-links" aria-label="Article">
+        <Link className="back-link" to="/content">
+          ← All content
+        </Link>
+        {!content.editing && (
+          <Link className="back-link" to={`/content/${encodeURIComponent(id)}/history`}>
+            History
+          </Link>
+        )}
+      </nav>
+      {content.changed ? (
+        <ChangedMeanwhile
+          onShowCurrent={() => {
+            setReadingFocus('heading');
+            void content.showCurrent();
+          }}
+          onSaveOver={() => {
+            setReadingFocus('heading');
+            void content.saveOver();
+          }}
+          busy={content.saving}
+        />
+      ) : (
+        content.failure && <ErrorNotice failure={content.failure} />
+      )}
       {content.editing ? (
         <ContentEditor
+          heading="Edit article"
+          submitLabel="Save changes"
           draft={content.draft}
           onDraftChange={content.changeDraft}
           badgeOptions={content.badgeOptions}
@@ -73,6 +100,13 @@ export function ContentDetailPage() {
           item={item}
           editable={auth.canEdit && auth.username === item.author}
           onEdit={content.edit}
+          onDelete={() => {
+            if (!window.confirm(`Delete the article "${item.title}"? It disappears from the list.`)) return;
+            void content.remove().then((removed) => {
+              if (removed) navigate('/content');
+            });
+          }}
+          deleting={content.deleting}
           focus={readingFocus}
         />
       )}

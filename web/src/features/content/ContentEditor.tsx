@@ -4,6 +4,9 @@ import type { BadgeEntry, ContentDraft } from '../../lib/content';
 import { useFocusOnMount } from '../../lib/useFocusOnMount';
 
 interface ContentEditorProps {
+  /** The form's heading and its submit button's label. */
+  heading: string;
+  submitLabel: string;
   draft: ContentDraft;
   onDraftChange(change: Partial<ContentDraft>): void;
   badgeOptions: readonly BadgeEntry[];
@@ -15,8 +18,8 @@ interface ContentEditorProps {
 }
 
 /**
- * The edit form. It holds no state: the detail page keeps the draft and the badge field, so
- * that Cancel followed by Edit shows what was typed.
+ * The edit form, for an existing article and a new one. It holds no state: the page keeps the
+ * draft and the badge field, so that Cancel followed by Edit shows what was typed.
  */
 export function ContentEditor(props: ContentEditorProps) {
   const { draft, onDraftChange } = props;
@@ -29,7 +32,7 @@ export function ContentEditor(props: ContentEditorProps) {
   };
   return (
     <form className="editor" onSubmit={submit} aria-labelledby="editor-heading">
-      <h1 id="editor-heading">Edit article</h1>
+      <h1 id="editor-heading">{props.heading}</h1>
       <label>
         Title
         <input ref={titleField} dir="auto" value={draft.title} onChange={(event) => onDraftChange({ title: event.target.value })} />
@@ -65,7 +68,7 @@ export function ContentEditor(props: ContentEditorProps) {
       </label>
       <div className="actions">
         <button type="submit" className="primary-button" disabled={props.saving}>
-          {props.saving ? 'Saving…' : 'Save changes'}
+          {props.saving ? 'Saving…' : props.submitLabel}
         </button>
         <button type="button" className="secondary-button" onClick={props.onCancel}>
           Cancel

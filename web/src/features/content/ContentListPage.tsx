@@ -1,10 +1,13 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
+import { useSearchParams } from 'react-router';
 import { ErrorNotice } from '../../components/ErrorNotice';
 import { fetchBadges, fetchCategories } from '../../lib/api';
 import type { BadgeEntry, CategoryEntry } from '../../lib/content';
+import { useDocumentTitle } from '../../lib/useDocumentTitle';
 import { ContentCard } from './ContentCard';
 import { FilterBar } from './FilterBar';
-import { noFilters, type ListFilters } from './listFilters';
+import { filtersFromSearch, isFiltered, searchOfFilters, type ListFilters } from './listFilters';
+import { SearchField } from './SearchField';
 import { useContentList } from './useContentList';
 import { useKeepListPlace, useRestoredListPlace } from './useListPlace';
 
@@ -20,10 +23,14 @@ export function ContentListPage() {
   const restored = useRestoredListPlace();
   const [categories, setCategories] = useState<CategoryEntry[]>([]);
   const [badgeOptions, setBadgeOptions] = useState<BadgeEntry[]>([]);
-  const [filters, setFilters] = useState<ListFilters>(restored?.filters ?? noFilters);
+  // The filters live in the address, so that it can be shared and Back and Forward move between views.
+  const [params, setParams] = useSearchParams();
+  const search = params.toString();
+  const filters = useMemo(() => filtersFromSearch(new URLSearchParams(search)), [search]);
   const [badgeInput, setBadgeInput] = useState(restored?.badgeInput ?? '');
   const list = useContentList(filters, restored);
-  const cards = useKeepListPlace({ filters, badgeInput, items: list.items, cursor: list.cursor }, restored);
+  const cards = useKeepListPlace({ badgeInput, items: list.items, cursor: list.cursor }, restored);
+  useDocumentTitle();
 
   useEffect(() => {
     Promise.all([fetchCategories(), fetchBadges()]).then(
@@ -38,7 +45,9 @@ export function ContentListPage() {
 
   const empty = list.items.length === 0;
   const line = statusText(list.loading, list.failure !== undefined, list.cursor, empty);
-  const change = (patch: Partial<ListFilters>) => setFilters((current) => ({ ...current, ...patch }));
+  // A chosen filter is a view of its own; typing a search replaces the entry rather than adding one per pause.
+  const change = (patch: Partial<ListFilters>, replace = false) =>
+    setParams(searchOfFilters({ ...filters, ...patch }), { replace });
   // A first page that failed is reported above the list; a further one at its end, where the reader is.
   const failureAtEnd = list.failure !== undefined && !empty;
   return (
@@ -47,6 +56,12 @@ export function ContentListPage() {
         <h1 className="visually-hidden">All content</h1>
         <p className="eyebrow">$ cd ~/backlog &amp;&amp; ls</p>
       </div>
+      <SearchField value={filters.query} onSearch={(query) => change({ query }, true)} />
+      {filters.query.trim() && (
+        <p className="search-summary">
+          Results for <q>{filters.query.trim()}</q>
+        </p>
+      )}
       <FilterBar
         categories={categories}
         badgeOptions={badgeOptions}
@@ -60,12 +75,18 @@ export function ContentListPage() {
         onBadgeInputChange={setBadgeInput}
       />
       {list.failure && !failureAtEnd && <ErrorNotice failure={list.failure} onRetry={list.retry} busy={list.loading} />}
-      {!list.loading && !list.failure && empty && (
-        <div className="card empty-state">
-          <h2>No content yet</h2>
-          <p className="muted">There is nothing published here yet.</p>
-        </div>
-      )}
+      {!list.loading && !list.failure && empty &&
+        (isFiltered(filters) ? (
+          <div className="card empty-state">
+            <h2>No matches</h2>
+            <p className="muted">No article matches this search and these filters.</p>
+          </div>
+        ) : (
+          <div className="card empty-state">
+            <h2>No content yet</h2>
+            <p className="muted">There is nothing published here yet.</p>
+          </div>
+        ))}
       <div className="content-grid" ref={cards}>
         {/* Pages can overlap when the store re-sorts between requests, so slugs may repeat. */}
         {list.items.map((item, index) => (

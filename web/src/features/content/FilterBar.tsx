@@ -22,7 +22,7 @@ const statusOptions = [
   ['archived', 'Archived'],
 ] as const;
 
-/** The list's filters; the list page holds their state. */
+/** The list's filters; the list page keeps them in the address. */
 export function FilterBar(props: FilterBarProps) {
   return (
     <section className="filters" aria-label="Content filters">

@@ -1,11 +1,10 @@
-// Where the reader was on the list, per history entry, so that Back returns to the same filters,
-// cards and scroll position instead of the first page. Kept for the page load: a reload starts afresh.
+// Where the reader was on the list, per history entry, so that Back returns to the same cards and
+// scroll position instead of the first page (the filters are in the address). Kept for the page
+// load: a reload starts afresh.
 import { createContext, useContext, useState, type ReactNode } from 'react';
-import type { ListFilters } from './listFilters';
 import type { LoadedList } from './useContentList';
 
 export interface ListPlace extends LoadedList {
-  filters: ListFilters;
   badgeInput: string;
   scrollY: number;
   /** The card link that had the focus, found again by its address. */

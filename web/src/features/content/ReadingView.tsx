@@ -9,13 +9,16 @@ export type ReadingFocus = 'heading' | 'edit';
 
 interface ReadingViewProps {
   item: ContentItem;
-  /** Whether the Edit button shows; the owner rule itself is the server's. */
+  /** Whether the Edit and Delete buttons show; the owner rule itself is the server's. */
   editable: boolean;
   onEdit(): void;
+  onDelete(): void;
+  /** A delete is under way: its button waits. */
+  deleting?: boolean;
   focus?: ReadingFocus;
 }
 
-export function ReadingView({ item, editable, onEdit, focus }: ReadingViewProps) {
+export function ReadingView({ item, editable, onEdit, onDelete, deleting = false, focus }: ReadingViewProps) {
   const heading = useRef<HTMLHeadingElement>(null);
   const editButton = useRef<HTMLButtonElement>(null);
   useFocusOnMount(heading, focus === 'heading' || (focus === 'edit' && !editable));
@@ -33,9 +36,14 @@ export function ReadingView({ item, editable, onEdit, focus }: ReadingViewProps)
         <p className="muted">{byline(item)}</p>
         <BadgeList badges={item.badges} />
         {editable && (
-          <button ref={editButton} type="button" className="primary-button edit-button" onClick={onEdit}>
-            Edit
-          </button>
+          <div className="detail-actions">
+            <button ref={editButton} type="button" className="primary-button edit-button" onClick={onEdit}>
+              Edit
+            </button>
+            <button type="button" className="secondary-button" onClick={onDelete} disabled={deleting}>
+              {deleting ? 'Deleting…' : 'Delete'}
+            </button>
+          </div>
         )}
       </div>
       {/* Plain text: the body's markup is never interpreted. */}

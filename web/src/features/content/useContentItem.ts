@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { fetchBadges, fetchContentItem, saveContentItem } from '../../lib/api';
-import { draftOf, type BadgeEntry, type ContentDraft, type ContentItem } from '../../lib/content';
+import { changedMeanwhile, deleteContentItem, fetchBadges, fetchContentItem, saveContentItem } from '../../lib/api';
+import { draftOf, saveBodyOf, type BadgeEntry, type ContentDraft, type ContentItem } from '../../lib/content';
 import { describeFailure, type Failure } from '../../lib/messages';
 
 const emptyDraft: ContentDraft = { title: '', summary: '', body: '', status: '', badges: [] };
@@ -21,8 +21,20 @@ export interface ContentItemState {
   cancel(): void;
   changeDraft(change: Partial<ContentDraft>): void;
   setBadgeField(text: string): void;
-  /** Saves the draft; on success the saved article is shown and the editor closes. */
+  /**
+   * Saves the draft over the version that was opened; on success the saved article is shown and
+   * the editor closes. When the article changed meanwhile, the editor stays open with the draft.
+   */
   save(): Promise<void>;
+  /** The last save was refused because someone changed the article since it was opened. */
+  changed: boolean;
+  /** Drops the draft and shows the article as it is now. */
+  showCurrent(): Promise<void>;
+  /** Saves the draft over whatever the article is now. */
+  saveOver(): Promise<void>;
+  deleting: boolean;
+  /** Retires the shown version; true when it is gone. */
+  remove(): Promise<boolean>;
 }
 
 function sameDraft(a: ContentDraft, b: ContentDraft): boolean {
@@ -42,6 +54,8 @@ export function useContentItem(slug: string): ContentItemState {
   const [draft, setDraft] = useState<ContentDraft>(emptyDraft);
   const [saving, setSaving] = useState(false);
   const [badgeField, setBadgeField] = useState('');
+  const [changed, setChanged] = useState(false);
+  const [deleting, setDeleting] = useState(false);
   const shownSlug = useRef(slug);
 
   useEffect(() => {
@@ -49,6 +63,7 @@ export function useContentItem(slug: string): ContentItemState {
     shownSlug.current = slug;
     setLoading(true);
     setFailure(undefined);
+    setChanged(false);
     Promise.all([fetchContentItem(slug), fetchBadges()])
       .then(
         ([article, badges]) => {
@@ -71,22 +86,61 @@ export function useContentItem(slug: string): ContentItemState {
     };
   }, [slug]);
 
-  const save = useCallback(async () => {
-    const savedSlug = slug;
-    setSaving(true);
+  /** Saves the draft; `guarded`: only over the version that was opened. */
+  const saveDraft = useCallback(
+    async (guarded: boolean) => {
+      if (item === undefined) return;
+      const savedSlug = slug;
+      setSaving(true);
+      setFailure(undefined);
+      setChanged(false);
+      try {
+        const saved = await saveContentItem(savedSlug, saveBodyOf(draft, item), guarded ? item.etag : undefined);
+        if (shownSlug.current !== savedSlug) return;
+        setItem(saved);
+        setDraft(draftOf(saved));
+        setEditing(false);
+      } catch (caught) {
+        if (shownSlug.current !== savedSlug) return;
+        setChanged(changedMeanwhile(caught));
+        setFailure(describeFailure(caught, 'Unable to save changes.'));
+      } finally {
+        setSaving(false);
+      }
+    },
+    [slug, draft, item],
+  );
+
+  const showCurrent = useCallback(async () => {
+    const shown = slug;
     setFailure(undefined);
     try {
-      const saved = await saveContentItem(savedSlug, draft);
-      if (shownSlug.current !== savedSlug) return;
-      setItem(saved);
-      setDraft(draftOf(saved));
+      const current = await fetchContentItem(shown);
+      if (shownSlug.current !== shown) return;
+      setChanged(false);
+      setItem(current);
+      setDraft(draftOf(current));
+      setBadgeField('');
       setEditing(false);
     } catch (caught) {
-      if (shownSlug.current === savedSlug) setFailure(describeFailure(caught, 'Unable to save changes.'));
-    } finally {
-      setSaving(false);
+      if (shownSlug.current === shown) setFailure(describeFailure(caught, 'Unable to load content.'));
     }
-  }, [slug, draft]);
+  }, [slug]);
+
+  const remove = useCallback(async () => {
+    const removed = slug;
+    setDeleting(true);
+    setFailure(undefined);
+    try {
+      await deleteContentItem(removed, item?.etag);
+      return true;
+    } catch (caught) {
+      if (shownSlug.current === removed) setFailure(describeFailure(caught, 'Unable to delete the article.'));
+      return false;
+    } finally {
+      setDeleting(false);
+    }
+  }, [slug, item]);
 
   const changeDraft = useCallback(
     (change: Partial<ContentDraft>) => setDraft((current) => ({ ...current, ...change })),
@@ -107,9 +161,17 @@ export function useContentItem(slug: string): ContentItemState {
     badgeField,
     unsaved,
     edit: useCallback(() => setEditing(true), []),
-    cancel: useCallback(() => setEditing(false), []),
+    cancel: useCallback(() => {
+      setEditing(false);
+      setChanged(false);
+    }, []),
     changeDraft,
     setBadgeField,
-    save,
+    save: useCallback(() => saveDraft(true), [saveDraft]),
+    changed,
+    showCurrent,
+    saveOver: useCallback(() => saveDraft(false), [saveDraft]),
+    deleting,
+    remove,
   };
 }

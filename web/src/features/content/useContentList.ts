@@ -39,7 +39,7 @@ export function useContentList(filters: ListFilters, restored?: LoadedList): Con
   const generation = useRef(0);
   // The filters whose list is held: a restored list needs no reload for them.
   const heldKey = useRef<string | undefined>(restored === undefined ? undefined : filterKey(filters));
-  const { category, status, badges } = filters;
+  const { query, category, status, badges } = filters;
 
   const load = useCallback(
     async (append: boolean) => {
@@ -49,7 +49,7 @@ export function useContentList(filters: ListFilters, restored?: LoadedList): Con
       busy.current = true;
       setLoading(true);
       try {
-        const page = await fetchContentPage(append ? cursorRef.current : undefined, category, status, badges);
+        const page = await fetchContentPage(append ? cursorRef.current : undefined, category, status, badges, query);
         if (own !== generation.current) return;
         setItems((shown) => (append ? [...shown, ...page.items] : page.items));
         cursorRef.current = cursorOf(page);
@@ -65,7 +65,7 @@ export function useContentList(filters: ListFilters, restored?: LoadedList): Con
         }
       }
     },
-    [category, status, badges],
+    [query, category, status, badges],
   );
 
   const key = filterKey(filters);

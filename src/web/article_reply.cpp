@@ -1,0 +1,52 @@
+#include "web/article_reply.hpp"
+
+#include <boost/beast/http/field.hpp>
+
+#include "platform/preconditions.hpp"
+#include "service/content_json.hpp"
+#include "service/content_rules.hpp"
+#include "web/json_reply.hpp"
+
+namespace vemra {
+
+namespace beast = boost::beast::http;
+
+void articleReply(http::Response& w, unsigned status, const Content& c) {
+  jsonWrite(w, status, [&c](json::Writer& j) { writeContent(j, c); });
+  std::string_view body = w.body();
+  if (body.empty()) return;  // an article that cannot be encoded: no body and no tag
+  body.remove_suffix(1);     // the line feed after the value is not part of the article
+  w.set(beast::field::etag, articleTagOf(body));
+}
+
+void encodedArticleReply(const http::Request& r, http::Response& w, const http::CodedBody& body) {
+  jsonWriteCoded(r, w, body);
+  std::string_view json = body.identity();
+  json.remove_suffix(1);  // the line feed after the value is not part of the article
+  w.set(beast::field::etag, articleTagOf(json));
+}
+
+TagCondition changeCondition(const http::Request& r) {
+  if (r.header("If-Match").empty() && r.header("If-None-Match").empty()) return nullptr;
+  return [&message = r.message](std::string_view currentTag) {
+    return http::checkPreconditions(message, currentTag) != http::Precondition::Failed;
+  };
+}
+
+void authoringError(http::Response& w, const Error& e) {
+  if (e.message == kSlugTaken) return jsonError(w, 409, e.message);
+  if (e.message == kContentChanged) return jsonError(w, 412, e.message);
+  switch (e.kind) {
+    case ErrorKind::BadInput:
+      return jsonError(w, 400, e.message);
+    case ErrorKind::NotFound:
+      return jsonError(w, 404, e.message);
+    case ErrorKind::NotAllowed:
+      return jsonError(w, 403, e.message);
+    case ErrorKind::StorageFailure:
+    case ErrorKind::Unavailable:
+      return jsonError(w, 503, "store unavailable");
+  }
+}
+
+}  // namespace vemra

@@ -1,0 +1,189 @@
+// Creating and retiring articles in the in-memory store, conditional saves, and how both reach
+// the content file.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content_fixture.hpp"
+#include "service/content_file.hpp"
+#include "service/content_rules.hpp"
+#include "service/content_service.hpp"
+#include "service/content_tag.hpp"
+
+namespace vemra {
+namespace {
+
+using ::testing::ElementsAre;
+using namespace vemra::testing;
+
+constexpr const char* kFile = "data/content.json";
+
+std::vector<Content> seed() {
+  return {article({.slug = "intro", .status = "published", .author = "zadu"}),
+          article({.slug = "tux-notes", .updatedHours = -2, .author = "tux"})};
+}
+
+Content submission(std::string title, std::string slug = {}) {
+  Content c;
+  c.Title = std::move(title);
+  c.Slug = std::move(slug);
+  c.Summary = "A summary";
+  c.Body = "A body";
+  c.Status = " Published ";
+  c.Category = " Go ";
+  c.Badges = std::vector<std::string>{"Tips", "tips", ""};
+  return c;
+}
+
+std::shared_ptr<ContentService> build(const std::string& file, FileSystem& fs) {
+  auto store = NewContentService(seed(), file, fs);
+  EXPECT_TRUE(store.has_value()) << store.error().message;
+  return store ? *store : nullptr;
+}
+
+std::vector<std::string> operationsIn(const std::string& fileText) {
+  std::vector<std::string> ops;
+  const StoredFile stored = decodeContentFile(fileText).value();
+  for (const contentRevision& r : stored.History) {
+    ops.push_back(r.Operation + " " + std::to_string(r.ContentID));
+  }
+  return ops;
+}
+
+TEST(ContentCreate, MakesANormalisedArticleByTheAuthorWithTheNextId) {
+  MemoryFileSystem fs;
+  auto store = build("", fs);
+  const Time before = Time::now().truncatedToSecond();
+  const Content created = store->Create(submission("Intro"), "sso-owner").value();
+  EXPECT_EQ(created.ID, 3u);
+  EXPECT_EQ(created.Slug, "intro-2");  // "intro" is taken
+  EXPECT_EQ(created.Author, "sso-owner");
+  EXPECT_EQ(created.Status, "published");
+  EXPECT_TRUE(created.Published);
+  EXPECT_EQ(created.Category, "go");
+  EXPECT_EQ(created.Badges, (std::vector<std::string>{"tips"}));
+  EXPECT_GE(created.CreatedAt, before);
+  EXPECT_EQ(created.UpdatedAt, created.CreatedAt);
+  EXPECT_EQ(created.PublishedAt, created.CreatedAt);
+  // Newest first, and readable as any other.
+  EXPECT_THAT(slugsOf(store->List(20, 0, "", "", {}).value()),
+              ElementsAre("intro-2", "intro", "tux-notes"));
+  EXPECT_EQ(compactJson(store->Get("intro-2").value()), compactJson(created));
+
+  // The new author may edit it; a given publication time is kept.
+  Content draft = submission("Given", "given-slug");
+  draft.PublishedAt = Time::withOffset(kJan15, 0, 0);
+  EXPECT_EQ(store->Create(draft, "tux").value().PublishedAt, draft.PublishedAt);
+  Content edit = created;
+  edit.Title = "Edited";
+  EXPECT_TRUE(store->UpdateAs(edit, "sso-owner").has_value());
+}
+
+TEST(ContentCreate, RefusalsChangeNothing) {
+  MemoryFileSystem fs;
+  auto store = build(kFile, fs);
+  const std::string file = fs.files.at(kFile);
+  Content tooLong = submission("Long");
+  tooLong.Body = std::string(kMaxBodyBytes + 1, 'x');
+  const struct {
+    Content c;
+    std::string error;
+  } cases[] = {
+      {submission("Taken", "intro"), "slug already exists"},
+      {submission("Taken", " INTRO "), "slug already exists"},
+      {submission("Bad", "not a slug"), "invalid content"},
+      {submission("Bad", "trailing-"), "invalid content"},
+      {submission("  "), "invalid content"},
+      {tooLong, "content too large"},
+  };
+  for (const auto& c : cases) {
+    const auto refused = store->Create(c.c, "zadu");
+    ASSERT_FALSE(refused) << c.error;
+    EXPECT_EQ(refused.error().message, c.error);
+  }
+  EXPECT_EQ(store->List(20, 0, "", "", {}).value().size(), 2u);
+  EXPECT_EQ(fs.files.at(kFile), file);
+}
+
+TEST(ContentDelete, OnlyTheOwnerRetiresAndTheSlugThenReadsAsUnknownAndIsFree) {
+  MemoryFileSystem fs;
+  auto store = build("", fs);
+  EXPECT_EQ(store->Delete("intro", "tux", nullptr).error().message,
+            "you can only edit your own content");
+  EXPECT_EQ(store->Delete("no-such", "zadu", nullptr).error().kind, ErrorKind::NotFound);
+  EXPECT_EQ(store->Delete("a b", "zadu", nullptr).error().message, "invalid slug");
+
+  ASSERT_TRUE(store->Delete(" Intro ", "zadu", nullptr).has_value());
+  EXPECT_EQ(store->Get("intro").error().message, "content not found");
+  EXPECT_THAT(slugsOf(store->List(20, 0, "", "", {}).value()), ElementsAre("tux-notes"));
+  EXPECT_EQ(store->Delete("intro", "zadu", nullptr).error().kind, ErrorKind::NotFound);
+  EXPECT_EQ(store->UpdateAs(submission("x", "intro"), "zadu").error().kind, ErrorKind::NotFound);
+
+  // The slug is free again; the retired id is not given out again.
+  const Content reused = store->Create(submission("Again", "intro"), "tux").value();
+  EXPECT_EQ(reused.Slug, "intro");
+  EXPECT_EQ(reused.ID, 3u);
+}
+
+TEST(ContentCondition, ATagOfAnotherVersionRefusesTheChangeAndEveryChangeMakesANewTag) {
+  MemoryFileSystem fs;
+  auto store = build("", fs);
+  const Content opened = store->Get("intro").value();
+  const std::string openedTag = articleTag(opened);
+  const auto matches = [](std::string tag) {
+    return [tag](std::string_view current) { return current == tag; };
+  };
+
+  // Two saves within one second still give two tags.
+  Content edit = opened;
+  edit.Title = "First";
+  const Content first = store->UpdateIf(edit, "zadu", matches(openedTag)).value();
+  edit.Title = "Second";
+  const auto stale = store->UpdateIf(edit, "zadu", matches(openedTag));
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(stale.error().message, "content changed");
+  EXPECT_EQ(store->Get("intro").value().Title, "First");
+
+  const std::string firstTag = articleTag(store->Get("intro").value());
+  EXPECT_NE(firstTag, openedTag);
+  EXPECT_TRUE(store->UpdateIf(edit, "zadu", matches(firstTag)).has_value());
+  EXPECT_NE(articleTag(store->Get("intro").value()), firstTag);
+  // The owner rule comes before the condition.
+  EXPECT_EQ(store->UpdateIf(edit, "tux", matches("\"x\"")).error().message,
+            "you can only edit your own content");
+
+  EXPECT_EQ(store->Delete("intro", "zadu", matches(firstTag)).error().message, "content changed");
+  EXPECT_TRUE(store->Get("intro").has_value());
+}
+
+TEST(ContentAuthoringFile, CreatedAndRetiredArticlesSurviveARestartWithTheirHistory) {
+  MemoryFileSystem fs;
+  auto first = build(kFile, fs);
+  const Content created = first->Create(submission("Cr\xC3\xA8me"), "sso-owner").value();
+  ASSERT_TRUE(first->Delete("tux-notes", "tux", nullptr).has_value());
+  const std::string written = fs.files.at(kFile);
+  EXPECT_THAT(operationsIn(written), ElementsAre("created 3", "deleted 2"));
+  // The retirement's snapshot is the article's last state.
+  const auto history = decodeContentFile(written).value().History;
+  EXPECT_THAT(history[1].Snapshot, ::testing::HasSubstr("\"slug\":\"tux-notes\""));
+
+  auto second = build(kFile, fs);
+  EXPECT_THAT(slugsOf(second->List(20, 0, "", "", {}).value()), ElementsAre("creme", "intro"));
+  Content reloaded = second->Get("creme").value();
+  EXPECT_EQ(reloaded.Author, "sso-owner");
+  EXPECT_EQ(reloaded.PublishedAt, created.PublishedAt);
+  EXPECT_EQ(second->Get("tux-notes").error().message, "content not found");
+  EXPECT_EQ(fs.files.at(kFile), written);  // loading writes nothing
+
+  // The next change writes the old history and its own after it.
+  reloaded.Title = "Edited";
+  ASSERT_TRUE(second->UpdateAs(reloaded, "sso-owner").has_value());
+  EXPECT_THAT(operationsIn(fs.files.at(kFile)),
+              ElementsAre("created 3", "deleted 2", "updated 1"));
+}
+
+}  // namespace
+}  // namespace vemra
