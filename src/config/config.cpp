@@ -41,6 +41,13 @@ Result<unsigned long long> getNumber(const char* name, unsigned long long fallba
   return n;
 }
 
+Result<StoreKind> getStore() {
+  const std::string name = get("VEMRA_STORE", "memory");
+  if (name == "memory") return StoreKind::Memory;
+  if (name == "postgres") return StoreKind::Postgres;
+  return fail("VEMRA_STORE must be memory or postgres");
+}
+
 }  // namespace
 
 Result<Config> Load() {
@@ -65,6 +72,12 @@ Result<Config> Load() {
   const auto idle = getNumber("VEMRA_HTTP_IDLE_SECONDS", c.HTTPIdleTimeout.count());
   if (!idle) return std::unexpected(idle.error());
   c.HTTPIdleTimeout = std::chrono::seconds(*idle);
+  const auto store = getStore();
+  if (!store) return std::unexpected(store.error());
+  c.Store = *store;
+  if (c.Store == StoreKind::Postgres && c.PostgresURL.empty()) {
+    return fail("VEMRA_POSTGRES_URL must be set when VEMRA_STORE is postgres");
+  }
   return c;
 }
 

@@ -11,11 +11,18 @@
 
 namespace vemra {
 
+// Where the articles live: this process's memory (mirrored to the content file), or a PostgreSQL
+// database that several instances share.
+enum class StoreKind { Memory, Postgres };
+
 struct Config {
   std::string HTTPAddr;        // VEMRA_HTTP_ADDR, ":8080"
   std::string Profile;         // VEMRA_PROFILE, "demo"
   std::string ContentFile;     // VEMRA_CONTENT_FILE, empty: not persisted
-  std::string PostgresURL;     // VEMRA_POSTGRES_URL, only whether it is empty matters
+  StoreKind Store = StoreKind::Memory;  // VEMRA_STORE, "memory" or "postgres"
+  // VEMRA_POSTGRES_URL: the database of the postgres store, a libpq URI or key/value string;
+  // with the memory store only whether it is empty matters.
+  std::string PostgresURL;
   std::string AllowedOrigins;  // VEMRA_ALLOWED_ORIGINS, "http://localhost:5173"
   std::string SSOHeader;       // VEMRA_SSO_HEADER, "X-SSO-Token"
   std::string SSOToken;        // VEMRA_SSO_TOKEN, empty: single sign-on authenticates nobody
@@ -30,7 +37,8 @@ struct Config {
 
 // Errors, each naming its variable: a value that goes into a reply's header fields
 // (VEMRA_ALLOWED_ORIGINS, VEMRA_SSO_HEADER) holding a control byte, which would let the
-// configuration write header fields of its own; a number that is not a whole number in range.
+// configuration write header fields of its own; a number that is not a whole number in range; a
+// store other than "memory" or "postgres"; the postgres store without VEMRA_POSTGRES_URL.
 Result<Config> Load();
 
 // The demo accounts' passwords, user name to password, from VEMRA_DEMO_PASSWORD_ZADU,

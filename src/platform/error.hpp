@@ -14,6 +14,7 @@ enum class ErrorKind {
   NotFound,        // it names something that does not exist
   NotAllowed,      // the caller may not do it
   StorageFailure,  // the request was fine, keeping the data failed
+  Unavailable,     // the shared store cannot be reached now; try again later
 };
 
 // A plain, fixed message ("content not found") or the text of a system or parser error, with its

@@ -2,7 +2,7 @@
 // logs the profile and listening lines and serves until the server fails, with a second listener
 // for metrics when one is configured. Any failure on the way is logged as one line and ends the
 // process with status 1. No signal handling: a termination signal ends the process at once; the
-// content file is only ever replaced whole.
+// content file is only ever replaced whole, and the database store's updates are transactions.
 
 #include <cstdlib>
 #include <memory>
@@ -22,6 +22,8 @@
 #include "service/content_cache.hpp"
 #include "service/content_service.hpp"
 #include "service/demo_auth.hpp"
+#include "service/postgres_content_service.hpp"
+#include "service/postgres_sessions.hpp"
 #include "service/seed.hpp"
 #include "web/handler.hpp"
 #include "web/request_metrics.hpp"
@@ -31,6 +33,27 @@ namespace {
 [[noreturn]] void fatal(std::string_view message) {
   vemra::logLine(message);
   std::exit(1);
+}
+
+// The store VEMRA_STORE names. The database's URL is read only for the postgres store, and only
+// its host, port and database are logged. Only the memory store reports to `metrics`.
+std::shared_ptr<vemra::PublishedContent> openStore(const vemra::Config& config,
+                                                   std::vector<vemra::Content> seed,
+                                                   vemra::StoreMetrics* metrics) {
+  using namespace vemra;
+  if (config.Store == StoreKind::Memory) {
+    auto store = NewContentService(std::move(seed), config.ContentFile, metrics);
+    if (!store) fatal(store.error().message);
+    return *store;
+  }
+  const auto where = pg::describeTarget(config.PostgresURL);
+  if (!where) fatal(where.error().message);
+  logLine("VEMRA store: postgres (" + *where + ")");
+  PostgresStoreOptions options;
+  options.target = config.PostgresURL;
+  auto store = NewPostgresContentService(std::move(seed), config.ContentFile, std::move(options));
+  if (!store) fatal(store.error().message);
+  return *store;
 }
 
 }  // namespace
@@ -50,11 +73,9 @@ int main() {
   std::vector<Content> seed = SeedContent();
   const std::size_t seeded = seed.size();
   // The store, and the encoded-answer cache over it, which the store tells of every change.
-  auto store =
-      NewContentService(std::move(seed), config.ContentFile, metricsOn ? &storeMetrics : nullptr);
-  if (!store) fatal(store.error().message);
-  const auto answers = std::make_shared<ContentCache>(*store);
-  (*store)->setListener(answers);
+  const auto store = openStore(config, std::move(seed), metricsOn ? &storeMetrics : nullptr);
+  const auto answers = std::make_shared<ContentCache>(store);
+  store->setListener(answers);
 
   auto assets = AssetTree(embeddedFiles()).sub("web/dist");
   if (!assets) fatal(assets.error().message);
@@ -65,14 +86,20 @@ int main() {
   std::shared_ptr<DemoAuth> demo;
   if (config.Profile == "demo") {
     demo = std::make_shared<DemoAuth>(LoadDemoPasswords());
-    logLine("VEMRA profile: demo (in-memory, " + std::to_string(seeded) + " seeded articles)");
+    if (config.Store == StoreKind::Postgres) {
+      // A token issued by any instance opens its session on every one.
+      demo->shareSessions(std::make_shared<pg::SharedSessions>(config.PostgresURL));
+      logLine("VEMRA profile: demo (postgres, sessions shared by every instance)");
+    } else {
+      logLine("VEMRA profile: demo (in-memory, " + std::to_string(seeded) + " seeded articles)");
+    }
   } else {
     logLine("VEMRA profile: " + config.Profile +
             " (SSO identity required; PostgreSQL URL configured: " +
             (config.PostgresURL.empty() ? "false" : "true") + ")");
   }
 
-  const Handler handler = NewHandler(*store, answers, std::move(*assets), sso, demo,
+  const Handler handler = NewHandler(store, answers, std::move(*assets), sso, demo,
                                      config.PublicURL, metricsOn ? &requestMetrics : nullptr);
   const auto root = handler.Routes(config.AllowedOrigins);
 

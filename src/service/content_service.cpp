@@ -1,64 +1,14 @@
 #include "service/content_service.hpp"
 
-#include <algorithm>
 #include <exception>
 #include <utility>
 
 #include "platform/store_metrics.hpp"
-#include "platform/text.hpp"
+#include "service/content_origin.hpp"
 #include "service/content_query.hpp"
 #include "service/content_rules.hpp"
 
 namespace vemra {
-namespace {
-
-// The first state of a store: the articles in store order, the badges they carry as the known
-// ones.
-std::shared_ptr<const ContentState> firstState(std::shared_ptr<ContentTables> tables,
-                                               std::vector<Content> items) {
-  std::vector<std::string_view> badges;
-  for (const Content& item : items) {
-    for (const std::string& badge : badgesOf(item)) badges.push_back(badge);
-  }
-  std::sort(badges.begin(), badges.end());
-  badges.erase(std::unique(badges.begin(), badges.end()), badges.end());
-  // The views point into items: take the names before sorting moves the articles.
-  tables->knownBadges.assign(badges.begin(), badges.end());
-  sortContent(items);
-  std::vector<ContentState::Article> articles;
-  articles.reserve(items.size());
-  for (Content& item : items) articles.push_back(std::make_shared<const Content>(std::move(item)));
-  return std::make_shared<const ContentState>(std::move(tables), std::move(articles));
-}
-
-std::shared_ptr<const ContentState> seededState(std::vector<Content> seed) {
-  auto tables = std::make_shared<ContentTables>();
-  const Time now = Time::now();
-  std::uint64_t id = 0;
-  for (Content& c : seed) {
-    c = seededArticle(std::move(c), ++id, now);
-    if (c.Category.empty()) continue;
-    // Categories are listed in the order they are first met.
-    if (auto [entry, added] = tables->categories.try_emplace(c.Category); added) {
-      entry->second = categoryDisplay(c.Category);
-      tables->categoryOrder.push_back(c.Category);
-    }
-  }
-  return firstState(std::move(tables), std::move(seed));
-}
-
-// Ids are file positions; the categories are the file's table, listed by slug.
-std::shared_ptr<const ContentState> loadedState(StoredFile stored) {
-  auto tables = std::make_shared<ContentTables>();
-  tables->categories = std::move(stored.Categories);
-  for (const auto& entry : tables->categories) tables->categoryOrder.push_back(entry.first);
-  std::uint64_t id = 0;
-  for (Content& c : stored.Articles) c = loadedArticle(std::move(c), ++id);
-  return firstState(std::move(tables), std::move(stored.Articles));
-}
-
-}  // namespace
-
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
                                                           std::string file, StoreMetrics* metrics) {
   return NewContentService(std::move(seed), std::move(file), realFileSystem(), metrics);
@@ -93,7 +43,7 @@ Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> s
 ContentService::ContentService(std::shared_ptr<const ContentState> initial,
                                std::unique_ptr<ContentFileMirror> mirror,
                                std::span<const IndexedRevisionPtr> history, StoreMetrics* metrics)
-    : visible_(initial),
+    : PublishedContent(initial),
       latest_(std::move(initial)),
       mirror_(std::move(mirror)),
       metrics_(metrics) {
@@ -104,62 +54,6 @@ ContentService::ContentService(std::shared_ptr<const ContentState> initial,
 void ContentService::reportHoldings() const {
   if (metrics_ == nullptr) return;
   metrics_->setHoldings(latest_->items().size(), mirror_ ? mirror_->revisions() : 0);
-}
-
-namespace {
-
-// Copies of the page's articles that pass accept(article) as well as the filters.
-template <class Accept>
-std::vector<Content> pageOf(const ContentState& state, const PageQuery& q, Accept accept) {
-  std::vector<Content> result;
-  visitPage(q, state.items(), accept, [&](const Content& item) {
-    if (result.empty()) result.reserve(std::min(q.limit, state.items().size()));
-    result.push_back(cloneContent(item));
-  });
-  return result;
-}
-
-}  // namespace
-
-Result<std::vector<Content>> ContentService::List(std::int64_t limit, std::int64_t offset,
-                                                  std::string_view category,
-                                                  std::string_view status,
-                                                  std::span<const std::string> badges) const {
-  return pageOf(*visible(), pageQuery(limit, offset, category, status, badges),
-                [](const Content&) { return true; });
-}
-
-Result<std::vector<Content>> ContentService::Search(std::span<const std::string> words,
-                                                    std::int64_t limit, std::int64_t offset,
-                                                    std::string_view category,
-                                                    std::string_view status,
-                                                    std::span<const std::string> badges) const {
-  const auto state = visible();
-  const SearchIndex::Ids found = state->search().matching(words);
-  return pageOf(*state, pageQuery(limit, offset, category, status, badges),
-                [&found](const Content& item) {
-                  return std::binary_search(found.begin(), found.end(), item.ID);
-                });
-}
-
-Result<std::vector<Category>> ContentService::ListCategories() const {
-  return visible()->categories();
-}
-
-Result<std::vector<Badge>> ContentService::ListBadges() const { return visible()->badges(); }
-
-Result<Content> ContentService::Get(std::string_view slug) const {
-  const auto wanted = wantedSlug(slug);
-  if (!wanted) return std::unexpected(wanted.error());
-  const auto state = visible();
-  if (const Content* item = state->find(*wanted)) return cloneContent(*item);
-  return fail(ErrorKind::NotFound, "content not found");
-}
-
-Result<std::string> ContentService::wantedSlug(std::string_view slug) {
-  std::string wanted = text::trimLower(slug);
-  if (!validSlug(wanted)) return fail(ErrorKind::BadInput, "invalid slug");
-  return wanted;
 }
 
 Result<std::vector<RevisionSummary>> ContentService::ListRevisions(std::string_view slug,
@@ -325,18 +219,8 @@ Status ContentService::awaitWrite(std::unique_lock<std::mutex>& lock,
   return result;
 }
 
-void ContentService::publish(std::shared_ptr<const ContentState> state,
-                             std::span<const IndexedRevisionPtr> revisions) {
-  const auto change = [&] {
-    history_.add(revisions);
-    const std::lock_guard lock(visibleMu_);
-    visible_.swap(state);
-  };
-  if (const auto listener = listener_.lock()) {
-    listener->whileChanging(change);
-  } else {
-    change();
-  }
+void ContentService::revealRevisions(std::span<const IndexedRevisionPtr> revisions) {
+  history_.add(revisions);
 }
 
 }  // namespace vemra

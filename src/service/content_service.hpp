@@ -1,7 +1,8 @@
 #pragma once
 // ContentService, the in-memory article store: every article, the category table and the badge
 // list, optionally mirrored with the revision history to one JSON file (ContentFileMirror). The
-// rules of what an article becomes are content_rules'; this class only keeps states.
+// rules of what an article becomes are content_rules'; this class only keeps states, and reads
+// are answered by PublishedContent.
 //
 // Safe for concurrent use from any number of threads. Readers wait for no update and no write:
 // they read the state last published, which never changes. Updates are serialised by a writer lock of their own and
@@ -27,6 +28,7 @@
 #include "service/content_mirror.hpp"
 #include "service/content_state.hpp"
 #include "service/content_store.hpp"
+#include "service/published_content.hpp"
 #include "service/revision_history.hpp"
 #include "service/revision_index.hpp"
 
@@ -48,18 +50,8 @@ Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> s
                                                           std::string file, FileSystem& fs,
                                                           StoreMetrics* metrics = nullptr);
 
-class ContentService final : public IContentService,
-                             public IUpdateAs,
-                             public IRevisionHistory,
-                             public IAuthoring,
-                             public ISearchContent {
+class ContentService final : public PublishedContent, public IRevisionHistory, public IAuthoring {
  public:
-  Result<Content> Get(std::string_view slug) const override;
-  Result<std::vector<Content>> List(std::int64_t limit, std::int64_t offset,
-                                    std::string_view category, std::string_view status,
-                                    std::span<const std::string> badges) const override;
-  Result<std::vector<Badge>> ListBadges() const override;
-  Result<std::vector<Category>> ListCategories() const override;
   Result<Content> Update(Content c) override;
   Result<Content> UpdateAs(Content c, std::string_view actor) override;
   Result<std::vector<RevisionSummary>> ListRevisions(std::string_view slug, std::int64_t limit,
@@ -70,14 +62,6 @@ class ContentService final : public IContentService,
                            const TagCondition& condition) override;
   Status Delete(std::string_view slug, std::string_view actor,
                 const TagCondition& condition) override;
-  Result<std::vector<Content>> Search(std::span<const std::string> words, std::int64_t limit,
-                                      std::int64_t offset, std::string_view category,
-                                      std::string_view status,
-                                      std::span<const std::string> badges) const override;
-
-  // Tells `listener` of every later change of the visible state; it is not kept alive by the
-  // store. Call before the store is shared.
-  void setListener(std::weak_ptr<IStateListener> listener) { listener_ = std::move(listener); }
 
  private:
   friend Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
@@ -94,17 +78,8 @@ class ContentService final : public IContentService,
     Status result;
   };
 
-  // The state readers see now.
-  std::shared_ptr<const ContentState> visible() const {
-    const std::lock_guard lock(visibleMu_);
-    return visible_;
-  }
-  // Makes `state` the visible one, and the revisions it added readable, telling the listener.
-  // Called by one thread at a time, in the order the states were made.
-  void publish(std::shared_ptr<const ContentState> state,
-               std::span<const IndexedRevisionPtr> revisions);
-  // The slug as the store looks for it, or "invalid slug".
-  static Result<std::string> wantedSlug(std::string_view slug);
+  // Adds the revisions to the history that readers see.
+  void revealRevisions(std::span<const IndexedRevisionPtr> revisions) override;
 
   // The shared step of Update, UpdateAs and UpdateIf; an empty actor skips the owner rule.
   Result<Content> update(Content c, std::string_view actor, const TagCondition& condition);
@@ -119,10 +94,6 @@ class ContentService final : public IContentService,
   // is in flight, and returns its result. Expects lock to hold writerMu_.
   Status awaitWrite(std::unique_lock<std::mutex>& lock, std::shared_ptr<Batch> batch);
 
-  // Held only to copy or replace the pointer, never across a write: no reader waits for one.
-  mutable std::mutex visibleMu_;
-  std::shared_ptr<const ContentState> visible_;
-
   mutable std::mutex writerMu_;
   std::condition_variable writeDone_;
   // Guarded by writerMu_: the newest state, holding every accepted update (it may not be visible
@@ -136,7 +107,6 @@ class ContentService final : public IContentService,
 
   const std::unique_ptr<ContentFileMirror> mirror_;  // null: the store is not persisted
   StoreMetrics* const metrics_;                      // null: nothing is counted
-  std::weak_ptr<IStateListener> listener_;
 };
 
 }  // namespace vemra

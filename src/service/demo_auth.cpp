@@ -95,6 +95,11 @@ std::expected<DemoLogin, LoginRefusal> DemoAuth::Login(std::string_view username
   }
   auto token = newToken(random);
   if (!token) return std::unexpected(LoginRefusal{std::move(token.error().message)});
+  if (shared) {
+    if (auto recorded = shared->record(*token, account->Username); !recorded) {
+      return std::unexpected(LoginRefusal{std::move(recorded.error().message), {}, true});
+    }
+  }
   addSession(*token, account->Username);
   return DemoLogin{std::move(*token), {account->Username, account->Name, {}}};
 }
@@ -124,7 +129,7 @@ std::expected<void, LoginRefusal> DemoAuth::tryPassword(std::size_t account,
   return std::unexpected(invalidCredentials());
 }
 
-void DemoAuth::addSession(std::string token, const std::string& username) {
+void DemoAuth::addSession(std::string token, const std::string& username) const {
   std::unique_lock lock(mu);
   const auto [added, isNew] = sessions.emplace(std::move(token), username);
   if (!isNew) return;
@@ -137,9 +142,16 @@ void DemoAuth::addSession(std::string token, const std::string& username) {
 
 std::string DemoAuth::Authenticated(std::string_view token) const {
   token = text::trim(token);
-  std::shared_lock lock(mu);
-  const auto found = sessions.find(token);
-  return found == sessions.end() ? std::string() : found->second;
+  {
+    std::shared_lock lock(mu);
+    if (const auto found = sessions.find(token); found != sessions.end()) return found->second;
+  }
+  if (!shared || token.empty()) return {};
+  // Unreachable shared sessions identify nobody new; the ones kept here still work.
+  auto user = shared->find(token);
+  if (!user || user->empty()) return {};
+  addSession(std::string(token), *user);
+  return std::move(*user);
 }
 
 }  // namespace vemra

@@ -9,12 +9,17 @@
 // those failures is a window old. Each failure is logged with the user name, never the password.
 // Sessions never expire, but at most kMostSessions live at once: a new one beyond that ends the
 // oldest.
+//
+// With shared sessions (several instances on one database) every new session is recorded there
+// before its token is handed out, and a token this instance does not know is looked up there and
+// then kept; the failure counts stay per instance.
 
 #include <array>
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <span>
@@ -42,10 +47,21 @@ struct DemoLogin {
 };
 
 // Why a sign-in was refused: "invalid demo credentials", "too many attempts" (with the time
-// until the account may try again), or the random source's error.
+// until the account may try again), the random source's error, or the shared sessions out of
+// reach.
 struct LoginRefusal {
   std::string message;
   std::chrono::seconds retryAfter{0};  // only for "too many attempts"
+  bool unavailable = false;            // the session could not be shared; try again later
+};
+
+// The sessions every instance sees. Safe for concurrent use.
+class ISharedSessions {
+ public:
+  virtual ~ISharedSessions() = default;
+  virtual Status record(std::string_view token, std::string_view username) = 0;
+  // The user name of the session the token opens, or empty; an error when it cannot be asked.
+  virtual Result<std::string> find(std::string_view token) = 0;
 };
 
 using RandomSource = std::function<Status(std::span<unsigned char>)>;
@@ -67,6 +83,9 @@ class DemoAuth {
                     RandomSource random = secureRandom,
                     SteadyClock now = std::chrono::steady_clock::now);
 
+  // Shares every later session through `shared`. Call before the registry is shared.
+  void shareSessions(std::shared_ptr<ISharedSessions> shared) { this->shared = std::move(shared); }
+
   // Every account in registry order, passwords empty.
   std::vector<DemoUser> Users() const;
   std::expected<DemoLogin, LoginRefusal> Login(std::string_view username,
@@ -84,10 +103,12 @@ class DemoAuth {
   // Checks the password unless the account has failed too often of late; counts a failure.
   std::expected<void, LoginRefusal> tryPassword(std::size_t account, std::string_view password,
                                                 TimePoint attempt);
-  void addSession(std::string token, const std::string& username);
+  // Const so that Authenticated may keep what the shared sessions told it.
+  void addSession(std::string token, const std::string& username) const;
 
   RandomSource random;
   SteadyClock now;
+  std::shared_ptr<ISharedSessions> shared;  // null: sessions live only here
   mutable std::shared_mutex mu;
   std::vector<DemoUser> users;
   std::mutex failuresMu;
@@ -100,9 +121,10 @@ class DemoAuth {
       return std::hash<std::string_view>{}(token);
     }
   };
-  std::unordered_map<std::string, std::string, TokenHash, std::equal_to<>> sessions;
+  // With shared sessions, a cache of those this instance issued or was asked for.
+  mutable std::unordered_map<std::string, std::string, TokenHash, std::equal_to<>> sessions;
   // The sessions' tokens, oldest first; each points at its key in sessions.
-  std::deque<const std::string*> sessionOrder;
+  mutable std::deque<const std::string*> sessionOrder;
 };
 
 }  // namespace vemra

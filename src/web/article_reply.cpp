@@ -44,6 +44,7 @@ void authoringError(http::Response& w, const Error& e) {
     case ErrorKind::NotAllowed:
       return jsonError(w, 403, e.message);
     case ErrorKind::StorageFailure:
+    case ErrorKind::Unavailable:
       return jsonError(w, 503, "store unavailable");
   }
 }

@@ -26,7 +26,8 @@ TagCondition changeCondition(const http::Request& r);
 
 // The error reply of a refused creation or retirement: 400 for bad input, 404 for a missing
 // article, 403 for the owner rule, 409 for a taken slug, 412 for a changed article, and 503
-// {"error":"store unavailable"} when keeping the change failed.
+// {"error":"store unavailable"} when keeping the change failed or the shared store is out of
+// reach.
 void authoringError(http::Response& w, const Error& e);
 
 }  // namespace vemra

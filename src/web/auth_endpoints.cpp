@@ -86,7 +86,8 @@ void Handler::sudo(const http::Request& r, http::Response& w) const {
     return jsonError(w, 400, "invalid JSON");
   }
   // Every failure, a failed random source included, answers alike so that nothing tells a wrong
-  // name from a wrong password; only an account that failed too often is told to wait.
+  // name from a wrong password; only an account that failed too often is told to wait, and a
+  // correct sign-in whose session could not be shared to try again.
   const auto login = demo->Login(request.Username, request.Password);
   if (metrics != nullptr) metrics->signIn(login.has_value());
   if (!login && login.error().retryAfter.count() > 0) {
@@ -94,6 +95,7 @@ void Handler::sudo(const http::Request& r, http::Response& w) const {
     w.set(boost::beast::http::field::retry_after, std::to_string(login.error().retryAfter.count()));
     return;
   }
+  if (!login && login.error().unavailable) return jsonError(w, 503, "store unavailable");
   if (!login) return jsonError(w, 401, "invalid demo credentials");
   jsonWrite(w, 200, [&](json::Writer& j) {
     j.beginObject();

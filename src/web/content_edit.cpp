@@ -24,6 +24,8 @@ unsigned editRefusalStatus(const Error& e) {
     case ErrorKind::NotAllowed:
     case ErrorKind::StorageFailure:
       return 400;
+    case ErrorKind::Unavailable:
+      return 503;
   }
   return 400;
 }

@@ -21,7 +21,8 @@ const char* const kVariables[] = {"VEMRA_HTTP_ADDR",
                                   "VEMRA_HTTP_MEMORY_MIB",
                                   "VEMRA_HTTP_IDLE_SECONDS",
                                   "VEMRA_METRICS_ADDR",
-                                  "VEMRA_PUBLIC_URL"};
+                                  "VEMRA_PUBLIC_URL",
+                                  "VEMRA_STORE"};
 
 class ConfigTest : public ::testing::Test {
  protected:
@@ -110,6 +111,39 @@ TEST_F(ConfigTest, RefusesControlBytesInHeaderValuesAndNumbersOutOfRange) {
       ASSERT_FALSE(loaded.has_value());
       EXPECT_EQ(loaded.error().message, c.error);
     }
+  }
+}
+
+TEST_F(ConfigTest, TheStoreIsMemoryOrPostgresWithAURL) {
+  const struct {
+    const char* store;
+    const char* url;
+    StoreKind kind;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {"", "postgresql://u:secret@db/site", StoreKind::Memory, ""},
+      {"memory", "", StoreKind::Memory, ""},
+      {"postgres", "postgresql://u:secret@db/site", StoreKind::Postgres, ""},
+      {"postgres", "", StoreKind::Postgres,
+       "VEMRA_POSTGRES_URL must be set when VEMRA_STORE is postgres"},
+      {"Postgres", "host=db", StoreKind::Memory, "VEMRA_STORE must be memory or postgres"},
+      {"sqlite", "", StoreKind::Memory, "VEMRA_STORE must be memory or postgres"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.store) + " / " + c.url);
+    setenv("VEMRA_STORE", c.store, 1);
+    setenv("VEMRA_POSTGRES_URL", c.url, 1);
+    const auto loaded = Load();
+    if (*c.error != '\0') {
+      ASSERT_FALSE(loaded);
+      EXPECT_EQ(loaded.error().message, c.error);
+      // The URL may hold a password: no error quotes it.
+      EXPECT_EQ(loaded.error().message.find("secret"), std::string::npos);
+      continue;
+    }
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_EQ(loaded->Store, c.kind);
+    EXPECT_EQ(loaded->PostgresURL, c.url);
   }
 }
 

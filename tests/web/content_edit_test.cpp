@@ -144,12 +144,22 @@ TEST_F(ContentEdit, OtherAuthorsAreRefused) {
   EXPECT_EQ(put(R"({"title":"Proxy edit"})", {{"X-SSO-Token", kSSOToken}}).result_int(), 200u);
 }
 
-TEST_F(ContentEdit, StoreErrorsAnswer400WithTheirText) {
+TEST_F(ContentEdit, StoreErrorsAnswer400WithTheirTextAndAnUnreachableStore503) {
   const Fields zadu = as("zadu", "zadu-Pass");
-  for (const char* message : {"invalid content", "content not found",
-                              "rename /data/content.json.tmp: permission denied"}) {
-    store->failure = message;
-    expectError(put(R"({"title":"New"})", zadu), 400, message, message);
+  const struct {
+    ErrorKind kind;
+    const char* message;
+    unsigned status;
+  } cases[] = {
+      {ErrorKind::BadInput, "invalid content", 400},
+      {ErrorKind::NotFound, "content not found", 400},
+      {ErrorKind::StorageFailure, "rename /data/content.json.tmp: permission denied", 400},
+      {ErrorKind::Unavailable, "store unavailable", 503},
+  };
+  for (const auto& c : cases) {
+    store->failureKind = c.kind;
+    store->failure = c.message;
+    expectError(put(R"({"title":"New"})", zadu), c.status, c.message, c.message);
   }
 }
 

@@ -19,6 +19,7 @@ class RecordingStore : public IContentService {
  public:
   Content stored;
   std::optional<std::string> failure;
+  ErrorKind failureKind = ErrorKind::BadInput;
   // Every update in arrival order: the submitted article and, for UpdateAs, the actor.
   std::vector<Content> submitted;
   std::vector<std::optional<std::string>> actors;
@@ -37,7 +38,7 @@ class RecordingStore : public IContentService {
   Result<Content> record(Content c, std::optional<std::string> actor) {
     submitted.push_back(c);
     actors.push_back(std::move(actor));
-    if (failure) return fail(*failure);
+    if (failure) return fail(failureKind, *failure);
     Content saved = stored;
     saved.Title = c.Title;
     return saved;

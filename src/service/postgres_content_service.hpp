@@ -1,0 +1,80 @@
+#pragma once
+// PostgresContentService, the store that several instances share through one PostgreSQL
+// database. Reads are answered from this instance's in-memory state (PublishedContent), which
+// follows the database's revision sequence: every revision committed by any instance is applied
+// once, in order, through the RevisionGate, whether the follower thread or an update brings it.
+// An update runs in one transaction: it locks the article's rows, applies the rules, writes the
+// row and appends the revision; after the commit it brings the gate up to its own revision, so a
+// read on this instance after the answer sees the change. Readers never wait for a query, and no
+// lock readers take is held across one.
+//
+// Safe for concurrent use from any number of threads. When the database cannot be reached, reads
+// go on from the last state and updates fail with "store unavailable" (unavailable); an update
+// that is answered was committed.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.hpp"
+#include "platform/log.hpp"
+#include "service/content.hpp"
+#include "service/postgres_follower.hpp"
+#include "service/postgres_pool.hpp"
+#include "service/published_content.hpp"
+
+namespace vemra {
+
+struct PostgresStoreOptions {
+  std::string target;  // the libpq connection string; never logged
+  // How long start-up waits for an unreachable database before it fails.
+  std::chrono::milliseconds startWait{30'000};
+  // How often the follower reads the sequence without a notification, and its back-off.
+  pg::FollowerOptions follower;
+};
+
+class PostgresContentService;
+
+// Connects (waiting up to options.startWait), migrates the schema and, when the database holds no
+// articles, fills it once: from the content file when `file` names one that exists, else from the
+// seed (the file is never written). Then loads the state and starts following. Errors: the
+// database out of reach after the wait, a failed migration or fill, "no seed content available",
+// or the file's reading error.
+Result<std::shared_ptr<PostgresContentService>> NewPostgresContentService(
+    std::vector<Content> seed, const std::string& file, PostgresStoreOptions options);
+
+class PostgresContentService final : public PublishedContent {
+ public:
+  Result<Content> Update(Content c) override;
+  Result<Content> UpdateAs(Content c, std::string_view actor) override;
+
+  // The sequence number of the newest revision this instance's state holds.
+  std::uint64_t position() const { return gate_.position(); }
+
+ private:
+  friend Result<std::shared_ptr<PostgresContentService>> NewPostgresContentService(
+      std::vector<Content> seed, const std::string& file, PostgresStoreOptions options);
+
+  PostgresContentService(std::shared_ptr<const ContentState> initial, std::uint64_t sequence,
+                         PostgresStoreOptions options);
+
+  // The shared step of Update and UpdateAs; an empty actor skips the owner rule.
+  Result<Content> update(Content c, std::string_view actor);
+  // Applies revisions in order to the visible state and publishes the result. Runs under the
+  // gate's lock, so one batch at a time.
+  void apply(std::span<const pg::StoredRevision> batch);
+  // Brings the gate to `sequence` with conn, or waits for the follower to.
+  void catchUpTo(pg::Connection& conn, std::uint64_t sequence);
+  // The answer to an update the database did not take; logs what is not an outage.
+  std::unexpected<Error> unavailable(pg::Connection* conn, const Error& cause);
+
+  pg::ConnectionPool pool_;
+  pg::RevisionGate gate_;
+  LogThrottle failures_;
+  // Last: it calls into the gate from its own thread, so it stops before anything else goes.
+  std::unique_ptr<pg::RevisionFollower> follower_;
+};
+
+}  // namespace vemra
