@@ -14,6 +14,10 @@ void StoreMetrics::setHoldings(std::size_t articles, std::size_t revisions) {
 }
 
 void StoreMetrics::writeMetrics(MetricsText& out) const {
+  if (const char* kind = kind_.load(std::memory_order_acquire)) {
+    out.family("vemra_store_info", "gauge", "The kind of store that serves the articles.");
+    out.sample("vemra_store_info", {{"kind", kind}}, std::uint64_t{1});
+  }
   out.family("vemra_content_file_writes_total", "counter",
              "Rewrites of the content file, failed ones included.");
   out.sample("vemra_content_file_writes_total", {}, writes_.count(0));

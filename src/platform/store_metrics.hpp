@@ -1,8 +1,8 @@
 #pragma once
-// What the content store reports for monitoring: each write of the content file (whether it
-// succeeded and how long it took) and how many articles and revisions it holds. The store calls
-// these as it changes; the articles and revisions are shown once it has reported them. Safe for
-// concurrent use.
+// What the content store reports for monitoring: which kind of store serves, each write of the
+// content file (whether it succeeded and how long it took) and how many articles and revisions it
+// holds. The store calls these as it changes; the kind, articles and revisions are shown once
+// reported. Safe for concurrent use.
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +18,8 @@ class StoreMetrics final : public MetricsSource {
  public:
   void recordWrite(bool ok, std::chrono::nanoseconds duration);
   void setHoldings(std::size_t articles, std::size_t revisions);
+  // The store's kind as an operator names it ("memory", "postgres"); a literal, kept by pointer.
+  void setKind(const char* kind) { kind_.store(kind, std::memory_order_release); }
 
   void writeMetrics(MetricsText& out) const override;
 
@@ -27,6 +29,7 @@ class StoreMetrics final : public MetricsSource {
   std::atomic<bool> holdingsKnown_{false};
   std::atomic<std::uint64_t> articles_{0};
   std::atomic<std::uint64_t> revisions_{0};
+  std::atomic<const char*> kind_{nullptr};
 };
 
 }  // namespace vemra

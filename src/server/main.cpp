@@ -69,6 +69,7 @@ int main() {
   ConnectionMetrics connectionMetrics;
   RequestMetrics requestMetrics;
   StoreMetrics storeMetrics;
+  storeMetrics.setKind(config.Store == StoreKind::Postgres ? "postgres" : "memory");
 
   std::vector<Content> seed = SeedContent();
   const std::size_t seeded = seed.size();

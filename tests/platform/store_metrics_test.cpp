@@ -42,5 +42,12 @@ TEST(StoreMetrics, HoldingsAppearOnceTheStoreHasReportedThem) {
   EXPECT_TRUE(has(text, "vemra_content_revisions 2")) << text;
 }
 
+TEST(StoreMetrics, NamesTheStoreKindOnceSet) {
+  StoreMetrics metrics;
+  EXPECT_EQ(written(metrics).find("vemra_store_info"), std::string::npos);
+  metrics.setKind("postgres");
+  EXPECT_TRUE(has(written(metrics), "vemra_store_info{kind=\"postgres\"} 1")) << written(metrics);
+}
+
 }  // namespace
 }  // namespace vemra

@@ -150,6 +150,7 @@ TEST_F(StoreMetricsWithFile, ASaveMovesTheWritesAndTheRevisions) {
       << "the seed, written at start";
   EXPECT_EQ(sampleValue(before, "vemra_content_file_write_failures_total"), 0);
   EXPECT_EQ(sampleValue(before, "vemra_content_articles"), 560);
+  EXPECT_EQ(sampleValue(before, "vemra_store_info{kind=\"memory\"}"), 1);
   EXPECT_EQ(sampleValue(before, "vemra_content_revisions"), 0);
 
   const auto signedIn =
