@@ -18,6 +18,10 @@ void StoreMetrics::writeMetrics(MetricsText& out) const {
     out.family("vemra_store_info", "gauge", "The kind of store that serves the articles.");
     out.sample("vemra_store_info", {{"kind", kind}}, std::uint64_t{1});
   }
+  if (const int up = databaseUp_.load(std::memory_order_relaxed); up >= 0) {
+    out.family("vemra_database_up", "gauge", "Whether the store's database answers (1) or not (0).");
+    out.sample("vemra_database_up", {}, static_cast<std::uint64_t>(up));
+  }
   out.family("vemra_content_file_writes_total", "counter",
              "Rewrites of the content file, failed ones included.");
   out.sample("vemra_content_file_writes_total", {}, writes_.count(0));

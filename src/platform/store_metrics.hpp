@@ -20,6 +20,8 @@ class StoreMetrics final : public MetricsSource {
   void setHoldings(std::size_t articles, std::size_t revisions);
   // The store's kind as an operator names it ("memory", "postgres"); a literal, kept by pointer.
   void setKind(const char* kind) { kind_.store(kind, std::memory_order_release); }
+  // Whether the database behind the store answers; shown once reported.
+  void setDatabaseUp(bool up) { databaseUp_.store(up ? 1 : 0, std::memory_order_relaxed); }
 
   void writeMetrics(MetricsText& out) const override;
 
@@ -30,6 +32,7 @@ class StoreMetrics final : public MetricsSource {
   std::atomic<std::uint64_t> articles_{0};
   std::atomic<std::uint64_t> revisions_{0};
   std::atomic<const char*> kind_{nullptr};
+  std::atomic<int> databaseUp_{-1};  // -1: no database reported
 };
 
 }  // namespace vemra

@@ -51,6 +51,9 @@ std::shared_ptr<vemra::PublishedContent> openStore(const vemra::Config& config,
   logLine("VEMRA store: postgres (" + *where + ")");
   PostgresStoreOptions options;
   options.target = config.PostgresURL;
+  if (metrics != nullptr) {
+    options.follower.reachable = [metrics](bool up) { metrics->setDatabaseUp(up); };
+  }
   auto store = NewPostgresContentService(std::move(seed), config.ContentFile, std::move(options));
   if (!store) fatal(store.error().message);
   return *store;

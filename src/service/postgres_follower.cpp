@@ -92,6 +92,7 @@ void RevisionFollower::run() {
     auto conn = connect();
     Status followed = conn ? catchUp(*conn) : Status(std::unexpected(conn.error()));
     if (followed) {
+      if (options_.reachable) options_.reachable(true);
       if (inOutage) {
         options_.log("postgres: revision follower is back, from revision " +
                      std::to_string(gate_.position()));
@@ -108,6 +109,7 @@ void RevisionFollower::run() {
     if (!inOutage) {
       options_.log("postgres: revision follower lost the database, retrying: " +
                    followed.error().message);
+      if (options_.reachable) options_.reachable(false);
       inOutage = true;
     }
     waitForWork(-1, retry);

@@ -58,6 +58,9 @@ struct FollowerOptions {
   std::size_t batchSize = 1000;
   // Where the outage and recovery lines go.
   std::function<void(std::string_view)> log;
+  // Told whether the database answers: true on each connection that caught up, false when one
+  // is lost; may be empty.
+  std::function<void(bool)> reachable;
 };
 
 class RevisionFollower {

@@ -42,11 +42,16 @@ TEST(StoreMetrics, HoldingsAppearOnceTheStoreHasReportedThem) {
   EXPECT_TRUE(has(text, "vemra_content_revisions 2")) << text;
 }
 
-TEST(StoreMetrics, NamesTheStoreKindOnceSet) {
+TEST(StoreMetrics, NamesTheStoreKindAndTheDatabaseStateOnceReported) {
   StoreMetrics metrics;
   EXPECT_EQ(written(metrics).find("vemra_store_info"), std::string::npos);
+  EXPECT_EQ(written(metrics).find("vemra_database_up"), std::string::npos);
   metrics.setKind("postgres");
+  metrics.setDatabaseUp(true);
   EXPECT_TRUE(has(written(metrics), "vemra_store_info{kind=\"postgres\"} 1")) << written(metrics);
+  EXPECT_TRUE(has(written(metrics), "vemra_database_up 1")) << written(metrics);
+  metrics.setDatabaseUp(false);
+  EXPECT_TRUE(has(written(metrics), "vemra_database_up 0")) << written(metrics);
 }
 
 }  // namespace

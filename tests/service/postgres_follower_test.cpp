@@ -70,6 +70,10 @@ class PostgresFollower : public testing::MigratedDatabase {
       std::lock_guard lock(mu);
       lines.emplace_back(line);
     };
+    o.reachable = [this](bool up) {
+      std::lock_guard lock(mu);
+      reached.push_back(up);
+    };
     return o;
   }
   // Every committed sequence number, as a follower must apply them. Numbers may jump (a crash
@@ -94,6 +98,8 @@ class PostgresFollower : public testing::MigratedDatabase {
     EXPECT_NE(lines[0].find("lost the database"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("is back, from revision"), std::string::npos) << lines[1];
     for (const auto& line : lines) EXPECT_EQ(line.find(kSecret), std::string::npos) << line;
+    std::lock_guard lock(mu);
+    EXPECT_EQ(reached, (std::vector<bool>{true, false, true})) << "the database's state as reported";
   }
   std::string followerTarget() const { return url + " password=" + kSecret; }
 
@@ -102,6 +108,7 @@ class PostgresFollower : public testing::MigratedDatabase {
   std::vector<std::uint64_t> sequences;
   std::vector<pg::StoredRevision> revisions;
   std::vector<std::string> lines;
+  std::vector<bool> reached;
   pg::RevisionGate gate{0, [this](std::span<const pg::StoredRevision> batch) {
                           std::lock_guard lock(mu);
                           for (const auto& r : batch) {
