@@ -3,9 +3,10 @@
 // database. Reads are answered from this instance's in-memory state (PublishedContent), which
 // follows the database's revision sequence: every revision committed by any instance is applied
 // once, in order, through the RevisionGate, whether the follower thread or an update brings it.
-// An update runs in one transaction: it locks the article's rows, applies the rules, writes the
+// Every change runs in one transaction: it locks the article's rows, applies the rules, writes the
 // row and appends the revision; after the commit it brings the gate up to its own revision, so a
-// read on this instance after the answer sees the change. Readers never wait for a query, and no
+// read on this instance after the answer sees the change. Creations take the revision lock first,
+// so the slug they check and the id they draw stay theirs until the commit. Readers never wait for a query, and no
 // lock readers take is held across one.
 //
 // Safe for concurrent use from any number of threads. When the database cannot be reached, reads
@@ -13,7 +14,9 @@
 // that is answered was committed.
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "platform/error.hpp"
 #include "platform/log.hpp"
 #include "service/content.hpp"
+#include "service/content_store.hpp"
 #include "service/postgres_follower.hpp"
 #include "service/postgres_pool.hpp"
 #include "service/published_content.hpp"
@@ -45,10 +49,15 @@ class PostgresContentService;
 Result<std::shared_ptr<PostgresContentService>> NewPostgresContentService(
     std::vector<Content> seed, const std::string& file, PostgresStoreOptions options);
 
-class PostgresContentService final : public PublishedContent {
+class PostgresContentService final : public PublishedContent, public IAuthoring {
  public:
   Result<Content> Update(Content c) override;
   Result<Content> UpdateAs(Content c, std::string_view actor) override;
+  Result<Content> Create(Content c, std::string_view author) override;
+  Result<Content> UpdateIf(Content c, std::string_view actor,
+                           const TagCondition& condition) override;
+  Status Delete(std::string_view slug, std::string_view actor,
+                const TagCondition& condition) override;
 
   // The sequence number of the newest revision this instance's state holds.
   std::uint64_t position() const { return gate_.position(); }
@@ -60,8 +69,14 @@ class PostgresContentService final : public PublishedContent {
   PostgresContentService(std::shared_ptr<const ContentState> initial, std::uint64_t sequence,
                          PostgresStoreOptions options);
 
-  // The shared step of Update and UpdateAs; an empty actor skips the owner rule.
-  Result<Content> update(Content c, std::string_view actor);
+  // One change in its own transaction. `change` writes it and returns its revision's sequence
+  // number; a refusal by the rules it stores in `refused` as well, and the transaction rolls back.
+  // Answers the refusal as it is, any other failure as "store unavailable"; after the commit,
+  // brings the gate up to the change.
+  using Change = std::function<Result<std::uint64_t>(pg::Connection&, std::optional<Error>& refused)>;
+  Status change(const Change& change);
+  // The shared step of Update, UpdateAs and UpdateIf; an empty actor skips the owner rule.
+  Result<Content> update(Content c, std::string_view actor, const TagCondition& condition);
   // Applies revisions in order to the visible state and publishes the result. Runs under the
   // gate's lock, so one batch at a time.
   void apply(std::span<const pg::StoredRevision> batch);
