@@ -123,6 +123,18 @@ Result<std::uint64_t> writtenArticle(pg::Connection& conn, const char* statement
   return appended;
 }
 
+// The revisions up to `sequence`, in sequence order.
+Result<std::vector<contentRevision>> historyUpTo(pg::Connection& conn, std::uint64_t sequence) {
+  auto stored = pg::revisionsSince(conn, 0, sequence);
+  if (!stored) return std::unexpected(stored.error());
+  std::vector<contentRevision> out;
+  out.reserve(stored->size());
+  for (pg::StoredRevision& r : *stored) {
+    if (r.sequence <= sequence) out.push_back(std::move(r.revision));
+  }
+  return out;
+}
+
 std::unexpected<Error> refuse(std::optional<Error>& refused, Error e) {
   refused = e;
   return std::unexpected(std::move(e));
@@ -168,14 +180,18 @@ Result<std::shared_ptr<PostgresContentService>> NewPostgresContentService(
   }
   auto loaded = pg::loadState(*conn);
   if (!loaded) return std::unexpected(loaded.error());
-  return std::shared_ptr<PostgresContentService>(new PostgresContentService(
-      stateOf(std::move(loaded->state)), loaded->sequence, std::move(options)));
+  auto history = historyUpTo(*conn, loaded->sequence);
+  if (!history) return std::unexpected(history.error());
+  return std::shared_ptr<PostgresContentService>(
+      new PostgresContentService(stateOf(std::move(loaded->state)), loaded->sequence,
+                                 indexedHistory(std::move(*history)), std::move(options)));
 }
 
 PostgresContentService::PostgresContentService(std::shared_ptr<const ContentState> initial,
                                                std::uint64_t sequence,
+                                               std::span<const IndexedRevisionPtr> history,
                                                PostgresStoreOptions options)
-    : PublishedContent(std::move(initial)),
+    : RecordedContent(std::move(initial), history),
       pool_(options.target, kUpdateConnections),
       gate_(sequence, [this](std::span<const pg::StoredRevision> batch) { apply(batch); }),
       follower_(std::make_unique<pg::RevisionFollower>(options.target, gate_,
@@ -308,6 +324,7 @@ void PostgresContentService::catchUpTo(pg::Connection& conn, std::uint64_t seque
 
 void PostgresContentService::apply(std::span<const pg::StoredRevision> batch) {
   std::shared_ptr<const ContentState> state = visible();
+  std::vector<contentRevision> revisions;
   for (const pg::StoredRevision& r : batch) {
     auto next = applied(*state, r);
     if (!next) {
@@ -316,8 +333,9 @@ void PostgresContentService::apply(std::span<const pg::StoredRevision> batch) {
       continue;
     }
     state = std::move(*next);
+    revisions.push_back(r.revision);
   }
-  publish(std::move(state), {});
+  publish(std::move(state), indexedHistory(std::move(revisions)));
 }
 
 std::unexpected<Error> PostgresContentService::unavailable(pg::Connection* conn,

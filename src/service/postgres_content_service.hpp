@@ -1,8 +1,9 @@
 #pragma once
 // PostgresContentService, the store that several instances share through one PostgreSQL
-// database. Reads are answered from this instance's in-memory state (PublishedContent), which
-// follows the database's revision sequence: every revision committed by any instance is applied
-// once, in order, through the RevisionGate, whether the follower thread or an update brings it.
+// database. Reads and history pages are answered from this instance's memory (RecordedContent),
+// which follows the database's revision sequence: every revision committed by any instance is
+// applied once, in order, through the RevisionGate, whether the follower thread or an update
+// brings it.
 // Every change runs in one transaction: it locks the article's rows, applies the rules, writes the
 // row and appends the revision; after the commit it brings the gate up to its own revision, so a
 // read on this instance after the answer sees the change. Creations take the revision lock first,
@@ -27,7 +28,8 @@
 #include "service/content_store.hpp"
 #include "service/postgres_follower.hpp"
 #include "service/postgres_pool.hpp"
-#include "service/published_content.hpp"
+#include "service/recorded_content.hpp"
+#include "service/revision_index.hpp"
 
 namespace vemra {
 
@@ -43,13 +45,14 @@ class PostgresContentService;
 
 // Connects (waiting up to options.startWait), migrates the schema and, when the database holds no
 // articles, fills it once: from the content file when `file` names one that exists, else from the
-// seed (the file is never written). Then loads the state and starts following. Errors: the
+// seed (the file is never written). Then loads the state and the revision history, and starts
+// following. Errors: the
 // database out of reach after the wait, a failed migration or fill, "no seed content available",
 // or the file's reading error.
 Result<std::shared_ptr<PostgresContentService>> NewPostgresContentService(
     std::vector<Content> seed, const std::string& file, PostgresStoreOptions options);
 
-class PostgresContentService final : public PublishedContent, public IAuthoring {
+class PostgresContentService final : public RecordedContent, public IAuthoring {
  public:
   Result<Content> Update(Content c) override;
   Result<Content> UpdateAs(Content c, std::string_view actor) override;
@@ -66,8 +69,9 @@ class PostgresContentService final : public PublishedContent, public IAuthoring 
   friend Result<std::shared_ptr<PostgresContentService>> NewPostgresContentService(
       std::vector<Content> seed, const std::string& file, PostgresStoreOptions options);
 
+  // `history`: the revisions up to `sequence`, in sequence order.
   PostgresContentService(std::shared_ptr<const ContentState> initial, std::uint64_t sequence,
-                         PostgresStoreOptions options);
+                         std::span<const IndexedRevisionPtr> history, PostgresStoreOptions options);
 
   // One change in its own transaction. `change` writes it and returns its revision's sequence
   // number; a refusal by the rules it stores in `refused` as well, and the transaction rolls back.
