@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/store_metrics.hpp"
 #include "service/content_mirror.hpp"
 #include "service/content_origin.hpp"
 #include "service/content_rules.hpp"
@@ -182,20 +183,29 @@ Result<std::shared_ptr<PostgresContentService>> NewPostgresContentService(
   if (!loaded) return std::unexpected(loaded.error());
   auto history = historyUpTo(*conn, loaded->sequence);
   if (!history) return std::unexpected(history.error());
-  return std::shared_ptr<PostgresContentService>(
-      new PostgresContentService(stateOf(std::move(loaded->state)), loaded->sequence,
-                                 indexedHistory(std::move(*history)), std::move(options)));
+  const std::size_t revisions = history->size();
+  return std::shared_ptr<PostgresContentService>(new PostgresContentService(
+      stateOf(std::move(loaded->state)), loaded->sequence, indexedHistory(std::move(*history)),
+      revisions, std::move(options)));
 }
 
 PostgresContentService::PostgresContentService(std::shared_ptr<const ContentState> initial,
                                                std::uint64_t sequence,
                                                std::span<const IndexedRevisionPtr> history,
-                                               PostgresStoreOptions options)
+                                               std::size_t revisions, PostgresStoreOptions options)
     : RecordedContent(std::move(initial), history),
       pool_(options.target, kUpdateConnections),
       gate_(sequence, [this](std::span<const pg::StoredRevision> batch) { apply(batch); }),
-      follower_(std::make_unique<pg::RevisionFollower>(options.target, gate_,
-                                                       std::move(options.follower))) {}
+      metrics_(options.metrics),
+      revisions_(revisions) {
+  reportHoldings(*visible());
+  follower_ = std::make_unique<pg::RevisionFollower>(options.target, gate_,
+                                                     std::move(options.follower));
+}
+
+void PostgresContentService::reportHoldings(const ContentState& state) const {
+  if (metrics_ != nullptr) metrics_->setHoldings(state.items().size(), revisions_);
+}
 
 Result<Content> PostgresContentService::Update(Content c) {
   return update(std::move(c), {}, nullptr);
@@ -335,6 +345,8 @@ void PostgresContentService::apply(std::span<const pg::StoredRevision> batch) {
     state = std::move(*next);
     revisions.push_back(r.revision);
   }
+  revisions_ += revisions.size();
+  reportHoldings(*state);
   publish(std::move(state), indexedHistory(std::move(revisions)));
 }
 

@@ -33,12 +33,17 @@
 
 namespace vemra {
 
+class StoreMetrics;
+
 struct PostgresStoreOptions {
   std::string target;  // the libpq connection string; never logged
   // How long start-up waits for an unreachable database before it fails.
   std::chrono::milliseconds startWait{30'000};
   // How often the follower reads the sequence without a notification, and its back-off.
   pg::FollowerOptions follower;
+  // When not null, told what the store holds after start and after every change it applies,
+  // whoever made it; must outlive the store.
+  StoreMetrics* metrics = nullptr;
 };
 
 class PostgresContentService;
@@ -69,9 +74,10 @@ class PostgresContentService final : public RecordedContent, public IAuthoring {
   friend Result<std::shared_ptr<PostgresContentService>> NewPostgresContentService(
       std::vector<Content> seed, const std::string& file, PostgresStoreOptions options);
 
-  // `history`: the revisions up to `sequence`, in sequence order.
+  // `history`: the readable ones of the `revisions` revisions up to `sequence`, in sequence order.
   PostgresContentService(std::shared_ptr<const ContentState> initial, std::uint64_t sequence,
-                         std::span<const IndexedRevisionPtr> history, PostgresStoreOptions options);
+                         std::span<const IndexedRevisionPtr> history, std::size_t revisions,
+                         PostgresStoreOptions options);
 
   // One change in its own transaction. `change` writes it and returns its revision's sequence
   // number; a refusal by the rules it stores in `refused` as well, and the transaction rolls back.
@@ -84,6 +90,9 @@ class PostgresContentService final : public RecordedContent, public IAuthoring {
   // Applies revisions in order to the visible state and publishes the result. Runs under the
   // gate's lock, so one batch at a time.
   void apply(std::span<const pg::StoredRevision> batch);
+  // Tells the metrics what `state` and the history hold. Runs under the gate's lock, or before
+  // the follower starts.
+  void reportHoldings(const ContentState& state) const;
   // Brings the gate to `sequence` with conn, or waits for the follower to.
   void catchUpTo(pg::Connection& conn, std::uint64_t sequence);
   // The answer to an update the database did not take; logs what is not an outage.
@@ -92,6 +101,8 @@ class PostgresContentService final : public RecordedContent, public IAuthoring {
   pg::ConnectionPool pool_;
   pg::RevisionGate gate_;
   LogThrottle failures_;
+  StoreMetrics* const metrics_;  // null: nothing is counted
+  std::size_t revisions_;        // in the history; guarded by the gate's lock
   // Last: it calls into the gate from its own thread, so it stops before anything else goes.
   std::unique_ptr<pg::RevisionFollower> follower_;
 };
