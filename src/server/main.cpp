@@ -36,7 +36,7 @@ namespace {
 }
 
 // The store VEMRA_STORE names. The database's URL is read only for the postgres store, and only
-// its host, port and database are logged. Only the memory store reports to `metrics`.
+// its host, port and database are logged.
 std::shared_ptr<vemra::PublishedContent> openStore(const vemra::Config& config,
                                                    std::vector<vemra::Content> seed,
                                                    vemra::StoreMetrics* metrics) {
@@ -51,6 +51,7 @@ std::shared_ptr<vemra::PublishedContent> openStore(const vemra::Config& config,
   logLine("VEMRA store: postgres (" + *where + ")");
   PostgresStoreOptions options;
   options.target = config.PostgresURL;
+  options.metrics = metrics;
   if (metrics != nullptr) {
     options.follower.reachable = [metrics](bool up) { metrics->setDatabaseUp(up); };
   }

@@ -130,15 +130,15 @@ Status conditionHolds(const Content& stored, const TagCondition& condition) {
 }
 
 Result<contentRevision> updateRevision(const Content& saved) {
-  return revisionOf(saved, "updated", saved.UpdatedAt);
+  return revisionOf(saved, kUpdated, saved.UpdatedAt);
 }
 
 Result<contentRevision> createdRevision(const Content& created) {
-  return revisionOf(created, "created", created.CreatedAt);
+  return revisionOf(created, kCreated, created.CreatedAt);
 }
 
 Result<contentRevision> deletedRevision(const Content& stored, const Time& now) {
-  return revisionOf(stored, "deleted", now);
+  return revisionOf(stored, kDeleted, now);
 }
 
 }  // namespace vemra

@@ -83,6 +83,11 @@ Status ownerRule(const Content& stored, std::string_view actor);
 // allowed) with kContentChanged.
 Status conditionHolds(const Content& stored, const TagCondition& condition);
 
+// The operations a revision records.
+inline constexpr std::string_view kUpdated = "updated";
+inline constexpr std::string_view kCreated = "created";
+inline constexpr std::string_view kDeleted = "deleted";
+
 // The revisions that a creation and a retirement append: the created article stamped with its
 // creation time; the last state of the retired one stamped `now`. Errors as updateRevision.
 Result<contentRevision> createdRevision(const Content& created);

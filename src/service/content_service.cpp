@@ -5,7 +5,6 @@
 
 #include "platform/store_metrics.hpp"
 #include "service/content_origin.hpp"
-#include "service/content_query.hpp"
 #include "service/content_rules.hpp"
 
 namespace vemra {
@@ -43,58 +42,16 @@ Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> s
 ContentService::ContentService(std::shared_ptr<const ContentState> initial,
                                std::unique_ptr<ContentFileMirror> mirror,
                                std::span<const IndexedRevisionPtr> history, StoreMetrics* metrics)
-    : PublishedContent(initial),
+    : RecordedContent(initial, history),
       latest_(std::move(initial)),
       mirror_(std::move(mirror)),
       metrics_(metrics) {
-  history_.add(history);
   reportHoldings();
 }
 
 void ContentService::reportHoldings() const {
   if (metrics_ == nullptr) return;
   metrics_->setHoldings(latest_->items().size(), mirror_ ? mirror_->revisions() : 0);
-}
-
-Result<std::vector<RevisionSummary>> ContentService::ListRevisions(std::string_view slug,
-                                                                   std::int64_t limit,
-                                                                   std::int64_t offset) const {
-  const auto wanted = wantedSlug(slug);
-  if (!wanted) return std::unexpected(wanted.error());
-  const PageQuery q = pageQuery(limit, offset, {}, {}, {});
-  // The state before the history: a revision is never readable before its state.
-  const auto state = visible();
-  const RevisionIndex::Page page =
-      history_.page(*wanted, q.limit, static_cast<std::uint64_t>(q.offset));
-  if (page.total == 0 && !state->find(*wanted)) {
-    return fail(ErrorKind::NotFound, "content not found");
-  }
-  std::vector<RevisionSummary> result;
-  result.reserve(page.entries.size());
-  std::uint64_t number = page.total - static_cast<std::uint64_t>(q.offset);
-  for (const IndexedRevisionPtr& entry : page.entries) {
-    result.push_back(RevisionSummary{number--, entry->revision.Operation,
-                                     entry->revision.CreatedAt, entry->title, entry->status});
-  }
-  return result;
-}
-
-Result<RevisionDetail> ContentService::GetRevision(std::string_view slug,
-                                                   std::uint64_t number) const {
-  const auto wanted = wantedSlug(slug);
-  if (!wanted) return std::unexpected(wanted.error());
-  const auto state = visible();
-  const IndexedRevisionPtr entry = history_.at(*wanted, number);
-  if (!entry) {
-    if (history_.count(*wanted) == 0 && !state->find(*wanted)) {
-      return fail(ErrorKind::NotFound, "content not found");
-    }
-    return fail(ErrorKind::NotFound, "revision not found");
-  }
-  // Every indexed snapshot is an article: the store encoded it, or loading decoded it.
-  auto article = decodeSnapshot(entry->revision.Snapshot);
-  if (!article) return fail(ErrorKind::StorageFailure, "revision snapshot unreadable");
-  return RevisionDetail{number, entry->revision.CreatedAt, std::move(*article)};
 }
 
 Result<Content> ContentService::Update(Content c) { return update(std::move(c), {}, nullptr); }
@@ -217,10 +174,6 @@ Status ContentService::awaitWrite(std::unique_lock<std::mutex>& lock,
   writing_ = false;
   writeDone_.notify_all();
   return result;
-}
-
-void ContentService::revealRevisions(std::span<const IndexedRevisionPtr> revisions) {
-  history_.add(revisions);
 }
 
 }  // namespace vemra

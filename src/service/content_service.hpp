@@ -2,7 +2,7 @@
 // ContentService, the in-memory article store: every article, the category table and the badge
 // list, optionally mirrored with the revision history to one JSON file (ContentFileMirror). The
 // rules of what an article becomes are content_rules'; this class only keeps states, and reads
-// are answered by PublishedContent.
+// are answered by PublishedContent, the history by RecordedContent.
 //
 // Safe for concurrent use from any number of threads. Readers wait for no update and no write:
 // they read the state last published, which never changes. Updates are serialised by a writer lock of their own and
@@ -28,8 +28,7 @@
 #include "service/content_mirror.hpp"
 #include "service/content_state.hpp"
 #include "service/content_store.hpp"
-#include "service/published_content.hpp"
-#include "service/revision_history.hpp"
+#include "service/recorded_content.hpp"
 #include "service/revision_index.hpp"
 
 namespace vemra {
@@ -50,13 +49,10 @@ Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> s
                                                           std::string file, FileSystem& fs,
                                                           StoreMetrics* metrics = nullptr);
 
-class ContentService final : public PublishedContent, public IRevisionHistory, public IAuthoring {
+class ContentService final : public RecordedContent, public IAuthoring {
  public:
   Result<Content> Update(Content c) override;
   Result<Content> UpdateAs(Content c, std::string_view actor) override;
-  Result<std::vector<RevisionSummary>> ListRevisions(std::string_view slug, std::int64_t limit,
-                                                     std::int64_t offset) const override;
-  Result<RevisionDetail> GetRevision(std::string_view slug, std::uint64_t number) const override;
   Result<Content> Create(Content c, std::string_view author) override;
   Result<Content> UpdateIf(Content c, std::string_view actor,
                            const TagCondition& condition) override;
@@ -77,9 +73,6 @@ class ContentService final : public PublishedContent, public IRevisionHistory, p
     bool done = false;
     Status result;
   };
-
-  // Adds the revisions to the history that readers see.
-  void revealRevisions(std::span<const IndexedRevisionPtr> revisions) override;
 
   // The shared step of Update, UpdateAs and UpdateIf; an empty actor skips the owner rule.
   Result<Content> update(Content c, std::string_view actor, const TagCondition& condition);
@@ -103,7 +96,6 @@ class ContentService final : public PublishedContent, public IRevisionHistory, p
   bool writing_ = false;
   // Guarded by writerMu_: the revisions of latest_ that no write has taken yet.
   std::vector<IndexedRevisionPtr> unpublished_;
-  RevisionIndex history_;
 
   const std::unique_ptr<ContentFileMirror> mirror_;  // null: the store is not persisted
   StoreMetrics* const metrics_;                      // null: nothing is counted

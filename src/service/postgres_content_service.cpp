@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/store_metrics.hpp"
 #include "service/content_mirror.hpp"
 #include "service/content_origin.hpp"
 #include "service/content_rules.hpp"
@@ -89,6 +90,73 @@ bool holds(const ContentState& state, std::uint64_t id) {
                      [id](const ContentState::Article& a) { return a->ID == id; });
 }
 
+// The current article with `slug`, its rows locked to the end of the transaction, or null.
+Result<std::optional<Content>> lockedArticle(pg::Connection& conn, const std::string& slug) {
+  // Every row with the slug, so that the first in store order is chosen among current ones.
+  auto rows = conn.query("SELECT id, record FROM articles WHERE slug = $1 ORDER BY id FOR UPDATE",
+                         {slug});
+  if (!rows) return std::unexpected(rows.error());
+  return firstInStoreOrder(*rows);
+}
+
+// One past every id an article ever had, retired ones included. Expects the revision lock held.
+// Reads the whole revision table, which only a creation pays for.
+Result<std::uint64_t> nextArticleID(pg::Connection& conn) {
+  auto rows = conn.query(
+      "SELECT greatest((SELECT coalesce(max(id), 0) FROM articles),"
+      " (SELECT coalesce(max(content_id), 0) FROM revisions)) + 1");
+  if (!rows) return std::unexpected(rows.error());
+  return rows->unsignedNumber(0, 0);
+}
+
+// Writes `article` with `statement` (id, slug, record), appends its revision and keeps a copy in
+// `saved`; the revision's sequence number.
+Result<std::uint64_t> writtenArticle(pg::Connection& conn, const char* statement,
+                                     const Content& article, const contentRevision& revision,
+                                     std::optional<Content>& saved) {
+  const std::string record = pg::encodeRecord(article);
+  if (auto written = conn.execute(statement, {std::to_string(article.ID), article.Slug, record});
+      !written) {
+    return std::unexpected(written.error());
+  }
+  auto appended = pg::appendRevision(conn, revision, article.Slug, record);
+  if (appended) saved = cloneContent(article);
+  return appended;
+}
+
+// The revisions up to `sequence`, in sequence order.
+Result<std::vector<contentRevision>> historyUpTo(pg::Connection& conn, std::uint64_t sequence) {
+  auto stored = pg::revisionsSince(conn, 0, sequence);
+  if (!stored) return std::unexpected(stored.error());
+  std::vector<contentRevision> out;
+  out.reserve(stored->size());
+  for (pg::StoredRevision& r : *stored) {
+    if (r.sequence <= sequence) out.push_back(std::move(r.revision));
+  }
+  return out;
+}
+
+std::unexpected<Error> refuse(std::optional<Error>& refused, Error e) {
+  refused = e;
+  return std::unexpected(std::move(e));
+}
+
+// The state after revision r, which its operation tells: an article added, removed or changed.
+Result<std::shared_ptr<const ContentState>> applied(const ContentState& state,
+                                                     const pg::StoredRevision& r) {
+  const std::uint64_t id = r.revision.ContentID;
+  if (r.revision.Operation == kDeleted) {
+    if (!holds(state, id)) return fail("retires no article of this instance");
+    return state.without(id);
+  }
+  auto article = pg::decodeRecord(r.record, id);
+  if (!article) return fail("holds no readable article");
+  const bool created = r.revision.Operation == kCreated;
+  if (holds(state, id) == created) return fail("does not fit this instance's articles");
+  return created ? state.withNewArticle(std::move(*article))
+                 : state.withArticle(std::move(*article));
+}
+
 }  // namespace
 
 Result<std::shared_ptr<PostgresContentService>> NewPostgresContentService(
@@ -113,68 +181,145 @@ Result<std::shared_ptr<PostgresContentService>> NewPostgresContentService(
   }
   auto loaded = pg::loadState(*conn);
   if (!loaded) return std::unexpected(loaded.error());
+  auto history = historyUpTo(*conn, loaded->sequence);
+  if (!history) return std::unexpected(history.error());
+  const std::size_t revisions = history->size();
   return std::shared_ptr<PostgresContentService>(new PostgresContentService(
-      stateOf(std::move(loaded->state)), loaded->sequence, std::move(options)));
+      stateOf(std::move(loaded->state)), loaded->sequence, indexedHistory(std::move(*history)),
+      revisions, std::move(options)));
 }
 
 PostgresContentService::PostgresContentService(std::shared_ptr<const ContentState> initial,
                                                std::uint64_t sequence,
-                                               PostgresStoreOptions options)
-    : PublishedContent(std::move(initial)),
+                                               std::span<const IndexedRevisionPtr> history,
+                                               std::size_t revisions, PostgresStoreOptions options)
+    : RecordedContent(std::move(initial), history),
       pool_(options.target, kUpdateConnections),
       gate_(sequence, [this](std::span<const pg::StoredRevision> batch) { apply(batch); }),
-      follower_(std::make_unique<pg::RevisionFollower>(options.target, gate_,
-                                                       std::move(options.follower))) {}
-
-Result<Content> PostgresContentService::Update(Content c) { return update(std::move(c), {}); }
-
-Result<Content> PostgresContentService::UpdateAs(Content c, std::string_view actor) {
-  return update(std::move(c), actor);
+      metrics_(options.metrics),
+      revisions_(revisions) {
+  reportHoldings(*visible());
+  follower_ = std::make_unique<pg::RevisionFollower>(options.target, gate_,
+                                                     std::move(options.follower));
 }
 
-Result<Content> PostgresContentService::update(Content c, std::string_view actor) {
-  auto submitted = submittedArticle(std::move(c));
-  if (!submitted) return std::unexpected(submitted.error());
+void PostgresContentService::reportHoldings(const ContentState& state) const {
+  if (metrics_ != nullptr) metrics_->setHoldings(state.items().size(), revisions_);
+}
+
+Result<Content> PostgresContentService::Update(Content c) {
+  return update(std::move(c), {}, nullptr);
+}
+
+Result<Content> PostgresContentService::UpdateAs(Content c, std::string_view actor) {
+  return update(std::move(c), actor, nullptr);
+}
+
+Result<Content> PostgresContentService::UpdateIf(Content c, std::string_view actor,
+                                                 const TagCondition& condition) {
+  return update(std::move(c), actor, condition);
+}
+
+Status PostgresContentService::change(const Change& change) {
   auto lease = pool_.acquire();
   if (!lease) return unavailable(nullptr, lease.error());
   pg::Connection& conn = **lease;
-
-  // A refusal by the rules rolls the transaction back and is answered as the memory store does.
   std::optional<Error> refused;
-  std::optional<Content> saved;
   std::uint64_t sequence = 0;
   const Status committed = conn.transaction([&]() -> Status {
-    // Every row with the slug, so that the first in store order is chosen among current ones.
-    auto rows = conn.query("SELECT id, record FROM articles WHERE slug = $1 ORDER BY id FOR UPDATE",
-                           {submitted->Slug});
-    if (!rows) return std::unexpected(rows.error());
-    auto stored = firstInStoreOrder(*rows);
-    if (!stored) return std::unexpected(stored.error());
-    if (!*stored) {
-      refused = Error{"content not found", ErrorKind::NotFound};
-      return std::unexpected(*refused);
-    }
-    auto edited =
-        editedArticle(std::move(*submitted), **stored, actor, Time::now().truncatedToSecond());
-    if (!edited) return std::unexpected(*(refused = edited.error()));
-    auto revision = updateRevision(*edited);
-    if (!revision) return std::unexpected(*(refused = revision.error()));
-    const std::string record = pg::encodeRecord(*edited);
-    if (auto written = conn.execute("UPDATE articles SET record = $2 WHERE id = $1::bigint",
-                                    {std::to_string(edited->ID), record});
-        !written) {
-      return written;
-    }
-    auto appended = pg::appendRevision(conn, *revision, edited->Slug, record);
+    auto appended = change(conn, refused);
     if (!appended) return std::unexpected(appended.error());
     sequence = *appended;
-    saved = cloneContent(*edited);
     return {};
   });
   if (refused) return std::unexpected(std::move(*refused));
   if (!committed) return unavailable(&conn, committed.error());
   catchUpTo(conn, sequence);
+  return {};
+}
+
+Result<Content> PostgresContentService::update(Content c, std::string_view actor,
+                                               const TagCondition& condition) {
+  auto submitted = submittedArticle(std::move(c));
+  if (!submitted) return std::unexpected(submitted.error());
+  std::optional<Content> saved;
+  const Status changed = change([&](pg::Connection& conn,
+                                    std::optional<Error>& refused) -> Result<std::uint64_t> {
+    auto stored = lockedArticle(conn, submitted->Slug);
+    if (!stored) return std::unexpected(stored.error());
+    if (!*stored) return refuse(refused, Error{"content not found", ErrorKind::NotFound});
+    auto edited =
+        editedArticle(std::move(*submitted), **stored, actor, Time::now().truncatedToSecond());
+    if (!edited) return refuse(refused, edited.error());
+    if (auto holds = conditionHolds(**stored, condition); !holds) {
+      return refuse(refused, holds.error());
+    }
+    auto revision = updateRevision(*edited);
+    if (!revision) return refuse(refused, revision.error());
+    return writtenArticle(conn, "UPDATE articles SET slug = $2, record = $3 WHERE id = $1::bigint",
+                          *edited, *revision, saved);
+  });
+  if (!changed) return std::unexpected(changed.error());
   return std::move(*saved);
+}
+
+Result<Content> PostgresContentService::Create(Content c, std::string_view author) {
+  auto submitted = submittedNewArticle(std::move(c));
+  if (!submitted) return std::unexpected(submitted.error());
+  std::optional<Content> saved;
+  const Status changed = change([&](pg::Connection& conn,
+                                    std::optional<Error>& refused) -> Result<std::uint64_t> {
+    // Held to the commit: no other creation checks a slug or draws an id until this one is in.
+    if (auto locked = pg::lockRevisions(conn); !locked) return std::unexpected(locked.error());
+    auto id = nextArticleID(conn);
+    if (!id) return std::unexpected(id.error());
+    Status lookup;
+    const auto taken = [&](std::string_view slug) {
+      if (!lookup) return false;  // the lookup failed: the transaction is abandoned below
+      auto rows =
+          conn.query("SELECT 1 FROM articles WHERE slug = $1 LIMIT 1", {std::string(slug)});
+      if (!rows) lookup = std::unexpected(rows.error());
+      return rows && rows->count() > 0;
+    };
+    auto created = createdArticle(std::move(*submitted), author, *id,
+                                  Time::now().truncatedToSecond(), taken);
+    if (!lookup) return std::unexpected(lookup.error());
+    if (!created) return refuse(refused, created.error());
+    auto revision = createdRevision(*created);
+    if (!revision) return refuse(refused, revision.error());
+    return writtenArticle(conn,
+                          "INSERT INTO articles (id, slug, record) VALUES ($1::bigint, $2, $3)",
+                          *created, *revision, saved);
+  });
+  if (!changed) return std::unexpected(changed.error());
+  return std::move(*saved);
+}
+
+Status PostgresContentService::Delete(std::string_view slug, std::string_view actor,
+                                      const TagCondition& condition) {
+  const auto wanted = wantedSlug(slug);
+  if (!wanted) return std::unexpected(wanted.error());
+  return change([&](pg::Connection& conn,
+                    std::optional<Error>& refused) -> Result<std::uint64_t> {
+    auto stored = lockedArticle(conn, *wanted);
+    if (!stored) return std::unexpected(stored.error());
+    if (!*stored) return refuse(refused, Error{"content not found", ErrorKind::NotFound});
+    if (auto allowed = ownerRule(**stored, actor); !allowed) {
+      return refuse(refused, allowed.error());
+    }
+    if (auto holds = conditionHolds(**stored, condition); !holds) {
+      return refuse(refused, holds.error());
+    }
+    auto revision = deletedRevision(**stored, Time::now().truncatedToSecond());
+    if (!revision) return refuse(refused, revision.error());
+    if (auto removed = conn.execute("DELETE FROM articles WHERE id = $1::bigint",
+                                    {std::to_string((*stored)->ID)});
+        !removed) {
+      return std::unexpected(removed.error());
+    }
+    // The record is the article's last form, so that a follower knows which one went.
+    return pg::appendRevision(conn, *revision, (*stored)->Slug, pg::encodeRecord(**stored));
+  });
 }
 
 void PostgresContentService::catchUpTo(pg::Connection& conn, std::uint64_t sequence) {
@@ -189,16 +334,20 @@ void PostgresContentService::catchUpTo(pg::Connection& conn, std::uint64_t seque
 
 void PostgresContentService::apply(std::span<const pg::StoredRevision> batch) {
   std::shared_ptr<const ContentState> state = visible();
+  std::vector<contentRevision> revisions;
   for (const pg::StoredRevision& r : batch) {
-    auto article = pg::decodeRecord(r.record, r.revision.ContentID);
-    if (!article || !holds(*state, article->ID)) {
-      failures_.log("postgres: revision " + std::to_string(r.sequence) +
-                    " names no article of this instance; skipped");
+    auto next = applied(*state, r);
+    if (!next) {
+      failures_.log("postgres: revision " + std::to_string(r.sequence) + " " +
+                    next.error().message + "; skipped");
       continue;
     }
-    state = state->withArticle(std::move(*article));
+    state = std::move(*next);
+    revisions.push_back(r.revision);
   }
-  publish(std::move(state), {});
+  revisions_ += revisions.size();
+  reportHoldings(*state);
+  publish(std::move(state), indexedHistory(std::move(revisions)));
 }
 
 std::unexpected<Error> PostgresContentService::unavailable(pg::Connection* conn,

@@ -1,11 +1,13 @@
 #pragma once
 // PostgresContentService, the store that several instances share through one PostgreSQL
-// database. Reads are answered from this instance's in-memory state (PublishedContent), which
-// follows the database's revision sequence: every revision committed by any instance is applied
-// once, in order, through the RevisionGate, whether the follower thread or an update brings it.
-// An update runs in one transaction: it locks the article's rows, applies the rules, writes the
+// database. Reads and history pages are answered from this instance's memory (RecordedContent),
+// which follows the database's revision sequence: every revision committed by any instance is
+// applied once, in order, through the RevisionGate, whether the follower thread or an update
+// brings it.
+// Every change runs in one transaction: it locks the article's rows, applies the rules, writes the
 // row and appends the revision; after the commit it brings the gate up to its own revision, so a
-// read on this instance after the answer sees the change. Readers never wait for a query, and no
+// read on this instance after the answer sees the change. Creations take the revision lock first,
+// so the slug they check and the id they draw stay theirs until the commit. Readers never wait for a query, and no
 // lock readers take is held across one.
 //
 // Safe for concurrent use from any number of threads. When the database cannot be reached, reads
@@ -13,7 +15,9 @@
 // that is answered was committed.
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +25,15 @@
 #include "platform/error.hpp"
 #include "platform/log.hpp"
 #include "service/content.hpp"
+#include "service/content_store.hpp"
 #include "service/postgres_follower.hpp"
 #include "service/postgres_pool.hpp"
-#include "service/published_content.hpp"
+#include "service/recorded_content.hpp"
+#include "service/revision_index.hpp"
 
 namespace vemra {
+
+class StoreMetrics;
 
 struct PostgresStoreOptions {
   std::string target;  // the libpq connection string; never logged
@@ -33,22 +41,31 @@ struct PostgresStoreOptions {
   std::chrono::milliseconds startWait{30'000};
   // How often the follower reads the sequence without a notification, and its back-off.
   pg::FollowerOptions follower;
+  // When not null, told what the store holds after start and after every change it applies,
+  // whoever made it; must outlive the store.
+  StoreMetrics* metrics = nullptr;
 };
 
 class PostgresContentService;
 
 // Connects (waiting up to options.startWait), migrates the schema and, when the database holds no
 // articles, fills it once: from the content file when `file` names one that exists, else from the
-// seed (the file is never written). Then loads the state and starts following. Errors: the
+// seed (the file is never written). Then loads the state and the revision history, and starts
+// following. Errors: the
 // database out of reach after the wait, a failed migration or fill, "no seed content available",
 // or the file's reading error.
 Result<std::shared_ptr<PostgresContentService>> NewPostgresContentService(
     std::vector<Content> seed, const std::string& file, PostgresStoreOptions options);
 
-class PostgresContentService final : public PublishedContent {
+class PostgresContentService final : public RecordedContent, public IAuthoring {
  public:
   Result<Content> Update(Content c) override;
   Result<Content> UpdateAs(Content c, std::string_view actor) override;
+  Result<Content> Create(Content c, std::string_view author) override;
+  Result<Content> UpdateIf(Content c, std::string_view actor,
+                           const TagCondition& condition) override;
+  Status Delete(std::string_view slug, std::string_view actor,
+                const TagCondition& condition) override;
 
   // The sequence number of the newest revision this instance's state holds.
   std::uint64_t position() const { return gate_.position(); }
@@ -57,14 +74,25 @@ class PostgresContentService final : public PublishedContent {
   friend Result<std::shared_ptr<PostgresContentService>> NewPostgresContentService(
       std::vector<Content> seed, const std::string& file, PostgresStoreOptions options);
 
+  // `history`: the readable ones of the `revisions` revisions up to `sequence`, in sequence order.
   PostgresContentService(std::shared_ptr<const ContentState> initial, std::uint64_t sequence,
+                         std::span<const IndexedRevisionPtr> history, std::size_t revisions,
                          PostgresStoreOptions options);
 
-  // The shared step of Update and UpdateAs; an empty actor skips the owner rule.
-  Result<Content> update(Content c, std::string_view actor);
+  // One change in its own transaction. `change` writes it and returns its revision's sequence
+  // number; a refusal by the rules it stores in `refused` as well, and the transaction rolls back.
+  // Answers the refusal as it is, any other failure as "store unavailable"; after the commit,
+  // brings the gate up to the change.
+  using Change = std::function<Result<std::uint64_t>(pg::Connection&, std::optional<Error>& refused)>;
+  Status change(const Change& change);
+  // The shared step of Update, UpdateAs and UpdateIf; an empty actor skips the owner rule.
+  Result<Content> update(Content c, std::string_view actor, const TagCondition& condition);
   // Applies revisions in order to the visible state and publishes the result. Runs under the
   // gate's lock, so one batch at a time.
   void apply(std::span<const pg::StoredRevision> batch);
+  // Tells the metrics what `state` and the history hold. Runs under the gate's lock, or before
+  // the follower starts.
+  void reportHoldings(const ContentState& state) const;
   // Brings the gate to `sequence` with conn, or waits for the follower to.
   void catchUpTo(pg::Connection& conn, std::uint64_t sequence);
   // The answer to an update the database did not take; logs what is not an outage.
@@ -73,6 +101,8 @@ class PostgresContentService final : public PublishedContent {
   pg::ConnectionPool pool_;
   pg::RevisionGate gate_;
   LogThrottle failures_;
+  StoreMetrics* const metrics_;  // null: nothing is counted
+  std::size_t revisions_;        // in the history; guarded by the gate's lock
   // Last: it calls into the gate from its own thread, so it stops before anything else goes.
   std::unique_ptr<pg::RevisionFollower> follower_;
 };

@@ -4,18 +4,19 @@
 
 namespace vemra::pg {
 
+Status lockRevisions(Connection& conn) {
+  return conn.execute("SELECT pg_advisory_xact_lock($1, $2)",
+                      {std::to_string(kLockClass),
+                       std::to_string(static_cast<int>(LockKey::Revisions))});
+}
+
 Result<std::uint64_t> appendRevision(Connection& conn, const contentRevision& revision,
                                      const std::string& slug, const std::string& record) {
   std::string createdAt;
   if (!appendRfc3339(createdAt, revision.CreatedAt)) {
     return fail("postgres: a revision time cannot be written as RFC 3339");
   }
-  if (auto locked = conn.execute("SELECT pg_advisory_xact_lock($1, $2)",
-                                 {std::to_string(kLockClass),
-                                  std::to_string(static_cast<int>(LockKey::Revisions))});
-      !locked) {
-    return std::unexpected(locked.error());
-  }
+  if (auto locked = lockRevisions(conn); !locked) return std::unexpected(locked.error());
   auto rows = conn.query(
       "WITH added AS ("
       " INSERT INTO revisions (content_id, slug, operation, created_at, snapshot, record)"

@@ -33,6 +33,9 @@ struct StoredRevision {
 Result<std::uint64_t> appendRevision(Connection& conn, const contentRevision& revision,
                                      const std::string& slug, const std::string& record);
 
+// Takes the revision lock for the rest of the caller's transaction (again, when it holds it).
+Status lockRevisions(Connection& conn);
+
 // The revisions after `sequence`, oldest first, at most `limit` of them.
 Result<std::vector<StoredRevision>> revisionsSince(Connection& conn, std::uint64_t sequence,
                                                    std::size_t limit);

@@ -1,5 +1,5 @@
 #pragma once
-// The in-memory store's revision history, indexed by the slug in each revision's snapshot so that
+// A store's revision history in memory, indexed by the slug in each revision's snapshot so that
 // one article's history is found without walking everyone's. Each revision is held once, its
 // snapshot kept encoded as the update wrote it, and shared by pointer with every reader. The
 // index only grows: revisions are added in history order and never change or go.

@@ -126,6 +126,44 @@ TEST_F(Instances, AnEditThroughOneIsReadThroughTheOtherWithATokenFromEither) {
   EXPECT_THAT(log, Not(HasSubstr(kPassword)));
 }
 
+TEST_F(Instances, ACreationOrRetirementThroughOneIsSeenOnTheOtherAndASlugIsTakenOnce) {
+  const auto first = instance();
+  const auto second = instance();
+  ASSERT_TRUE(first->ready() && second->ready());
+  const std::string auth = bearer(first->signIn("zadu", "zadu-pw"));
+
+  ASSERT_EQ(first->send("POST", "/api/content", auth, editBody("Fresh on first")).status, 201);
+  EXPECT_TRUE(within(1s, [&] {
+    return titleOf(second->get("/api/content/fresh-on-first")) == "Fresh on first";
+  }));
+  ASSERT_EQ(second->send("DELETE", "/api/content/fresh-on-first", auth).status, 204);
+  EXPECT_TRUE(
+      within(1s, [&] { return first->get("/api/content/fresh-on-first").status == 404; }));
+  // Each instance lists the revisions the other committed, from its own memory.
+  const HttpReply life = second->get("/api/content/fresh-on-first/revisions");
+  EXPECT_THAT(life.body, HasSubstr(R"("operation":"deleted")"));
+  EXPECT_THAT(life.body, HasSubstr(R"("operation":"created")"));
+  EXPECT_EQ(first->get("/api/content/fresh-on-first/revisions").body, life.body);
+  // An instance started later reads the same history from the database.
+  EXPECT_EQ(instance()->get("/api/content/fresh-on-first/revisions").body, life.body);
+
+  // The same given slug through both at once: one takes it, the other is told it is taken.
+  const std::string body = R"({"slug":"contested","title":"T","body":"B"})";
+  unsigned statuses[2] = {0, 0};
+  std::thread racers[2];
+  const RunningServer* servers[2] = {first.get(), second.get()};
+  for (int i = 0; i < 2; ++i) {
+    racers[i] = std::thread(
+        [&, i] { statuses[i] = servers[i]->send("POST", "/api/content", auth, body).status; });
+  }
+  for (auto& t : racers) t.join();
+  EXPECT_EQ(std::multiset<unsigned>(std::begin(statuses), std::end(statuses)),
+            (std::multiset<unsigned>{201, 409}));
+  EXPECT_TRUE(within(1s, [&] {
+    return first->get("/api/content?limit=100").body == second->get("/api/content?limit=100").body;
+  }));
+}
+
 TEST_F(Instances, EditorsOnBothLoseNoUpdateAndTheHistoryHoldsEachOnceInOrder) {
   const auto first = instance();
   const auto second = instance();

@@ -62,7 +62,11 @@ struct Step {
   const char* user;    // empty: anonymous
   std::string body;
   unsigned status;
+  // Sent as If-Match; kLastTag: the tag of the reply to the step before.
+  std::string ifMatch = {};
 };
+
+constexpr const char* kLastTag = "<last tag>";
 
 struct Case {
   const char* name;
@@ -123,6 +127,33 @@ const std::vector<Case> kCases = {
       {"PUT", "/api/content/same-time", "zadu", R"({"title":"Two","body":"B","status":"published"})",
        200},
       {"GET", "/api/content?limit=3", "", "", 200}}},
+    {"CreateMakesOrRefusesASlug",
+     {{"POST", "/api/content", "zadu", R"({"title":"Brand New Post","body":"B","category":"Go"})",
+       201},
+      {"POST", "/api/content", "tux", R"({"title":"Go Intro","body":"B"})", 201},
+      {"POST", "/api/content", "tux", R"({"slug":"twice","title":"T","body":"B"})", 409},
+      {"GET", "/api/content", "", "", 200},
+      {"GET", "/api/content/go-intro-2", "", "", 200}}},
+    {"ConditionalSaves",
+     {{"GET", "/api/content/go-intro", "", "", 200},
+      {"PUT", "/api/content/go-intro", "zadu", kEdit, 200, kLastTag},
+      {"PUT", "/api/content/go-intro", "zadu", kEdit, 412, R"("0123456789abcdef")"},
+      {"GET", "/api/content/go-intro", "", "", 200}}},
+    {"DeletesAndNeverReusesAnId",
+     {{"DELETE", "/api/content/same-time", "tux", "", 403},
+      {"DELETE", "/api/content/same-time", "zadu", "", 204},
+      {"DELETE", "/api/content/same-time", "zadu", "", 404},
+      {"POST", "/api/content", "zadu", R"({"title":"Same time","body":"B"})", 201},
+      {"GET", "/api/content", "", "", 200}}},
+    {"RevisionsListTheWholeLife",
+     {{"GET", "/api/content/twice/revisions", "", "", 200},
+      {"POST", "/api/content", "zadu", R"({"title":"Short lived","body":"B"})", 201},
+      {"PUT", "/api/content/short-lived", "zadu", kEdit, 200},
+      {"DELETE", "/api/content/short-lived", "zadu", "", 204},
+      {"GET", "/api/content/short-lived/revisions?limit=2&offset=1", "", "", 200},
+      {"GET", "/api/content/short-lived/revisions/2", "", "", 200},
+      {"GET", "/api/content/short-lived/revisions/4", "", "", 404},
+      {"GET", "/api/content/missing/revisions", "", "", 404}}},
     {"SearchFollowsEdits",
      {{"GET", "/api/content?q=twin", "", "", 200},
       {"GET", "/api/content?q=GO&status=draft", "", "", 200},
@@ -160,8 +191,13 @@ std::vector<Reply> replay(const std::shared_ptr<PublishedContent>& store, const 
   const Handler handler = NewHandler(store, answers, std::nullopt, sso, demo);
   const auto root = handler.Routes("https://app.example");
   std::vector<Reply> replies;
+  std::string lastTag;
   for (const Step& step : c.steps) {
     Fields fields;
+    if (!step.ifMatch.empty()) {
+      EXPECT_FALSE(step.ifMatch == kLastTag && lastTag.empty()) << "no tag to send";
+      fields.emplace_back("If-Match", step.ifMatch == kLastTag ? lastTag : step.ifMatch);
+    }
     if (*step.user != '\0') {
       const std::string user = step.user;
       fields.emplace_back("Authorization",
@@ -172,6 +208,7 @@ std::vector<Reply> replay(const std::shared_ptr<PublishedContent>& store, const 
     const std::string query = mark == std::string::npos ? "" : target.substr(mark + 1);
     const auto w = testing_web::serve(
         *root, testing_web::request(step.method, target.substr(0, mark), query, fields, step.body));
+    lastTag = std::string(w[boost::beast::http::field::etag]);
     replies.push_back({w.result_int(), maskNow(w.body())});
   }
   return replies;
