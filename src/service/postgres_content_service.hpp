@@ -51,9 +51,8 @@ class PostgresContentService;
 // Connects (waiting up to options.startWait), migrates the schema and, when the database holds no
 // articles, fills it once: from the content file when `file` names one that exists, else from the
 // seed (the file is never written). Then loads the state and the revision history, and starts
-// following. Errors: the
-// database out of reach after the wait, a failed migration or fill, "no seed content available",
-// or the file's reading error.
+// following. Errors: the database out of reach after the wait, a failed migration or fill, "no
+// seed content available", or the file's reading error.
 Result<std::shared_ptr<PostgresContentService>> NewPostgresContentService(
     std::vector<Content> seed, const std::string& file, PostgresStoreOptions options);
 
