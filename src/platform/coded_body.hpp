@@ -17,9 +17,12 @@ class CodedBody {
   // Smaller bodies fit in a packet or two: compressing them saves little and costs a header.
   static constexpr std::size_t kCompressFrom = 1024;
 
-  explicit CodedBody(std::string identity) : identity_(std::move(identity)) {}
+  // `tag`: the body's entity tag when its owner gives it one, worked out once with the body.
+  explicit CodedBody(std::string identity, std::string tag = {})
+      : identity_(std::move(identity)), tag_(std::move(tag)) {}
 
   const std::string& identity() const { return identity_; }
+  const std::string& tag() const { return tag_; }
   // Whether the body is large enough to be sent compressed, so that caches must key on
   // Accept-Encoding.
   bool compressible() const { return identity_.size() >= kCompressFrom; }
@@ -29,6 +32,7 @@ class CodedBody {
 
  private:
   const std::string identity_;
+  const std::string tag_;
   mutable std::once_flag gzipMade_;
   mutable std::once_flag brotliMade_;
   mutable std::string gzip_;

@@ -13,6 +13,8 @@ enum class ErrorKind {
   BadInput,        // the request itself is refused: invalid, malformed or too large
   NotFound,        // it names something that does not exist
   NotAllowed,      // the caller may not do it
+  Conflict,        // it clashes with what is stored: a name already taken
+  Changed,         // what is stored is no longer the version the caller read
   StorageFailure,  // the request was fine, keeping the data failed
   Unavailable,     // the shared store cannot be reached now; try again later
 };

@@ -6,6 +6,7 @@
 #include "platform/text.hpp"
 #include "service/content_json.hpp"
 #include "service/content_query.hpp"
+#include "service/content_tag.hpp"
 
 namespace vemra {
 namespace {
@@ -24,15 +25,17 @@ void appendKeyPart(std::string& key, std::string_view part) {
   key.append(part);
 }
 
-// The reply body of what write(writer) writes compactly, or null when a time cannot be encoded.
+// The reply body of what write(writer) writes compactly, or null when a time cannot be encoded;
+// with `tagged`, carrying the article tag of what was written.
 template <class Write>
-IEncodedContent::Text encoded(Write write) {
+IEncodedContent::Text encoded(Write write, bool tagged = false) {
   std::string text;
   json::Writer writer(text);
   write(writer);
   if (!writer.ok()) return nullptr;
+  std::string tag = tagged ? articleTagOf(text) : std::string();
   text.push_back('\n');
-  return std::make_shared<const http::CodedBody>(std::move(text));
+  return std::make_shared<const http::CodedBody>(std::move(text), std::move(tag));
 }
 
 // The held answer for key, or else the one encode() makes from the store, held when the state
@@ -71,7 +74,7 @@ Result<IEncodedContent::Text> ContentCache::GetJson(std::string_view slug) const
   return cached(answers_, key, [&]() -> Result<Text> {
     const auto article = store_->Get(slug);
     if (!article) return std::unexpected(article.error());
-    return encoded([&](json::Writer& w) { writeContent(w, *article); });
+    return encoded([&](json::Writer& w) { writeContent(w, *article); }, true);
   });
 }
 

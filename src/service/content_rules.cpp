@@ -104,7 +104,7 @@ Result<Content> createdArticle(NewArticle submitted, std::string_view author, st
   if (submitted.slugMade) {
     c.Slug = freeSlug(c.Slug, taken);
   } else if (taken(c.Slug)) {
-    return fail(ErrorKind::NotAllowed, std::string(kSlugTaken));
+    return fail(ErrorKind::Conflict, std::string(kSlugTaken));
   }
   c.ID = id;
   c.Author = author;
@@ -124,7 +124,7 @@ Status ownerRule(const Content& stored, std::string_view actor) {
 
 Status conditionHolds(const Content& stored, const TagCondition& condition) {
   if (condition && !condition(articleTag(stored))) {
-    return fail(ErrorKind::NotAllowed, std::string(kContentChanged));
+    return fail(ErrorKind::Changed, std::string(kContentChanged));
   }
   return {};
 }

@@ -70,7 +70,7 @@ Result<NewArticle> submittedNewArticle(Content c);
 
 // What a new article becomes: numbered `id`, authored by `author`, category normalised, created
 // and updated `now`, published `now` when published without a publication time. A given slug
-// that is `taken` is refused (not allowed) with kSlugTaken; a made one is numbered until free.
+// that is `taken` is refused (a conflict) with kSlugTaken; a made one is numbered until free.
 Result<Content> createdArticle(NewArticle submitted, std::string_view author, std::uint64_t id,
                                const Time& now,
                                const std::function<bool(std::string_view)>& taken);
@@ -79,8 +79,8 @@ Result<Content> createdArticle(NewArticle submitted, std::string_view author, st
 // (not allowed) with kNotOwner.
 Status ownerRule(const Content& stored, std::string_view actor);
 
-// Whether a change of `stored` may go ahead under `condition` (see TagCondition); refused (not
-// allowed) with kContentChanged.
+// Whether a change of `stored` may go ahead under `condition` (see TagCondition); refused (the
+// article changed) with kContentChanged.
 Status conditionHolds(const Content& stored, const TagCondition& condition);
 
 // The operations a revision records.

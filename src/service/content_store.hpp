@@ -49,8 +49,8 @@ class IUpdateAs {
 // overwrite each other's changes unseen; the endpoints look for it at run time. Every operation
 // applies the owner rule to a non-empty actor, and checks `condition` against the stored
 // article's tag (articleTag) at the instant it changes it, so that nothing changed in between.
-// Refusals change nothing. Errors besides Update's: "slug already exists", "content changed" and
-// "you can only edit your own content" (not allowed).
+// Refusals change nothing. Errors besides Update's: "slug already exists" (conflict), "content
+// changed" (changed) and "you can only edit your own content" (not allowed).
 class IAuthoring {
  public:
   virtual ~IAuthoring() = default;
@@ -82,8 +82,9 @@ class ISearchContent {
 // Reply bodies already encoded as compact JSON and ended by a line feed, so that a reader need not
 // copy, encode or compress the articles on every request. Each body is immutable once handed out
 // and is exactly the encoding of what the store's Get or List answer at that moment (an empty
-// badge list written as null); its compressed forms are made once, beside it. A null body means
-// an article holds a time that cannot be encoded.
+// badge list written as null); its compressed forms are made once, beside it, and an article's
+// body carries its tag (articleTagOf). A null body means an article holds a time that cannot be
+// encoded.
 class IEncodedContent {
  public:
   using Text = std::shared_ptr<const http::CodedBody>;

@@ -4,7 +4,6 @@
 
 #include "platform/preconditions.hpp"
 #include "service/content_json.hpp"
-#include "service/content_rules.hpp"
 #include "web/json_reply.hpp"
 
 namespace vemra {
@@ -21,9 +20,7 @@ void articleReply(http::Response& w, unsigned status, const Content& c) {
 
 void encodedArticleReply(const http::Request& r, http::Response& w, const http::CodedBody& body) {
   jsonWriteCoded(r, w, body);
-  std::string_view json = body.identity();
-  json.remove_suffix(1);  // the line feed after the value is not part of the article
-  w.set(beast::field::etag, articleTagOf(json));
+  w.set(beast::field::etag, body.tag());
 }
 
 TagCondition changeCondition(const http::Request& r) {
@@ -34,8 +31,6 @@ TagCondition changeCondition(const http::Request& r) {
 }
 
 void authoringError(http::Response& w, const Error& e) {
-  if (e.message == kSlugTaken) return jsonError(w, 409, e.message);
-  if (e.message == kContentChanged) return jsonError(w, 412, e.message);
   switch (e.kind) {
     case ErrorKind::BadInput:
       return jsonError(w, 400, e.message);
@@ -43,6 +38,10 @@ void authoringError(http::Response& w, const Error& e) {
       return jsonError(w, 404, e.message);
     case ErrorKind::NotAllowed:
       return jsonError(w, 403, e.message);
+    case ErrorKind::Conflict:
+      return jsonError(w, 409, e.message);
+    case ErrorKind::Changed:
+      return jsonError(w, 412, e.message);
     case ErrorKind::StorageFailure:
     case ErrorKind::Unavailable:
       return jsonError(w, 503, "store unavailable");

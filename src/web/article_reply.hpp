@@ -15,8 +15,8 @@ namespace vemra {
 
 // The article as compact JSON with `status`, and its entity tag: the digest of the body sent.
 void articleReply(http::Response& w, unsigned status, const Content& c);
-// The encoded article `body` (compact JSON and a line feed) with 200, in the coding the request
-// accepts, and its entity tag.
+// The encoded article `body` (compact JSON and a line feed, carrying its article tag) with 200, in
+// the coding the request accepts, and that tag.
 void encodedArticleReply(const http::Request& r, http::Response& w, const http::CodedBody& body);
 
 // The request's If-Match and If-None-Match as a condition on the article's current tag, as HTTP

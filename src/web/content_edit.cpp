@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "service/content_json.hpp"
-#include "service/content_rules.hpp"
 #include "web/article_reply.hpp"
 #include "web/handler.hpp"
 #include "web/json_reply.hpp"
@@ -17,13 +16,16 @@ namespace {
 // store's text: a missing article too, and a failed file write, whose change stays in effect and
 // whose editor learns why the file was not written.
 unsigned editRefusalStatus(const Error& e) {
-  if (e.message == kContentChanged) return 412;
   switch (e.kind) {
     case ErrorKind::BadInput:
     case ErrorKind::NotFound:
     case ErrorKind::NotAllowed:
     case ErrorKind::StorageFailure:
       return 400;
+    case ErrorKind::Conflict:
+      return 409;
+    case ErrorKind::Changed:
+      return 412;
     case ErrorKind::Unavailable:
       return 503;
   }

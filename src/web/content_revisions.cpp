@@ -44,7 +44,9 @@ void writeDetail(json::Writer& j, const RevisionDetail& d) {
 // A missing article or revision is 404 with the store's text; an invalid slug reads as a missing
 // article, as on the article's own path.
 void historyError(http::Response& w, const Error& error) {
-  if (error.kind == ErrorKind::StorageFailure) return jsonError(w, 503, "store unavailable");
+  if (error.kind == ErrorKind::StorageFailure || error.kind == ErrorKind::Unavailable) {
+    return jsonError(w, 503, "store unavailable");
+  }
   jsonError(w, 404, error.kind == ErrorKind::NotFound ? error.message : "content not found");
 }
 

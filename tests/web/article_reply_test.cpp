@@ -18,8 +18,8 @@ TEST(AuthoringError, EveryRefusalHasItsStatusAndAStoreOutOfReachIs503) {
       {{"invalid content", ErrorKind::BadInput}, 400, R"({"error":"invalid content"})"},
       {{"content not found", ErrorKind::NotFound}, 404, R"({"error":"content not found"})"},
       {{"not the owner", ErrorKind::NotAllowed}, 403, R"({"error":"not the owner"})"},
-      {{std::string(kSlugTaken), ErrorKind::NotAllowed}, 409, R"({"error":"slug already exists"})"},
-      {{std::string(kContentChanged), ErrorKind::NotAllowed}, 412, R"({"error":"content changed"})"},
+      {{std::string(kSlugTaken), ErrorKind::Conflict}, 409, R"({"error":"slug already exists"})"},
+      {{std::string(kContentChanged), ErrorKind::Changed}, 412, R"({"error":"content changed"})"},
       {{"rename failed", ErrorKind::StorageFailure}, 503, R"({"error":"store unavailable"})"},
       {{"store unavailable", ErrorKind::Unavailable}, 503, R"({"error":"store unavailable"})"},
   };
