@@ -141,6 +141,44 @@ test('a single-sign-on cookie identifies "sso-owner", who owns no seeded article
   });
 });
 
+test('a single-sign-on cookie writes, edits and deletes an article from the site itself', async () => {
+  await withServer({ VEMRA_SSO_TOKEN: 'e2e-sso-token', VEMRA_SSO_COOKIE: 'vemra_sso' }, async (server) => {
+    const { context, page, errors } = await openPage(browser);
+    await context.addCookies([{ name: 'vemra_sso', value: 'e2e-sso-token', url: server.url }]);
+    page.on('dialog', (dialog) => void dialog.accept());
+    // The server holds a cookie identity's writes to JSON from the site's own origin.
+    const writes = [];
+    page.on('response', (response) => {
+      const request = response.request();
+      if (request.method() === 'GET') return;
+      const described = request.allHeaders().then(
+        (sent) => `${request.method()} ${response.status()} ${sent['content-type']} ${sent['sec-fetch-site']}`,
+      );
+      writes.push(described);
+    });
+    await page.goto(`${server.url}/content`);
+    await page.getByRole('link', { name: 'New article' }).click();
+    await page.getByLabel('Title').fill('Cookie notes');
+    await page.getByLabel('Body').fill('Written with a cookie.');
+    await page.getByRole('button', { name: 'Save article' }).click();
+    await page.waitForURL(`${server.url}/content/cookie-notes`);
+    await page.getByRole('button', { name: 'Edit' }).click();
+    await page.getByLabel('Title').fill('Cookie notes, revised');
+    await page.getByRole('button', { name: 'Save changes' }).click();
+    await page.getByRole('heading', { level: 1, name: 'Cookie notes, revised' }).waitFor();
+    await page.getByRole('button', { name: 'Delete' }).click();
+    await page.waitForURL(`${server.url}/content`);
+    assert.equal((await fetch(`${server.url}/api/content/cookie-notes`)).status, 404);
+    assert.deepEqual(await Promise.all(writes), [
+      'POST 201 application/json same-origin',
+      'PUT 200 application/json same-origin',
+      'DELETE 204 application/json same-origin',
+    ]);
+    assert.deepEqual(unexpected(errors), []);
+    await context.close();
+  });
+});
+
 test('leaving an editor with typed changes asks first, by link and by closing the tab', async () => {
   await withServer(passwords, async (server) => {
     const token = await demoToken(server);

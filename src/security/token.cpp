@@ -75,20 +75,21 @@ SSOTokenVerifier NewSSOTokenVerifier(std::string header, std::string token, std:
   return SSOTokenVerifier(std::move(header), std::move(token), std::move(cookie));
 }
 
-bool SSOTokenVerifier::Authenticated(const http::Request& request) const {
-  if (Token.empty()) return false;
-  const std::string credential = presented(request);
-  return !credential.empty() && accepted(credential);
+CredentialSource SSOTokenVerifier::Authenticate(const http::Request& request) const {
+  if (Token.empty()) return CredentialSource::None;
+  const Presented p = presented(request);
+  if (p.credential.empty() || !accepted(p.credential)) return CredentialSource::None;
+  return p.source;
 }
 
-std::string SSOTokenVerifier::presented(const http::Request& request) const {
+SSOTokenVerifier::Presented SSOTokenVerifier::presented(const http::Request& request) const {
   if (!Header.empty()) {
     const std::string_view fromHeader = trimBearer(request.header(Header));
-    if (!fromHeader.empty()) return std::string(fromHeader);
+    if (!fromHeader.empty()) return {std::string(fromHeader), CredentialSource::Header};
   }
   std::string_view fromCookie;
   if (!Cookie.empty() && findCookie(request, Cookie, fromCookie)) {
-    return std::string(trimBearer(fromCookie));
+    return {std::string(trimBearer(fromCookie)), CredentialSource::Cookie};
   }
   return {};
 }

@@ -10,11 +10,16 @@
 
 namespace vemra {
 
+// Where a request presented the credential that identified it. A browser sends a cookie on its
+// own, even on another site's behalf; a header only when a script or client sets it.
+enum class CredentialSource { None, Header, Cookie };
+
 class ITokenVerifier {
  public:
   virtual ~ITokenVerifier() = default;
-  // Whether the request presents the configured token.
-  virtual bool Authenticated(const http::Request& request) const = 0;
+  // Where the request presents the configured token: the header, which is read first, the
+  // cookie, or nowhere (None, also for a wrong token).
+  virtual CredentialSource Authenticate(const http::Request& request) const = 0;
   // The configured header name, unchanged (possibly empty).
   virtual std::string HeaderName() const = 0;
 };
@@ -23,7 +28,7 @@ class SSOTokenVerifier final : public ITokenVerifier {
  public:
   SSOTokenVerifier(std::string header, std::string token, std::string cookie);
 
-  bool Authenticated(const http::Request& request) const override;
+  CredentialSource Authenticate(const http::Request& request) const override;
   std::string HeaderName() const override { return Header; }
 
   std::string Header;
@@ -31,8 +36,13 @@ class SSOTokenVerifier final : public ITokenVerifier {
   std::string Cookie;
 
  private:
-  // The credential the request presents: the header first, then the first cookie of the name.
-  std::string presented(const http::Request& request) const;
+  // The credential the request presents and where: the header first, then the first cookie of
+  // the name.
+  struct Presented {
+    std::string credential;
+    CredentialSource source = CredentialSource::None;
+  };
+  Presented presented(const http::Request& request) const;
   // Constant-time comparison with Token.
   bool accepted(std::string_view presented) const;
 };

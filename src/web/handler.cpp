@@ -31,7 +31,8 @@ Handler NewHandler(std::shared_ptr<IContentService> content,
 }
 
 std::unique_ptr<http::RequestHandler> Handler::Routes(std::string origins) const {
-  return std::make_unique<RootHandler>(*this, std::move(origins), sso->HeaderName(), metrics);
+  return std::make_unique<RootHandler>(*this, std::move(origins), sso->HeaderName(), publicUrl,
+                                       metrics);
 }
 
 void Handler::health(const http::Request&, http::Response& w) const {

@@ -25,6 +25,9 @@ class RequestMetrics;
 struct Identity {
   std::string username;
   bool ok = false;
+  // Identified by the single-sign-on cookie, which a browser sends on any site's behalf, so that
+  // its writes must show they come from the site itself.
+  bool viaCookie = false;
 };
 
 class Handler {
@@ -39,7 +42,8 @@ class Handler {
           std::string publicUrl = {}, RequestMetrics* metrics = nullptr);
 
   // The router with every route, wrapped in the cross-origin layer for `origins` and the header
-  // name of `sso` (which must be set). The handler set must outlive the result.
+  // name of `sso` (which must be set); a write identified by the single-sign-on cookie must come
+  // from the site itself or one of `origins`. The handler set must outlive the result.
   std::unique_ptr<http::RequestHandler> Routes(std::string origins) const;
 
   // Endpoints: each checks the method itself.

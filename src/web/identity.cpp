@@ -14,7 +14,10 @@ Identity Handler::identity(const http::Request& r) const {
     std::string user = demo->Authenticated(text::trim(credential));
     if (!user.empty()) return {std::move(user), true};
   }
-  if (sso->Authenticated(r)) return {"sso-owner", true};
+  const CredentialSource source = sso->Authenticate(r);
+  if (source != CredentialSource::None) {
+    return {.username = "sso-owner", .ok = true, .viaCookie = source == CredentialSource::Cookie};
+  }
   return {};
 }
 

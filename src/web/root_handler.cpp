@@ -2,15 +2,23 @@
 
 #include <chrono>
 
+#include "web/json_reply.hpp"
 #include "web/route_table.hpp"
 
 namespace vemra {
 
 RootHandler::RootHandler(const Handler& handler, std::string origin, std::string_view ssoHeader,
-                         RequestMetrics* metrics)
+                         std::string_view publicUrl, RequestMetrics* metrics)
     : handler_(handler),
-      cors_(cors([this](const http::Request& r, http::Response& w) { router_.serve(r, w); },
-                 std::move(origin), ssoHeader)),
+      guard_(origin, publicUrl),
+      cors_(cors(
+          [this](const http::Request& r, http::Response& w) {
+            if (const auto refused = crossSiteRefusal(r)) {
+              return jsonError(w, refused->status, refused->message);
+            }
+            router_.serve(r, w);
+          },
+          std::move(origin), ssoHeader)),
       metrics_(metrics) {
   for (const RouteEntry& route : kRouteTable) {
     router_.add(route.pattern,
@@ -20,7 +28,17 @@ RootHandler::RootHandler(const Handler& handler, std::string origin, std::string
   }
 }
 
-bool RootHandler::readsBody(const http::Request& r) const { return handler_.readsBody(r); }
+std::optional<WriteRefusal> RootHandler::crossSiteRefusal(const http::Request& r) const {
+  if (!mayChangeState(r.method())) return std::nullopt;
+  auto refusal = guard_.refusal(r);
+  if (!refusal || !handler_.identity(r).viaCookie) return std::nullopt;
+  return refusal;
+}
+
+// A refused write is answered from its header alone, so its body is never read.
+bool RootHandler::readsBody(const http::Request& r) const {
+  return !crossSiteRefusal(r) && handler_.readsBody(r);
+}
 
 void RootHandler::serve(const http::Request& r, http::Response& w) const {
   if (metrics_ == nullptr) return cors_.serve(r, w);

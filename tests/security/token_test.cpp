@@ -50,60 +50,62 @@ struct VerifierCase {
   std::string token;   // configured shared token
   std::string cookie;  // configured cookie name
   Fields fields;       // request header fields, in order
-  bool want;
+  CredentialSource want;
 };
 
-TEST(SSOTokenVerifier, AuthenticatesTheConfiguredTokenFromHeaderThenCookie) {
+TEST(SSOTokenVerifier, AuthenticatesTheConfiguredTokenFromHeaderThenCookieAndTellsWhich) {
   const std::string H = "X-SSO-Token", T = "s3cret-Token", C = "sso";
+  using enum CredentialSource;
   // clang-format off
   const std::vector<VerifierCase> cases = {
-      {"nothing presented", H, T, C, {}, false},
-      {"bare token in the header", H, T, C, {{"X-SSO-Token", T}}, true},
-      {"header name in another case", H, T, C, {{"x-sso-token", T}}, true},
-      {"Bearer prefix", H, T, C, {{H, "Bearer " + T}}, true},
-      {"bearer prefix", H, T, C, {{H, "bearer " + T}}, true},
-      {"BEARER prefix", H, T, C, {{H, "BEARER " + T}}, true},
-      {"token wrapped in blanks", H, T, C, {{H, "  " + T + "\t"}}, true},
-      {"token in another case", H, T, C, {{H, "S3CRET-TOKEN"}}, false},
-      {"prefix of the token", H, T, C, {{H, T.substr(0, T.size() - 1)}}, false},
-      {"token with one more character", H, T, C, {{H, T + "x"}}, false},
-      {"bearer word twice", H, T, C, {{H, "Bearer Bearer " + T}}, false},
-      {"first header value counts", H, T, C, {{H, "wrong"}, {H, T}}, false},
-      {"first header value counts (valid)", H, T, C, {{H, T}, {H, "wrong"}}, true},
-      {"empty header falls back to the cookie", H, T, C, {{H, ""}, {"Cookie", "sso=" + T}}, true},
+      {"nothing presented", H, T, C, {}, None},
+      {"bare token in the header", H, T, C, {{"X-SSO-Token", T}}, Header},
+      {"header name in another case", H, T, C, {{"x-sso-token", T}}, Header},
+      {"Bearer prefix", H, T, C, {{H, "Bearer " + T}}, Header},
+      {"bearer prefix", H, T, C, {{H, "bearer " + T}}, Header},
+      {"BEARER prefix", H, T, C, {{H, "BEARER " + T}}, Header},
+      {"token wrapped in blanks", H, T, C, {{H, "  " + T + "\t"}}, Header},
+      {"token in another case", H, T, C, {{H, "S3CRET-TOKEN"}}, None},
+      {"prefix of the token", H, T, C, {{H, T.substr(0, T.size() - 1)}}, None},
+      {"token with one more character", H, T, C, {{H, T + "x"}}, None},
+      {"bearer word twice", H, T, C, {{H, "Bearer Bearer " + T}}, None},
+      {"first header value counts", H, T, C, {{H, "wrong"}, {H, T}}, None},
+      {"first header value counts (valid)", H, T, C, {{H, T}, {H, "wrong"}}, Header},
+      {"header wins over the cookie", H, T, C, {{"Cookie", "sso=" + T}, {H, T}}, Header},
+      {"empty header falls back to the cookie", H, T, C, {{H, ""}, {"Cookie", "sso=" + T}}, Cookie},
       {"blank header falls back to the cookie", H, T, C, {{H, " \t "}, {"Cookie", "sso=" + T}},
-       true},
+       Cookie},
       {"header with only the bearer word hides the cookie", H, T, C,
-       {{H, " Bearer "}, {"Cookie", "sso=" + T}}, false},
+       {{H, " Bearer "}, {"Cookie", "sso=" + T}}, None},
       {"wrong header credential hides the cookie", H, T, C,
-       {{H, "wrong"}, {"Cookie", "sso=" + T}}, false},
-      {"cookie", H, T, C, {{"Cookie", "sso=" + T}}, true},
-      {"cookie among others", H, T, C, {{"Cookie", "theme=dark; sso=" + T + "; lang=en"}}, true},
-      {"quoted cookie", H, T, C, {{"Cookie", "sso=\"" + T + "\""}}, true},
-      {"cookie with bearer word", H, T, C, {{"Cookie", "sso=Bearer " + T}}, true},
-      {"first of two cookies counts", H, T, C, {{"Cookie", "sso=wrong; sso=" + T}}, false},
+       {{H, "wrong"}, {"Cookie", "sso=" + T}}, None},
+      {"cookie", H, T, C, {{"Cookie", "sso=" + T}}, Cookie},
+      {"cookie among others", H, T, C, {{"Cookie", "theme=dark; sso=" + T + "; lang=en"}}, Cookie},
+      {"quoted cookie", H, T, C, {{"Cookie", "sso=\"" + T + "\""}}, Cookie},
+      {"cookie with bearer word", H, T, C, {{"Cookie", "sso=Bearer " + T}}, Cookie},
+      {"first of two cookies counts", H, T, C, {{"Cookie", "sso=wrong; sso=" + T}}, None},
       {"first of two cookies counts (valid)", H, T, C, {{"Cookie", "sso=" + T + "; sso=wrong"}},
-       true},
+       Cookie},
       {"first cookie across Cookie fields", H, T, C,
-       {{"Cookie", "sso=wrong"}, {"Cookie", "sso=" + T}}, false},
-      {"empty first cookie counts", H, T, C, {{"Cookie", "sso=; sso=" + T}}, false},
-      {"malformed cookie is no cookie", H, T, C, {{"Cookie", "sso=a\\b; sso=" + T}}, true},
-      {"cookie name is exact", H, T, C, {{"Cookie", "SSO=" + T}}, false},
-      {"other cookie name", H, T, C, {{"Cookie", "sso2=" + T}}, false},
-      {"no cookie configured", H, T, "", {{"Cookie", "sso=" + T}}, false},
+       {{"Cookie", "sso=wrong"}, {"Cookie", "sso=" + T}}, None},
+      {"empty first cookie counts", H, T, C, {{"Cookie", "sso=; sso=" + T}}, None},
+      {"malformed cookie is no cookie", H, T, C, {{"Cookie", "sso=a\\b; sso=" + T}}, Cookie},
+      {"cookie name is exact", H, T, C, {{"Cookie", "SSO=" + T}}, None},
+      {"other cookie name", H, T, C, {{"Cookie", "sso2=" + T}}, None},
+      {"no cookie configured", H, T, "", {{"Cookie", "sso=" + T}}, None},
       {"no header configured reads the cookie", "", T, C, {{H, "wrong"}, {"Cookie", "sso=" + T}},
-       true},
-      {"no header configured ignores the header", "", T, C, {{H, T}}, false},
-      {"neither header nor cookie configured", "", T, "", {{H, T}, {"Cookie", "sso=" + T}}, false},
-      {"no token configured", H, "", C, {{H, T}, {"Cookie", "sso=" + T}}, false},
-      {"no token configured, empty credential", H, "", C, {{H, ""}, {"Cookie", "sso="}}, false},
+       Cookie},
+      {"no header configured ignores the header", "", T, C, {{H, T}}, None},
+      {"neither header nor cookie configured", "", T, "", {{H, T}, {"Cookie", "sso=" + T}}, None},
+      {"no token configured", H, "", C, {{H, T}, {"Cookie", "sso=" + T}}, None},
+      {"no token configured, empty credential", H, "", C, {{H, ""}, {"Cookie", "sso="}}, None},
       {"Authorization as the header", "Authorization", T, "",
-       {{"authorization", "Bearer " + T}}, true},
+       {{"authorization", "Bearer " + T}}, Header},
   };
   // clang-format on
   for (const VerifierCase& c : cases) {
     const SSOTokenVerifier verifier = NewSSOTokenVerifier(c.header, c.token, c.cookie);
-    EXPECT_EQ(verifier.Authenticated(requestWith(c.fields)), c.want) << c.label;
+    EXPECT_EQ(verifier.Authenticate(requestWith(c.fields)), c.want) << c.label;
   }
 }
 

@@ -116,6 +116,7 @@ TEST(ApiReference, EveryExampleIsWhatTheServerAnswers) {
                                         {"VEMRA_METRICS_ADDR",
                                          "127.0.0.1:" + std::to_string(metricsPort)},
                                         {"VEMRA_SSO_TOKEN", kSsoToken},
+                                        {"VEMRA_SSO_COOKIE", "vemra_sso"},
                                         {"VEMRA_DEMO_PASSWORD_ZADU", kZaduPassword}});
   ASSERT_TRUE(server.waitFor("VEMRA listening on"));
   for (int i = 0; i < 200 && !request(port, "GET", "/health"); ++i) usleep(20'000);

@@ -18,19 +18,10 @@ namespace {
 
 using testing_web::Fields;
 using testing_web::field;
+using testing_web::publishedBy;
 using testing_web::request;
 
 constexpr const char* kSSOToken = "proxy-Secret-42";
-
-Content seeded(std::string slug, std::string author) {
-  Content c;
-  c.Slug = std::move(slug);
-  c.Title = "Title of " + c.Slug;
-  c.Body = "Body";
-  c.Status = "published";
-  c.Author = std::move(author);
-  return c;
-}
 
 std::string body(const std::string& title, const std::string& extra = {}) {
   return R"({"title":")" + title + R"(","summary":"S","body":"B","status":"draft")" + extra + "}";
@@ -43,7 +34,8 @@ class ContentAuthoring : public ::testing::Test {
   std::shared_ptr<const ITokenVerifier> sso =
       std::make_shared<SSOTokenVerifier>(NewSSOTokenVerifier("X-SSO-Token", kSSOToken, ""));
   std::shared_ptr<ContentService> store =
-      NewContentService({seeded("intro", "zadu"), seeded("tux-notes", "tux")}, "").value();
+      NewContentService({publishedBy("intro", "zadu"), publishedBy("tux-notes", "tux")}, "")
+          .value();
   Handler handler{store, testing_web::cachedAnswers(store), std::nullopt, sso, demo};
   std::unique_ptr<http::RequestHandler> root = handler.Routes("*");
   const Fields zadu = as("zadu", "zadu-Pass");

@@ -36,6 +36,17 @@ inline http::Request request(std::string_view method, std::string path, std::str
   return r;
 }
 
+// A published article called `slug` by `author`, to seed a store with.
+inline Content publishedBy(std::string slug, std::string author) {
+  Content c;
+  c.Slug = std::move(slug);
+  c.Title = "Title of " + c.Slug;
+  c.Body = "Body";
+  c.Status = "published";
+  c.Author = std::move(author);
+  return c;
+}
+
 struct ListCall {
   std::int64_t limit = 0;
   std::int64_t offset = 0;
@@ -91,15 +102,16 @@ class FakeStore final : public IContentService {
   }
 };
 
-// Identifies every request that carries "X-Test-Identity"; counts how often it was asked.
+// Identifies every request that carries "X-Test-Identity", as a header credential; counts how
+// often it was asked.
 class FakeVerifier final : public ITokenVerifier {
  public:
   explicit FakeVerifier(std::string header = "X-SSO-Token") : header_(std::move(header)) {}
   mutable int asked = 0;
 
-  bool Authenticated(const http::Request& r) const override {
+  CredentialSource Authenticate(const http::Request& r) const override {
     ++asked;
-    return !r.header("X-Test-Identity").empty();
+    return r.header("X-Test-Identity").empty() ? CredentialSource::None : CredentialSource::Header;
   }
   std::string HeaderName() const override { return header_; }
 

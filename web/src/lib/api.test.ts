@@ -60,7 +60,7 @@ describe('requests', () => {
       { Accept: 'application/json', Authorization: 'Bearer tok', 'Content-Type': 'application/json' },
       '{"title":"T","summary":"S","body":"B","status":"review","badges":["go"]}'],
     ['deleteContentItem', () => deleteContentItem('go-notes', '"v1"'), 'DELETE', '/api/content/go-notes', 'include',
-      { Accept: 'application/json', Authorization: 'Bearer tok', 'If-Match': '"v1"' }, undefined],
+      { Accept: 'application/json', Authorization: 'Bearer tok', 'Content-Type': 'application/json', 'If-Match': '"v1"' }, undefined],
   ];
 
   it.each(operations)('%s', async (_name, call, method, url, credentials, headers, body) => {

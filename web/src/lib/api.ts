@@ -134,10 +134,13 @@ async function contentExchange<T>(
   options: ContentRequestOptions,
   read: (response: Response) => Promise<T>,
 ): Promise<T> {
+  const method = options.method ?? 'GET';
   const headers: Record<string, string> = { ...acceptJson, ...authHeaders() };
-  if (options.body !== undefined) headers['Content-Type'] = 'application/json';
+  // Every write says it is JSON, a deletion without a body too: the server refuses a write
+  // identified by the sign-on cookie otherwise, since a form on another site cannot say so.
+  if (method !== 'GET') headers['Content-Type'] = 'application/json';
   Object.assign(headers, options.headers);
-  const init: RequestInit = { method: options.method ?? 'GET', headers, credentials: 'include', body: options.body };
+  const init: RequestInit = { method, headers, credentials: 'include', body: options.body };
   return send(endpoints.content + suffix, init, async (response) => {
     if (response.status === 401) throw await refusal(response, () => 'Your SSO session is required to edit content.');
     // Any other refusal: its body text as received is the message.
