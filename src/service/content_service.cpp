@@ -190,8 +190,7 @@ Status ContentService::awaitWrite(std::unique_lock<std::mutex>& lock, std::share
     writing_ = false;
     writeDone_.notify_all();
   }
-  // A failure that could not be written down as an error (a failed allocation) reaches every
-  // update of the batch as it was thrown.
+  // What the write threw (a failed allocation) reaches every update of the batch as it was.
   if (mine->thrown) std::rethrow_exception(mine->thrown);
   return mine->result;
 }
@@ -200,16 +199,22 @@ Status ContentService::writeBatch(std::unique_lock<std::mutex>& lock) {
   // Copied, not taken: they stay unpublished until their state is published, so that a publication
   // that fails leaves them to the next one.
   const std::vector<IndexedRevisionPtr> revisions = unpublished_;
-  mirror_->seal();
+  std::exception_ptr thrown;
+  try {
+    mirror_->seal();
+  } catch (...) {
+    thrown = std::current_exception();  // nothing sealed: the next write takes it all
+  }
   const std::shared_ptr<const ContentState> state = latest_;
   Status result;
-  std::exception_ptr thrown;
   {
     const Unlocked unlocked(lock);
-    try {
-      result = mirror_->write(*state);
-    } catch (...) {
-      thrown = std::current_exception();
+    if (!thrown) {
+      try {
+        result = mirror_->write(*state);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
     }
     // Visible whether or not the write succeeded: the change is in effect either way.
     publish(state, revisions);

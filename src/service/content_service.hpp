@@ -92,9 +92,10 @@ class ContentService final : public RecordedContent, public IAuthoring {
   // is in flight, and returns its result, or throws what it threw. Expects lock to hold writerMu_.
   Status awaitWrite(std::unique_lock<std::mutex>& lock, std::shared_ptr<Batch> batch);
   // The leader's part of a write: seals what was appended, writes the file without the lock and
-  // publishes the state whether or not that worked. What throws before the file is written
-  // leaves the changes to the next write; a publication that throws leaves them unpublished for
-  // the next one. Expects lock to hold writerMu_, and holds it again when it returns or throws.
+  // publishes the state whether or not either worked, then returns the write's result or throws
+  // what the seal or the write threw. A seal that throws leaves the changes to the next write; a
+  // publication that throws leaves them unpublished for the next one. Expects lock to hold
+  // writerMu_, and holds it again when it returns or throws.
   Status writeBatch(std::unique_lock<std::mutex>& lock);
 
   mutable std::mutex writerMu_;
