@@ -183,23 +183,28 @@ TEST_F(ContentAuthoring, IfMatchGuardsSavesAndDeletesAgainstChangesMeanwhile) {
   EXPECT_NE(current, opened);
   EXPECT_EQ(field(serve("GET", "/api/content/intro", {}), "ETag"), current);
 
-  // Tab B still holds the old tag: refused, nothing changed.
+  // Tab B still holds the old tag: refused, nothing changed. So is a change that is to happen
+  // only while the article is not as it is now (If-None-Match).
   const struct {
     const char* label;
-    std::string ifMatch;
+    std::string value;
     unsigned status;
+    std::string header = "If-Match";
   } cases[] = {
       {"stale tag", opened, 412},
       {"weak form of the current tag", "W/" + current, 412},
       {"not a tag", "abc", 412},
       {"stale among others", "\"0000000000000000\", " + opened, 412},
+      {"If-None-Match the current tag", current, 412, "If-None-Match"},
+      {"If-None-Match the weak form of the current tag", "W/" + current, 412, "If-None-Match"},
+      {"If-None-Match any tag", "*", 412, "If-None-Match"},
   };
   for (const auto& c : cases) {
     const http::Response put =
-        serve("PUT", "/api/content/intro", with(zadu, "If-Match", c.ifMatch), body("From tab B"));
+        serve("PUT", "/api/content/intro", with(zadu, c.header, c.value), body("From tab B"));
     EXPECT_EQ(put.result_int(), c.status) << c.label;
     EXPECT_EQ(put.body(), "{\"error\":\"content changed\"}\n") << c.label;
-    EXPECT_EQ(serve("DELETE", "/api/content/intro", with(zadu, "If-Match", c.ifMatch)).result_int(),
+    EXPECT_EQ(serve("DELETE", "/api/content/intro", with(zadu, c.header, c.value)).result_int(),
               c.status)
         << c.label;
   }
@@ -214,6 +219,9 @@ TEST_F(ContentAuthoring, IfMatchGuardsSavesAndDeletesAgainstChangesMeanwhile) {
       serve("PUT", "/api/content/intro", with(zadu, "If-Match", "*"), body("Star")).result_int(),
       200u);
   EXPECT_EQ(serve("PUT", "/api/content/intro", zadu, body("Plain")).result_int(), 200u);
+  EXPECT_EQ(serve("PUT", "/api/content/intro", with(zadu, "If-None-Match", opened), body("Not"))
+                .result_int(),
+            200u);
   // The owner rule comes before the condition.
   EXPECT_EQ(serve("PUT", "/api/content/intro", with(tux, "If-Match", opened), body("x")).body(),
             "{\"error\":\"you can only edit your own content\"}\n");
