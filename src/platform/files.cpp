@@ -232,9 +232,16 @@ Status replaceFile(FileSystem& fs, const std::string& path,
   const auto temporary = temporaryName(path);
   if (!temporary) return std::unexpected(temporary.error());
   if (auto created = fs.createFile(*temporary, 0644); !created) return created;
-  Status replaced = fs.writePieces(*temporary, pieces);
-  if (replaced) replaced = fs.syncFile(*temporary);
-  if (replaced) replaced = fs.rename(*temporary, path);
+  Status replaced;
+  try {
+    replaced = fs.writePieces(*temporary, pieces);
+    if (replaced) replaced = fs.syncFile(*temporary);
+    if (replaced) replaced = fs.rename(*temporary, path);
+  } catch (...) {
+    // A throw (a failed allocation) is a failure path too.
+    static_cast<void>(fs.removeFile(*temporary));
+    throw;
+  }
   if (!replaced) {
     // The write's own error is what matters; a temporary that cannot be removed is harmless.
     static_cast<void>(fs.removeFile(*temporary));

@@ -60,8 +60,9 @@ std::string directoryOf(std::string_view path);
 // Replaces the file at path whole and durably: creates its missing directories (0755), creates a
 // new temporary sibling (0644) under a name no other process can predict (path + ".tmp-" and 16
 // random hexadecimal digits), writes the pieces to it, syncs it, renames it over path and syncs
-// the directory. On any failure the file at path is left as it was and the temporary sibling is
-// removed; a file that another process put at the chosen name is left alone and fails the write.
+// the directory. On any failure, a throw of the file system included, the file at path is left as
+// it was and the temporary sibling is removed; a file that another process put at the chosen name
+// is left alone and fails the write.
 Status replaceFile(FileSystem& fs, const std::string& path,
                    std::span<const std::string_view> pieces);
 // The same for bytes in one piece.

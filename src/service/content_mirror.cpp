@@ -19,12 +19,20 @@ Result<std::optional<StoredFile>> ContentFileMirror::load() {
 }
 
 void ContentFileMirror::append(const contentRevision& revision) {
-  pendingEncoded_ = encodeHistoryElement(pending_, revision, appended_ == 0) && pendingEncoded_;
+  const std::size_t before = pending_.size();
+  bool encoded = false;
+  try {
+    encoded = encodeHistoryElement(pending_, revision, appended_ == 0);
+  } catch (...) {
+    pending_.resize(before);  // no half of an element stays behind to be written
+    throw;
+  }
+  pendingEncoded_ = encoded && pendingEncoded_;
   ++appended_;
 }
 
 void ContentFileMirror::seal() {
-  history_.append(pending_);
+  history_.append(pending_);  // when it throws, history_ is as it was and nothing below runs
   pending_.clear();
   historyEncoded_ = historyEncoded_ && pendingEncoded_;
   pendingEncoded_ = true;

@@ -30,9 +30,10 @@ class ContentFileMirror {
   // the history this mirror writes. Errors of reading and parsing pass through unchanged.
   Result<std::optional<StoredFile>> load();
 
-  // Adds a revision after every one added so far.
+  // Adds a revision after every one added so far. A throw (a failed allocation) adds nothing.
   void append(const contentRevision& revision);
-  // Takes every revision appended so far into the next write.
+  // Takes every revision appended so far into the next write. A throw takes none: they stay
+  // appended for the next seal.
   void seal();
   // Replaces the file with the state's articles and the sealed history. Errors of the file system
   // pass through unchanged; an article or revision whose time cannot be written fails the write

@@ -77,6 +77,8 @@ Result<Content> submittedArticle(Content c) {
 
 Result<Content> editedArticle(Content submitted, const Content& stored, std::string_view actor,
                               const Time& now) {
+  // Only an old content file holds such an article: it stays as it is.
+  if (isReservedSlug(stored.Slug)) return fail(ErrorKind::Conflict, std::string(kSlugTaken));
   if (auto allowed = ownerRule(stored, actor); !allowed) return std::unexpected(allowed.error());
   Content c = std::move(submitted);
   c.ID = stored.ID;
@@ -101,9 +103,12 @@ Result<Content> createdArticle(NewArticle submitted, std::string_view author, st
                                const Time& now,
                                const std::function<bool(std::string_view)>& taken) {
   Content c = std::move(submitted.content);
+  const auto unavailable = [&taken](std::string_view slug) {
+    return isReservedSlug(slug) || taken(slug);
+  };
   if (submitted.slugMade) {
-    c.Slug = freeSlug(c.Slug, taken);
-  } else if (taken(c.Slug)) {
+    c.Slug = freeSlug(c.Slug, unavailable);
+  } else if (unavailable(c.Slug)) {
     return fail(ErrorKind::Conflict, std::string(kSlugTaken));
   }
   c.ID = id;

@@ -41,7 +41,9 @@ Result<Content> submittedArticle(Content c);
 
 // What a normalised submission makes of the stored article with its slug: text, status and
 // badges change; id, creation time, author and category stay; the update time is `now`, and so is
-// the publication time of a publication that submits none. An empty actor skips the owner rule;
+// the publication time of a publication that submits none. A stored article whose slug is
+// reserved (kReservedSlugs: only an old content file holds one) is refused (a conflict) with
+// kSlugTaken: it would be saved under that slug again. An empty actor skips the owner rule;
 // otherwise an actor who is not the author is refused (not allowed) with "you can only edit your
 // own content".
 Result<Content> editedArticle(Content submitted, const Content& stored, std::string_view actor,
@@ -70,10 +72,10 @@ Result<NewArticle> submittedNewArticle(Content c);
 
 // What a new article becomes: numbered `id`, authored by `author`, category normalised, created
 // and updated `now`, published `now` when published without a publication time. A given slug
-// that is `taken` is refused (a conflict) with kSlugTaken; a made one is numbered until free.
+// that is `taken` or reserved (kReservedSlugs) is refused (a conflict) with kSlugTaken; a made
+// one is numbered until it is neither.
 Result<Content> createdArticle(NewArticle submitted, std::string_view author, std::uint64_t id,
-                               const Time& now,
-                               const std::function<bool(std::string_view)>& taken);
+                               const Time& now, const std::function<bool(std::string_view)>& taken);
 
 // The owner rule: an empty actor passes; otherwise an actor who is not the author is refused
 // (not allowed) with kNotOwner.

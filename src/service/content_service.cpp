@@ -1,5 +1,6 @@
 #include "service/content_service.hpp"
 
+#include <cstddef>
 #include <exception>
 #include <utility>
 
@@ -8,6 +9,22 @@
 #include "service/content_rules.hpp"
 
 namespace vemra {
+namespace {
+
+// Releases a held lock for its own lifetime and takes it back however the scope is left.
+class Unlocked {
+ public:
+  explicit Unlocked(std::unique_lock<std::mutex>& lock) : lock_(lock) { lock_.unlock(); }
+  ~Unlocked() { lock_.lock(); }
+  Unlocked(const Unlocked&) = delete;
+  Unlocked& operator=(const Unlocked&) = delete;
+
+ private:
+  std::unique_lock<std::mutex>& lock_;
+};
+
+}  // namespace
+
 Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
                                                           std::string file, StoreMetrics* metrics) {
   return NewContentService(std::move(seed), std::move(file), realFileSystem(), metrics);
@@ -134,45 +151,77 @@ Status ContentService::Delete(std::string_view slug, std::string_view actor,
 Status ContentService::commit(std::unique_lock<std::mutex>& lock,
                               std::shared_ptr<const ContentState> next,
                               IndexedRevisionPtr revision) {
-  latest_ = std::move(next);
+  // Whatever can fail (a failed allocation) comes before the change is made, so that a throw
+  // leaves the store as it was and no batch waits for it.
   if (!mirror_) {
+    publish(next, {&revision, 1});
+    latest_ = std::move(next);
     reportHoldings();
-    publish(latest_, {&revision, 1});
     return {};
   }
-  mirror_->append(revision->revision);
-  reportHoldings();
-  unpublished_.push_back(std::move(revision));
   if (!open_) open_ = std::make_shared<Batch>();
+  unpublished_.push_back(revision);
+  try {
+    mirror_->append(revision->revision);
+  } catch (...) {
+    unpublished_.pop_back();
+    throw;
+  }
+  latest_ = std::move(next);
+  reportHoldings();
   return awaitWrite(lock, open_);
 }
 
-Status ContentService::awaitWrite(std::unique_lock<std::mutex>& lock,
-                                  std::shared_ptr<Batch> mine) {
+Status ContentService::awaitWrite(std::unique_lock<std::mutex>& lock, std::shared_ptr<Batch> mine) {
   // A batch stops being open only when a writer takes it, and that writer finishes it before the
   // next can start: so one that is neither done nor being written is still the open one.
   writeDone_.wait(lock, [&] { return mine->done || !writing_; });
-  if (mine->done) return mine->result;
-
-  writing_ = true;
-  open_.reset();  // updates from now on wait for the next write
-  mirror_->seal();
-  const std::vector<IndexedRevisionPtr> revisions = std::exchange(unpublished_, {});
-  const std::shared_ptr<const ContentState> state = latest_;
-  lock.unlock();
-  Status result;
-  try {
-    result = mirror_->write(*state);
-  } catch (const std::exception& e) {
-    result = fail(ErrorKind::StorageFailure, e.what());
+  if (!mine->done) {
+    writing_ = true;
+    open_.reset();  // updates from now on wait for the next write
+    // However the write ends, a throw included, the batch is answered and the next write may
+    // start: otherwise every later update would wait for a writer that no longer exists.
+    try {
+      mine->result = writeBatch(lock);
+    } catch (...) {
+      mine->thrown = std::current_exception();
+    }
+    mine->done = true;
+    writing_ = false;
+    writeDone_.notify_all();
   }
-  // Visible whether or not the write succeeded: the change is in effect either way.
-  publish(state, revisions);
-  lock.lock();
-  mine->result = result;
-  mine->done = true;
-  writing_ = false;
-  writeDone_.notify_all();
+  // What the write threw (a failed allocation) reaches every update of the batch as it was.
+  if (mine->thrown) std::rethrow_exception(mine->thrown);
+  return mine->result;
+}
+
+Status ContentService::writeBatch(std::unique_lock<std::mutex>& lock) {
+  // Copied, not taken: they stay unpublished until their state is published, so that a publication
+  // that fails leaves them to the next one.
+  const std::vector<IndexedRevisionPtr> revisions = unpublished_;
+  std::exception_ptr thrown;
+  try {
+    mirror_->seal();
+  } catch (...) {
+    thrown = std::current_exception();  // nothing sealed: the next write takes it all
+  }
+  const std::shared_ptr<const ContentState> state = latest_;
+  Status result;
+  {
+    const Unlocked unlocked(lock);
+    if (!thrown) {
+      try {
+        result = mirror_->write(*state);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+    }
+    // Visible whether or not the write succeeded: the change is in effect either way.
+    publish(state, revisions);
+  }
+  unpublished_.erase(unpublished_.begin(),
+                     unpublished_.begin() + static_cast<std::ptrdiff_t>(revisions.size()));
+  if (thrown) std::rethrow_exception(thrown);
   return result;
 }
 

@@ -5,16 +5,20 @@
 // are answered by PublishedContent, the history by RecordedContent.
 //
 // Safe for concurrent use from any number of threads. Readers wait for no update and no write:
-// they read the state last published, which never changes. Updates are serialised by a writer lock of their own and
-// applied in arrival order; with a file, the updates that arrive while a write is in flight are
-// written together by the next write (group commit). The state readers see changes at one
-// instant, after the write holding the update was attempted, so a refused update changes nothing
-// and a failed write leaves its changes visible (the next write holds them too). The revision
-// history is kept in memory with or without a file, indexed by slug, and each revision becomes
-// readable together with the state it belongs to. Everything it hands out is a copy.
+// they read the state last published, which never changes. Updates are serialised by a writer lock
+// of their own and applied in arrival order; with a file, the updates that arrive while a write is
+// in flight are written together by the next write (group commit). The state readers see changes at
+// one instant, after the write holding the update was attempted, so a refused update changes
+// nothing and a failed write leaves its changes visible (the next write holds them too). A failed
+// allocation before an update is applied changes nothing; one during a write is thrown to every
+// update of that write's batch, whose changes stay in memory for the next write, as a failed
+// write's do. The revision history is kept in memory with or without a file, indexed by slug, and
+// each revision becomes readable together with the state it belongs to. Everything it hands out is
+// a copy.
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -68,10 +72,11 @@ class ContentService final : public RecordedContent, public IAuthoring {
                  std::unique_ptr<ContentFileMirror> mirror,
                  std::span<const IndexedRevisionPtr> history, StoreMetrics* metrics);
 
-  // The updates written by one write, and how that write went.
+  // The updates written by one write, and how that write went: its result, or what it threw.
   struct Batch {
     bool done = false;
     Status result;
+    std::exception_ptr thrown;
   };
 
   // The shared step of Update, UpdateAs and UpdateIf; an empty actor skips the owner rule.
@@ -84,8 +89,14 @@ class ContentService final : public RecordedContent, public IAuthoring {
   // Tells the metrics what latest_ holds. Expects writerMu_ held, or the store not yet shared.
   void reportHoldings() const;
   // Waits until a write holding the batch has been attempted, leading that write when no other
-  // is in flight, and returns its result. Expects lock to hold writerMu_.
+  // is in flight, and returns its result, or throws what it threw. Expects lock to hold writerMu_.
   Status awaitWrite(std::unique_lock<std::mutex>& lock, std::shared_ptr<Batch> batch);
+  // The leader's part of a write: seals what was appended, writes the file without the lock and
+  // publishes the state whether or not either worked, then returns the write's result or throws
+  // what the seal or the write threw. A seal that throws leaves the changes to the next write; a
+  // publication that throws leaves them unpublished for the next one. Expects lock to hold
+  // writerMu_, and holds it again when it returns or throws.
+  Status writeBatch(std::unique_lock<std::mutex>& lock);
 
   mutable std::mutex writerMu_;
   std::condition_variable writeDone_;

@@ -15,9 +15,8 @@ RevisionGate::RevisionGate(std::uint64_t sequence, Apply apply)
 
 void RevisionGate::deliver(std::span<const StoredRevision> batch) {
   std::lock_guard lock(mu_);
-  const auto fresh = std::find_if(batch.begin(), batch.end(), [&](const StoredRevision& r) {
-    return r.sequence > sequence_;
-  });
+  const auto fresh = std::find_if(batch.begin(), batch.end(),
+                                  [&](const StoredRevision& r) { return r.sequence > sequence_; });
   if (fresh == batch.end()) return;
   apply_(std::span(fresh, batch.end()));
   sequence_ = batch.back().sequence;
@@ -34,8 +33,12 @@ bool RevisionGate::waitFor(std::uint64_t sequence, std::chrono::milliseconds tim
   return reached_.wait_for(lock, timeout, [&] { return sequence_ >= sequence; });
 }
 
-RevisionFollower::RevisionFollower(std::string target, RevisionGate& gate,
-                                   FollowerOptions options)
+std::chrono::milliseconds nextRetry(std::chrono::milliseconds pause,
+                                    const FollowerOptions& options) {
+  return std::min(pause * 2, options.lastRetry);
+}
+
+RevisionFollower::RevisionFollower(std::string target, RevisionGate& gate, FollowerOptions options)
     : target_(std::move(target)), gate_(gate), options_(std::move(options)) {
   if (!options_.log) options_.log = logLine;
   wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -113,7 +116,7 @@ void RevisionFollower::run() {
       inOutage = true;
     }
     waitForWork(-1, retry);
-    retry = std::min(retry * 2, options_.lastRetry);
+    retry = nextRetry(retry, options_);
   }
 }
 

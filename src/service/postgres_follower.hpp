@@ -63,6 +63,11 @@ struct FollowerOptions {
   std::function<void(bool)> reachable;
 };
 
+// The pause before the next attempt to reconnect, after one of `pause`: twice as long, but never
+// longer than options.lastRetry.
+std::chrono::milliseconds nextRetry(std::chrono::milliseconds pause,
+                                    const FollowerOptions& options);
+
 class RevisionFollower {
  public:
   // target: the libpq connection string, used only to connect.

@@ -1,6 +1,7 @@
 #include "service/published_content.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/text.hpp"
 #include "service/content_query.hpp"
@@ -64,15 +65,17 @@ Result<std::string> PublishedContent::wantedSlug(std::string_view slug) {
 
 void PublishedContent::publish(std::shared_ptr<const ContentState> state,
                                std::span<const IndexedRevisionPtr> revisions) {
-  const auto change = [&] {
-    revealRevisions(revisions);
+  // Made first, and the revisions revealed all or none, so that a failed allocation publishes
+  // nothing; once they are readable, nothing left can fail.
+  const std::function<void()> show = [&] {
     const std::lock_guard lock(visibleMu_);
     visible_.swap(state);
   };
+  revealRevisions(revisions);
   if (const auto listener = listener_.lock()) {
-    listener->whileChanging(change);
+    listener->whileChanging(show);
   } else {
-    change();
+    show();
   }
 }
 

@@ -50,11 +50,12 @@ class PublishedContent : public IContentService, public IUpdateAs, public ISearc
     return visible_;
   }
   // Makes `state` the visible one, and the revisions it added readable (revealRevisions), telling
-  // the listener. Called by one thread at a time, in the order the states were made.
+  // the listener. Called by one thread at a time, in the order the states were made. All or
+  // nothing: when it throws (a failed allocation), nothing was published.
   void publish(std::shared_ptr<const ContentState> state,
                std::span<const IndexedRevisionPtr> revisions);
-  // Makes `revisions` readable, just before their state becomes visible. A store that keeps no
-  // history in memory has nothing to do.
+  // Makes `revisions` readable, just before their state becomes visible: all of them, or none
+  // when it throws. A store that keeps no history in memory has nothing to do.
   virtual void revealRevisions(std::span<const IndexedRevisionPtr> /*revisions*/) {}
   // The slug as the store looks for it, or "invalid slug".
   static Result<std::string> wantedSlug(std::string_view slug);

@@ -37,10 +37,21 @@ std::optional<Content> decodeSnapshot(std::string_view snapshot) {
 void RevisionIndex::add(std::span<const IndexedRevisionPtr> revisions) {
   if (revisions.empty()) return;
   const std::unique_lock lock(mu_);
-  for (const IndexedRevisionPtr& revision : revisions) {
-    auto found = bySlug_.find(revision->slug);
-    if (found == bySlug_.end()) found = bySlug_.try_emplace(revision->slug).first;
-    found->second.push_back(revision);
+  std::size_t added = 0;
+  try {
+    for (; added < revisions.size(); ++added) {
+      const IndexedRevisionPtr& revision = revisions[added];
+      auto found = bySlug_.find(revision->slug);
+      if (found == bySlug_.end()) found = bySlug_.try_emplace(revision->slug).first;
+      found->second.push_back(revision);
+    }
+  } catch (...) {
+    // Those added so far go again; an emptied history reads as none.
+    while (added > 0) {
+      --added;
+      bySlug_.find(revisions[added]->slug)->second.pop_back();
+    }
+    throw;
   }
 }
 

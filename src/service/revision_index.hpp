@@ -47,7 +47,7 @@ class RevisionIndex {
     std::vector<IndexedRevisionPtr> entries;  // newest first
   };
 
-  // Appends the revisions, in order, after every one added so far.
+  // Appends the revisions, in order, after every one added so far; none of them when it throws.
   void add(std::span<const IndexedRevisionPtr> revisions);
   // Up to `limit` of the slug's revisions, newest first, after skipping the `offset` newest.
   Page page(std::string_view slug, std::size_t limit, std::uint64_t offset) const;

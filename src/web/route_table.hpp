@@ -4,11 +4,13 @@
 // check of whether a body will be read route through it, so the two always agree, and a new
 // endpoint cannot be added without saying.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
+#include "service/content_slug.hpp"
 #include "web/handler.hpp"
 #include "web/router.hpp"
 
@@ -20,6 +22,9 @@ struct RouteEntry {
   bool (Handler::*readsBody)(const http::Request&) const;
 };
 
+// The article endpoint's sub-tree: "/api/content/{slug}" and the paths below it.
+inline constexpr std::string_view kArticlesPattern = "/api/content/";
+
 inline constexpr RouteEntry kRouteTable[] = {
     {"/health", &Handler::health, nullptr},
     {"/api/auth/session", &Handler::session, nullptr},
@@ -30,12 +35,39 @@ inline constexpr RouteEntry kRouteTable[] = {
     {"/api/content", &Handler::contentList, &Handler::createReadsBody},
     {"/api/content/categories", &Handler::contentCategories, nullptr},
     {"/api/content/badges", &Handler::contentBadges, nullptr},
-    {"/api/content/", &Handler::contentDetail, &Handler::editReadsBody},
+    {kArticlesPattern, &Handler::contentDetail, &Handler::editReadsBody},
     {"/feed.xml", &Handler::feed, nullptr},
     {"/sitemap.xml", &Handler::sitemap, nullptr},
     {"/robots.txt", &Handler::robots, nullptr},
     {"/", &Handler::singlePageApp, nullptr},
 };
+
+// The first segment of a pattern below the article endpoint's ("categories" of
+// "/api/content/categories"); empty for any other pattern.
+constexpr std::string_view segmentBelowArticles(std::string_view pattern) {
+  if (pattern == kArticlesPattern || !pattern.starts_with(kArticlesPattern)) return {};
+  pattern.remove_prefix(kArticlesPattern.size());
+  return pattern.substr(0, pattern.find('/'));
+}
+
+// Whether the segments the table routes below the article endpoint are exactly the reserved
+// slugs: an article whose slug such a route owned could not be reached, and a slug reserved for
+// no route would be refused for nothing.
+constexpr bool routesBelowArticlesOwnTheReservedSlugs() {
+  const auto routed = [](std::string_view slug) {
+    return std::any_of(
+        std::begin(kRouteTable), std::end(kRouteTable),
+        [slug](const RouteEntry& row) { return segmentBelowArticles(row.pattern) == slug; });
+  };
+  const auto reservedOrNone = [](const RouteEntry& row) {
+    const std::string_view segment = segmentBelowArticles(row.pattern);
+    return segment.empty() || isReservedSlug(segment);
+  };
+  return std::all_of(std::begin(kRouteTable), std::end(kRouteTable), reservedOrNone) &&
+         std::all_of(kReservedSlugs.begin(), kReservedSlugs.end(), routed);
+}
+static_assert(routesBelowArticlesOwnTheReservedSlugs(),
+              "the segments routed below the article endpoint must be exactly kReservedSlugs");
 
 inline constexpr auto kRoutePatterns = [] {
   std::array<std::string_view, std::size(kRouteTable)> patterns{};

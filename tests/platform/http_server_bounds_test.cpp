@@ -138,8 +138,15 @@ TEST(HttpServerBudget, BodiesAndRepliesOverTheBudgetAre503AndTheBudgetComesBack)
     ASSERT_TRUE(served);
     EXPECT_EQ(served->status, 200);
   }
+  // A body that fills the budget exactly fits it.
+  const std::string whole(options.memoryBudget, 'b');
+  client.send(put("/size", whole.size(), whole));
+  const auto filled = client.read();
+  ASSERT_TRUE(filled);
+  EXPECT_EQ(filled->status, 200);
+  EXPECT_EQ(filled->body, std::to_string(whole.size()));
   // The refused bodies never reached the handler; the refused reply was made and dropped.
-  EXPECT_EQ(handler.served.load(), 4);
+  EXPECT_EQ(handler.served.load(), 5);
 }
 
 TEST(HttpServerOutOfMemory, AFailedAllocationAnswers503AndIsLoggedAtMostOnceASecond) {

@@ -159,6 +159,30 @@ TEST(ContentCondition, ATagOfAnotherVersionRefusesTheChangeAndEveryChangeMakesAN
   EXPECT_TRUE(store->Get("intro").has_value());
 }
 
+TEST(ContentReservedSlug, AnOldFilesArticleWithAListsSlugStaysReadableAndIsNeverSavedAgain) {
+  MemoryFileSystem fs;
+  // As a file written before the lists' slugs were refused may hold it, with its history.
+  fs.files[kFile] =
+      R"({"categories": {}, "content": [{"slug": "categories", "title": "On categories",)"
+      R"( "body": "B", "status": "draft", "author": "zadu",)"
+      R"( "createdAt": "2024-01-15T10:00:00Z", "updatedAt": "2024-01-15T11:00:00Z"}],)"
+      R"( "history": [{"contentId": 1, "operation": "updated", "createdAt": "2024-01-15T11:00:00Z",)"
+      R"( "snapshot": "{\"slug\":\"categories\",\"title\":\"On categories\"}"}]})";
+  const std::string file = fs.files.at(kFile);
+  auto store = NewContentService({}, kFile, fs).value();
+  EXPECT_THAT(slugsOf(store->List(20, 0, "", "", {}).value()), ElementsAre("categories"));
+  EXPECT_EQ(store->GetRevision("categories", 1)->Article.Title, "On categories");
+
+  Content edit = store->Get("categories").value();
+  edit.Title = "Edited";
+  const auto refused = store->UpdateAs(edit, "zadu");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "slug already exists");
+  EXPECT_EQ(refused.error().kind, ErrorKind::Conflict);
+  EXPECT_EQ(store->Get("categories")->Title, "On categories");
+  EXPECT_EQ(fs.files.at(kFile), file);
+}
+
 TEST(ContentAuthoringFile, CreatedAndRetiredArticlesSurviveARestartWithTheirHistory) {
   MemoryFileSystem fs;
   auto first = build(kFile, fs);
@@ -181,8 +205,7 @@ TEST(ContentAuthoringFile, CreatedAndRetiredArticlesSurviveARestartWithTheirHist
   // The next change writes the old history and its own after it.
   reloaded.Title = "Edited";
   ASSERT_TRUE(second->UpdateAs(reloaded, "sso-owner").has_value());
-  EXPECT_THAT(operationsIn(fs.files.at(kFile)),
-              ElementsAre("created 3", "deleted 2", "updated 1"));
+  EXPECT_THAT(operationsIn(fs.files.at(kFile)), ElementsAre("created 3", "deleted 2", "updated 1"));
 }
 
 }  // namespace

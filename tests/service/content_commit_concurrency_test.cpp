@@ -1,7 +1,7 @@
 // Group commit: updates that arrive while the content file is being written wait for the next
 // write and share it. Each gets its answer only once a write holding it was attempted, all of a
-// batch get that write's error, and the changes of a failed batch stay visible and reach the file
-// with the next write.
+// batch get that write's error (or what it threw), and the changes of a failed batch stay visible
+// and reach the file with the next write.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -27,15 +28,19 @@ constexpr const char* kFile = "data/content.json";
 constexpr int kQueued = 4;
 
 // Holds every write at its start until released; counts the writes that began, and makes the
-// one numbered `failing` (from 1) fail.
+// one numbered `failing` (from 1) fail, or throw a failed allocation once released.
 class WriteGate {
  public:
-  void arm(MemoryFileSystem& fs, int failing = 0) {
-    fs.beforeWrite = [this, &fs, failing] {
+  enum class Failure { Fails, Throws };
+
+  void arm(MemoryFileSystem& fs, int failing = 0, Failure how = Failure::Fails) {
+    fs.beforeWrite = [this, &fs, failing, how] {
       std::unique_lock lock(mu_);
-      if (++begun_ == failing) fs.failWrites = 1;
+      const bool failure = ++begun_ == failing;
+      if (failure && how == Failure::Fails) fs.failWrites = 1;
       changed_.notify_all();
       changed_.wait(lock, [this] { return open_; });
+      if (failure && how == Failure::Throws) throw std::bad_alloc();
     };
   }
   void waitForWrites(int count) {
@@ -101,7 +106,8 @@ TEST_F(GroupCommit, AFailedWriteFailsItsWholeBatchAndTheNextWriteHoldsIt) {
   std::vector<std::thread> editors;
   for (int i = 0; i < kQueued; ++i) {
     const std::string slug = "a" + std::to_string(i + 1);
-    editors.emplace_back([&, i, slug] { queued[i] = store.Update(titled(store, slug, "q" + slug)); });
+    editors.emplace_back(
+        [&, i, slug] { queued[i] = store.Update(titled(store, slug, "q" + slug)); });
   }
   // Applied, but not visible: their write has not been attempted.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -136,6 +142,42 @@ TEST_F(GroupCommit, AFailedWriteFailsItsWholeBatchAndTheNextWriteHoldsIt) {
   ASSERT_EQ(file.History.size(), kQueued + 2u);
   EXPECT_THAT(file.History.front().Snapshot, ::testing::HasSubstr("\"title\":\"first\""));
   EXPECT_THAT(file.History.back().Snapshot, ::testing::HasSubstr("\"title\":\"after\""));
+}
+
+TEST_F(GroupCommit, AWriteThatThrowsAnswersItsWholeBatchWithItAndTheNextWriteHoldsIt) {
+  gate.arm(fs, 2, WriteGate::Failure::Throws);
+
+  Result<Content> first = fail("not run");
+  std::thread leader([&] { first = store.Update(titled(store, "a0", "first")); });
+  gate.waitForWrites(1);
+  std::vector<int> threw(kQueued, 0);
+  std::vector<std::thread> editors;
+  for (int i = 0; i < kQueued; ++i) {
+    const std::string slug = "a" + std::to_string(i + 1);
+    editors.emplace_back([&, i, slug] {
+      try {
+        (void)store.Update(titled(store, slug, "q" + slug));
+      } catch (const std::bad_alloc&) {
+        threw[i] = 1;
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // they join the next batch
+  gate.open();
+  leader.join();
+  for (std::thread& t : editors) t.join();
+
+  ASSERT_TRUE(first) << first.error().message;
+  EXPECT_EQ(gate.begun(), 2);
+  // Every update of the batch is answered with what its write threw, and stays in effect.
+  EXPECT_EQ(threw, std::vector<int>(kQueued, 1));
+  EXPECT_EQ(store.Get("a4")->Title, "qa4");
+
+  ASSERT_TRUE(store.Update(titled(store, "a5", "after")));
+  EXPECT_THAT(titlesIn(fs.files.at(kFile)),
+              ::testing::IsSupersetOf({"first", "qa1", "qa2", "qa3", "qa4", "after"}));
+  EXPECT_EQ(decodeContentFile(fs.files.at(kFile)).value().History.size(), kQueued + 2u);
+  EXPECT_EQ(fs.files.size(), 1u) << "a temporary sibling was left behind";
 }
 
 // Refused updates neither join a batch nor wait for a write.

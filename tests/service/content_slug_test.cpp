@@ -17,13 +17,17 @@ TEST(SlugFromTitle, FoldsAccentsAndJoinsWordsWithSingleHyphens) {
   } cases[] = {
       {"Hello World", "hello-world"},
       {"  --Shell: pipes & quotes!--  ", "shell-pipes-quotes"},
-      {"Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65 \xC3\xA0 la Fran\xC3\xA7\x61ise", "creme-brulee-a-la-francaise"},
+      {"Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65 \xC3\xA0 la Fran\xC3\xA7\x61ise",
+       "creme-brulee-a-la-francaise"},
       {"Stra\xC3\x9F\x65 \xC3\x85ngstr\xC3\xB6m", "strasse-angstrom"},
       {"\xEF\xAC\x81nal C++ 23", "final-c-23"},  // a ligature is two letters
       {"Go 1.22 \xE2\x80\x94 what's new", "go-1-22-what-s-new"},
       {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x9A\x80", "article"},  // nothing in ASCII
       {"   ", "article"},
       {"bad \xFF bytes", "bad-bytes"},  // not UTF-8: the stray byte separates
+      // Cut at the slug rule's 200 bytes, within a word or before a hyphen that would end it.
+      {std::string(201, 'a'), std::string(200, 'a')},
+      {std::string(198, 'a') + " bc", std::string(198, 'a') + "-b"},
   };
   for (const auto& c : cases) {
     const std::string slug = slugFromTitle(c.title);
@@ -53,6 +57,10 @@ TEST(FreeSlug, NumbersFromTwoAndCutsTheBaseSoTheSuffixFits) {
   const std::string slug = freeSlug(base, isTaken);
   EXPECT_EQ(slug, std::string(197, 'a') + "-2");
   EXPECT_TRUE(validSlug(slug));
+
+  // A base of the full 200 bytes gives up exactly as many as its suffix needs.
+  taken = {std::string(200, 'a')};
+  EXPECT_EQ(freeSlug(std::string(200, 'a'), isTaken), std::string(198, 'a') + "-2");
 }
 
 }  // namespace

@@ -36,9 +36,18 @@ TEST(RevisionGate, AppliesEachRevisionOnceInOrderWhoeverBringsIt) {
   EXPECT_FALSE(gate.waitFor(6, 10ms));
 }
 
+TEST(RevisionFollowerRetry, PausesDoubleFromTheFirstUpToTheLastAndStayThere) {
+  pg::FollowerOptions options;
+  options.firstRetry = 50ms;
+  options.lastRetry = 1000ms;
+  std::vector<std::chrono::milliseconds> pauses{options.firstRetry};
+  while (pauses.size() < 8) pauses.push_back(pg::nextRetry(pauses.back(), options));
+  EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{50ms, 100ms, 200ms, 400ms, 800ms,
+                                                            1000ms, 1000ms, 1000ms}));
+}
+
 class PostgresFollower : public testing::MigratedDatabase {
  protected:
-
   // Commits one revision the way an update does; its sequence number, or 0.
   std::uint64_t commitRevision(pg::Connection& conn, std::uint64_t contentId,
                                const char* pauseBeforeCommit = "0") {
@@ -99,7 +108,8 @@ class PostgresFollower : public testing::MigratedDatabase {
     EXPECT_NE(lines[1].find("is back, from revision"), std::string::npos) << lines[1];
     for (const auto& line : lines) EXPECT_EQ(line.find(kSecret), std::string::npos) << line;
     std::lock_guard lock(mu);
-    EXPECT_EQ(reached, (std::vector<bool>{true, false, true})) << "the database's state as reported";
+    EXPECT_EQ(reached, (std::vector<bool>{true, false, true}))
+        << "the database's state as reported";
   }
   std::string followerTarget() const { return url + " password=" + kSecret; }
 
@@ -151,11 +161,22 @@ TEST_F(PostgresFollower, CatchesUpWithinTheIntervalWhenNotificationsAreLost) {
   ASSERT_TRUE(gate.waitFor(0, 1s));
   // Written without a notification, as if it had been lost.
   const auto written = std::chrono::steady_clock::now();
-  ASSERT_TRUE(conn.execute(
-      "INSERT INTO revisions (content_id, operation, created_at, snapshot)"
-      " VALUES (1, 'updated', '2024-01-15T10:00:00Z', '{}')"));
+  ASSERT_TRUE(
+      conn.execute("INSERT INTO revisions (content_id, operation, created_at, snapshot)"
+                   " VALUES (1, 'updated', '2024-01-15T10:00:00Z', '{}')"));
   ASSERT_TRUE(gate.waitFor(1, 3s));
   EXPECT_LE(std::chrono::steady_clock::now() - written, 1s);
+  EXPECT_EQ(applied(), committed());
+}
+
+TEST_F(PostgresFollower, CatchesUpOnEveryBatchOfWhatWasCommittedBeforeItCame) {
+  auto conn = connect();
+  for (int i = 0; i < 5; ++i) commitRevision(conn, 1);
+  // Five revisions in batches of two, and no notification or periodic catch-up to finish them.
+  pg::FollowerOptions o = options(60s);
+  o.batchSize = 2;
+  pg::RevisionFollower follower(followerTarget(), gate, o);
+  ASSERT_TRUE(gate.waitFor(5, 5s)) << "at " << gate.position();
   EXPECT_EQ(applied(), committed());
 }
 

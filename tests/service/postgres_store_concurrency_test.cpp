@@ -1,6 +1,7 @@
 // Two database stores on one database, as two instances hold them, under concurrent editors and
 // readers: every accepted update is in the history once, both end on the same state, and readers
-// only ever see whole articles. Runs under the thread sanitizer too.
+// only ever see whole articles; of two saves of one version at once, only one goes ahead. Runs
+// under the thread sanitizer too.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "service/content_tag.hpp"
 #include "service/postgres_content_service.hpp"
 #include "service/seed.hpp"
 #include "support/postgres_cluster.hpp"
@@ -20,17 +22,25 @@ namespace vemra {
 namespace {
 
 using namespace std::chrono_literals;
-using PostgresStoreConcurrency = testing::FreshDatabase;
+
+class PostgresStoreConcurrency : public testing::FreshDatabase {
+ protected:
+  // Two stores on the database, as two instances hold them.
+  void openTwoStores() {
+    for (auto& store : stores) {
+      PostgresStoreOptions options;
+      options.target = url;
+      auto built = NewPostgresContentService(SeedContent(), "", options);
+      ASSERT_TRUE(built) << built.error().message;
+      store = *built;
+    }
+  }
+
+  std::shared_ptr<PostgresContentService> stores[2];
+};
 
 TEST_F(PostgresStoreConcurrency, EditorsAndReadersOnTwoStoresAgree) {
-  std::shared_ptr<PostgresContentService> stores[2];
-  for (auto& store : stores) {
-    PostgresStoreOptions options;
-    options.target = url;
-    auto built = NewPostgresContentService(SeedContent(), "", options);
-    ASSERT_TRUE(built) << built.error().message;
-    store = *built;
-  }
+  ASSERT_NO_FATAL_FAILURE(openTwoStores());
   std::vector<std::string> slugs;
   for (const Content& c : SeedContent()) {
     if (c.Author == "zadu" && slugs.size() < 3) slugs.push_back(c.Slug);
@@ -83,14 +93,57 @@ TEST_F(PostgresStoreConcurrency, EditorsAndReadersOnTwoStoresAgree) {
   EXPECT_EQ(history.size(), total);
   // Both follow to the newest revision, within the follower's interval.
   const std::uint64_t newest = std::stoull(scalar(conn, "SELECT max(seq) FROM revisions"));
-  for (int waited = 0; waited < 100 && (stores[0]->position() < newest ||
-                                        stores[1]->position() < newest); ++waited) {
+  for (int waited = 0;
+       waited < 100 && (stores[0]->position() < newest || stores[1]->position() < newest);
+       ++waited) {
     std::this_thread::sleep_for(10ms);
   }
   EXPECT_EQ(stores[0]->position(), newest);
   EXPECT_EQ(stores[1]->position(), newest);
   for (const std::string& slug : slugs) {
     EXPECT_EQ(stores[0]->Get(slug)->Title, stores[1]->Get(slug)->Title) << slug;
+  }
+}
+
+// Two editors who opened the same version save it through two instances at once: the second
+// must find the first's change, not the row both read before either wrote.
+TEST_F(PostgresStoreConcurrency, TwoSavesOfOneVersionOnTwoStoresGiveOneSaveAndOneContentChanged) {
+  ASSERT_NO_FATAL_FAILURE(openTwoStores());
+  const Content opened = stores[0]->Get(SeedContent().front().Slug).value();
+  const std::string tag = articleTag(opened);
+  // A third session holds the article's row, so that both saves are under way before either can
+  // write; each then waits wherever it first needs the row.
+  auto holder = connect();
+  ASSERT_TRUE(holder.execute("BEGIN"));
+  ASSERT_TRUE(holder.query("SELECT 1 FROM articles WHERE slug = $1 FOR UPDATE", {opened.Slug}));
+  std::vector<Result<Content>> saved(2, fail("not run"));
+  std::vector<std::thread> editors;
+  for (std::size_t i = 0; i < 2; ++i) {
+    editors.emplace_back([&, i] {
+      Content c = opened;
+      c.Title = "save " + std::to_string(i);
+      saved[i] = stores[i]->UpdateIf(c, opened.Author,
+                                     [&tag](std::string_view current) { return current == tag; });
+    });
+  }
+  std::string waiting;
+  for (int tries = 0; waiting != "2" && tries < 500; ++tries) {
+    std::this_thread::sleep_for(10ms);
+    waiting = scalar(holder,
+                     "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                     " AND wait_event_type = 'Lock'");
+  }
+  EXPECT_EQ(waiting, "2") << "sessions waiting for a lock";
+  ASSERT_TRUE(holder.execute("COMMIT"));
+  for (auto& t : editors) t.join();
+
+  const int accepted = (saved[0] ? 1 : 0) + (saved[1] ? 1 : 0);
+  EXPECT_EQ(accepted, 1);
+  for (const auto& result : saved) {
+    if (!result) {
+      EXPECT_EQ(result.error().kind, ErrorKind::Changed);
+      EXPECT_EQ(result.error().message, "content changed");
+    }
   }
 }
 

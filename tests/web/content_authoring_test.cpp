@@ -16,8 +16,8 @@
 namespace vemra {
 namespace {
 
-using testing_web::Fields;
 using testing_web::field;
+using testing_web::Fields;
 using testing_web::publishedBy;
 using testing_web::request;
 
@@ -69,6 +69,9 @@ TEST_F(ContentAuthoring, CreateAnswers201WithTheArticleItsTagAndItsAddress) {
       {"made slug", zadu, body("Shell Pipes"), "shell-pipes", "zadu"},
       {"made slug, taken", zadu, body("Intro"), "intro-2", "zadu"},
       {"made slug, taken twice", zadu, body("INTRO!"), "intro-3", "zadu"},
+      // The paths of the lists below /api/content/ are never an article's.
+      {"made slug, a list's path", zadu, body("Categories"), "categories-2", "zadu"},
+      {"made slug, the other list's path", tux, body("Badges!"), "badges-2", "tux"},
       {"accents folded", tux, body("Caf\xC3\xA9 cr\xC3\xA8me"), "cafe-creme", "tux"},
       {"given slug, normalised", tux, body("Any", R"(,"slug":" My-Slug ")"), "my-slug", "tux"},
       {"single sign-on identity", proxy, body("Proxy notes"), "proxy-notes", "sso-owner"},
@@ -99,11 +102,21 @@ TEST_F(ContentAuthoring, RefusedCreationsChangeNothing) {
     std::string error;
   } cases[] = {
       {"no identity", {}, body("New"), 401, "authentication required"},
-      {"unknown token", {{"Authorization", "Bearer 00"}}, body("New"), 401,
+      {"unknown token",
+       {{"Authorization", "Bearer 00"}},
+       body("New"),
+       401,
        "authentication required"},
-      {"wrong single sign-on", {{"X-SSO-Token", "nope"}}, body("New"), 401,
+      {"wrong single sign-on",
+       {{"X-SSO-Token", "nope"}},
+       body("New"),
+       401,
        "authentication required"},
       {"given slug taken", zadu, body("New", R"(,"slug":"intro")"), 409, "slug already exists"},
+      {"given slug, a list's path", zadu, body("New", R"(,"slug":"categories")"), 409,
+       "slug already exists"},
+      {"given slug, the other list's path", zadu, body("New", R"(,"slug":" Badges ")"), 409,
+       "slug already exists"},
       {"given slug invalid", zadu, body("New", R"(,"slug":"a--b")"), 400, "invalid content"},
       {"blank title", zadu, body(" "), 400, "invalid content"},
       {"blank body", zadu, R"({"title":"T","body":"  "})", 400, "invalid content"},
@@ -155,31 +168,35 @@ TEST_F(ContentAuthoring, IfMatchGuardsSavesAndDeletesAgainstChangesMeanwhile) {
   ASSERT_EQ(opened.size(), 18u);
 
   // Tab A saves with the tag it opened; its reply carries the new tag.
-  const http::Response a = serve("PUT", "/api/content/intro", with(zadu, "If-Match", opened),
-                                 body("From tab A"));
+  const http::Response a =
+      serve("PUT", "/api/content/intro", with(zadu, "If-Match", opened), body("From tab A"));
   ASSERT_EQ(a.result_int(), 200u) << a.body();
   const std::string current = field(a, "ETag");
   EXPECT_NE(current, opened);
   EXPECT_EQ(field(serve("GET", "/api/content/intro", {}), "ETag"), current);
 
-  // Tab B still holds the old tag: refused, nothing changed.
+  // Tab B still holds the old tag: refused, nothing changed. So is a change that is to happen
+  // only while the article is not as it is now (If-None-Match).
   const struct {
     const char* label;
-    std::string ifMatch;
+    std::string value;
     unsigned status;
+    std::string header = "If-Match";
   } cases[] = {
       {"stale tag", opened, 412},
       {"weak form of the current tag", "W/" + current, 412},
       {"not a tag", "abc", 412},
       {"stale among others", "\"0000000000000000\", " + opened, 412},
+      {"If-None-Match the current tag", current, 412, "If-None-Match"},
+      {"If-None-Match the weak form of the current tag", "W/" + current, 412, "If-None-Match"},
+      {"If-None-Match any tag", "*", 412, "If-None-Match"},
   };
   for (const auto& c : cases) {
     const http::Response put =
-        serve("PUT", "/api/content/intro", with(zadu, "If-Match", c.ifMatch), body("From tab B"));
+        serve("PUT", "/api/content/intro", with(zadu, c.header, c.value), body("From tab B"));
     EXPECT_EQ(put.result_int(), c.status) << c.label;
     EXPECT_EQ(put.body(), "{\"error\":\"content changed\"}\n") << c.label;
-    EXPECT_EQ(serve("DELETE", "/api/content/intro", with(zadu, "If-Match", c.ifMatch))
-                  .result_int(),
+    EXPECT_EQ(serve("DELETE", "/api/content/intro", with(zadu, c.header, c.value)).result_int(),
               c.status)
         << c.label;
   }
@@ -190,17 +207,18 @@ TEST_F(ContentAuthoring, IfMatchGuardsSavesAndDeletesAgainstChangesMeanwhile) {
   const http::Response b =
       serve("PUT", "/api/content/intro", with(zadu, "If-Match", listed), body("From tab B"));
   EXPECT_EQ(b.result_int(), 200u);
-  EXPECT_EQ(serve("PUT", "/api/content/intro", with(zadu, "If-Match", "*"), body("Star"))
+  EXPECT_EQ(
+      serve("PUT", "/api/content/intro", with(zadu, "If-Match", "*"), body("Star")).result_int(),
+      200u);
+  EXPECT_EQ(serve("PUT", "/api/content/intro", zadu, body("Plain")).result_int(), 200u);
+  EXPECT_EQ(serve("PUT", "/api/content/intro", with(zadu, "If-None-Match", opened), body("Not"))
                 .result_int(),
             200u);
-  EXPECT_EQ(serve("PUT", "/api/content/intro", zadu, body("Plain")).result_int(), 200u);
   // The owner rule comes before the condition.
-  EXPECT_EQ(serve("PUT", "/api/content/intro", with(tux, "If-Match", opened), body("x"))
-                .body(),
+  EXPECT_EQ(serve("PUT", "/api/content/intro", with(tux, "If-Match", opened), body("x")).body(),
             "{\"error\":\"you can only edit your own content\"}\n");
   const std::string last = field(serve("GET", "/api/content/intro", {}), "ETag");
-  EXPECT_EQ(serve("DELETE", "/api/content/intro", with(zadu, "If-Match", last)).result_int(),
-            204u);
+  EXPECT_EQ(serve("DELETE", "/api/content/intro", with(zadu, "If-Match", last)).result_int(), 204u);
 }
 
 }  // namespace

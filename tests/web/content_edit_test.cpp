@@ -175,6 +175,33 @@ TEST_F(ContentEdit, AStoreWithoutTheOwnerRuleGetsUpdate) {
   EXPECT_EQ(plain->submitted[0].Title, "Anyone's");
 }
 
+// A condition that only a store offering authoring can check is refused rather than ignored:
+// ignoring it would overwrite a version the editor never saw.
+TEST_F(ContentEdit, AConditionAStoreWithoutAuthoringCannotCheckIs405AndSavesNothing) {
+  auto plain = std::make_shared<fakes::RecordingStore>();
+  plain->stored = storedArticle();
+  const Handler plainHandler = testing_web::handlerOver(plain, sso, demo);
+  const std::string stale = "\"0123456789abcdef\"";
+  const struct {
+    const char* label;
+    const Handler& h;
+    const fakes::RecordingStore& s;
+    Fields condition;
+  } cases[] = {
+      {"owner rule, If-Match", handler, *store, {{"If-Match", stale}}},
+      {"owner rule, If-None-Match", handler, *store, {{"If-None-Match", "*"}}},
+      {"no owner rule, If-Match", plainHandler, *plain, {{"If-Match", stale}}},
+      {"no owner rule, If-Match wildcard", plainHandler, *plain, {{"If-Match", "*"}}},
+  };
+  for (const auto& c : cases) {
+    Fields fields = as("zadu", "zadu-Pass");
+    fields.insert(fields.end(), c.condition.begin(), c.condition.end());
+    const http::Response w = put(c.h, "/api/content/rust-intro", R"({"title":"New"})", fields);
+    EXPECT_EQ(w.result_int(), 405u) << c.label;
+    EXPECT_TRUE(c.s.submitted.empty()) << c.label;
+  }
+}
+
 // The same endpoint over the real store: the owner rule and what an edit may change.
 TEST_F(ContentEdit, EditsTheRealStoreUnderTheOwnerRule) {
   Content tuxArticle = storedArticle();

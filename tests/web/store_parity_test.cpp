@@ -1,7 +1,8 @@
 // One table of endpoint cases, two stores: every case runs through the handler over the memory
 // store and over the database store, built from the same content file, and each step must get
 // the same status and the same bytes from both. The file holds what tends to drift: a slug held
-// twice, a slug that fails the rule, badges to normalise, ties in store order, times with offsets.
+// twice, a slug that fails the rule, badges to normalise, ties in store order, times with offsets,
+// and an article whose slug a list's path owns, from before such slugs were refused.
 
 #include <gtest/gtest.h>
 
@@ -48,11 +49,16 @@ constexpr const char* kContentFile = R"({
      "createdAt": "2022-01-01T00:00:00Z", "updatedAt": "2022-01-01T00:00:00Z"},
     {"slug": "same-time", "title": "Tie", "summary": "S", "body": "B", "status": "draft",
      "published": false, "category": "go", "author": "zadu",
-     "createdAt": "2023-04-30T06:00:00Z", "updatedAt": "2023-05-01T06:00:00Z"}
+     "createdAt": "2023-04-30T06:00:00Z", "updatedAt": "2023-05-01T06:00:00Z"},
+    {"slug": "categories", "title": "Old lists", "summary": "S", "body": "Sorting them out",
+     "status": "draft", "published": false, "category": "go", "author": "zadu",
+     "createdAt": "2022-06-01T00:00:00Z", "updatedAt": "2022-06-02T00:00:00Z"}
   ],
   "history": [
     {"contentId": 1, "operation": "updated", "createdAt": "2023-05-01T08:00:00+02:00",
-     "snapshot": "{}"}
+     "snapshot": "{}"},
+    {"contentId": 7, "operation": "updated", "createdAt": "2022-06-02T00:00:00Z",
+     "snapshot": "{\"slug\":\"categories\",\"title\":\"Old lists\",\"status\":\"draft\"}"}
   ]
 })";
 
@@ -124,16 +130,26 @@ const std::vector<Case> kCases = {
       {"GET", "/api/content", "", "", 200}}},
     {"EditsFollowEachOther",
      {{"PUT", "/api/content/same-time", "zadu", R"({"title":"One","body":"B"})", 200},
-      {"PUT", "/api/content/same-time", "zadu", R"({"title":"Two","body":"B","status":"published"})",
-       200},
+      {"PUT", "/api/content/same-time", "zadu",
+       R"({"title":"Two","body":"B","status":"published"})", 200},
       {"GET", "/api/content?limit=3", "", "", 200}}},
     {"CreateMakesOrRefusesASlug",
      {{"POST", "/api/content", "zadu", R"({"title":"Brand New Post","body":"B","category":"Go"})",
        201},
       {"POST", "/api/content", "tux", R"({"title":"Go Intro","body":"B"})", 201},
       {"POST", "/api/content", "tux", R"({"slug":"twice","title":"T","body":"B"})", 409},
+      {"POST", "/api/content", "tux", R"({"title":"Badges","body":"B"})", 201},
+      {"POST", "/api/content", "tux", R"({"slug":"badges","title":"T","body":"B"})", 409},
       {"GET", "/api/content", "", "", 200},
-      {"GET", "/api/content/go-intro-2", "", "", 200}}},
+      {"GET", "/api/content/go-intro-2", "", "", 200},
+      {"GET", "/api/content/badges-2", "", "", 200}}},
+    {"AnOldArticleWithAListsSlugStaysReadable",
+     {{"GET", "/api/content/categories", "", "", 200},
+      {"GET", "/api/content?q=sorting", "", "", 200},
+      {"GET", "/api/content/categories/revisions", "", "", 200},
+      {"GET", "/api/content/categories/revisions/1", "", "", 200},
+      {"PUT", "/api/content/categories", "zadu", kEdit, 405},
+      {"POST", "/api/content", "zadu", R"({"title":"Categories","body":"B"})", 201}}},
     {"ConditionalSaves",
      {{"GET", "/api/content/go-intro", "", "", 200},
       {"PUT", "/api/content/go-intro", "zadu", kEdit, 200, kLastTag},
@@ -166,8 +182,7 @@ const std::vector<Case> kCases = {
 std::string maskNow(const std::string& body) {
   const auto today = std::chrono::year_month_day(
       std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
-  const std::regex stamped("\"" + std::to_string(static_cast<int>(today.year())) +
-                           "-[^\"]*\"");
+  const std::regex stamped("\"" + std::to_string(static_cast<int>(today.year())) + "-[^\"]*\"");
   return std::regex_replace(body, stamped, "\"<now>\"");
 }
 
