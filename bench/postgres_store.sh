@@ -30,12 +30,12 @@ psql_in() {  # database, SQL
   "$pgbin/psql" -h "$work/pg" -p "$pg_port" -U postgres -d "$1" -qtAc "$2"
 }
 
-db_port=18083
 start_db_server() {  # database
-  taskset -c "$server_cpus" env -i TZ=UTC VEMRA_HTTP_ADDR=127.0.0.1:$db_port VEMRA_STORE=postgres \
+  taskset -c "$server_cpus" env -i TZ=UTC VEMRA_HTTP_ADDR=127.0.0.1:0 VEMRA_STORE=postgres \
     VEMRA_POSTGRES_URL="host=$work/pg port=$pg_port user=postgres dbname=$1" \
     VEMRA_DEMO_PASSWORD_ZADU=bench-pw "$server_bin" 2>>"$work/db.log" &
   db_pid=$!
+  db_port=$(port_of "$db_pid")
   wait_for "http://127.0.0.1:$db_port/health"
 }
 stop_db_server() { kill "$db_pid"; wait "$db_pid" 2>/dev/null || true; db_pid=""; }
@@ -66,10 +66,11 @@ article="/api/content/lab-note-178-spring-boot-endpoint"
 file="$work/saves/content.json"
 mkdir -p "$work/saves"
 start_file_server() {
-  taskset -c "$server_cpus" env -i TZ=UTC VEMRA_HTTP_ADDR=127.0.0.1:$server_port \
+  taskset -c "$server_cpus" env -i TZ=UTC VEMRA_HTTP_ADDR=127.0.0.1:0 \
     VEMRA_CONTENT_FILE="$file" VEMRA_DEMO_PASSWORD_ZADU=bench-pw "$server_bin" \
     2>>"$work/file.log" &
   server_pid=$!
+  server_port=$(port_of "$server_pid")
   wait_for "http://127.0.0.1:$server_port/health"
 }
 stop_file_server() { kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""; }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The nginx site of deploy/: it passes `nginx -t` with a certificate made here, under a prefix in
-# a temporary folder; then, served by nginx on loopback ports in front of two stand-ins (a
+# a temporary folder; then, served by nginx on sockets in that folder in front of two stand-ins (a
 # backend that echoes the single-sign-on header it receives, a sign-in gateway that accepts one
 # cookie), it forwards the shared token exactly for signed-in requests and never a client's copy.
 set -euo pipefail
@@ -22,16 +22,18 @@ token="test-shared-token"
 sed "s|REPLACE-WITH-THE-SHARED-TOKEN|$token|" "$root/deploy/nginx/sso-token.conf.example" \
   >"$work/sso-token.conf"
 
-# Loopback ports for the site's two listeners and the two stand-ins.
-base=$((20000 + RANDOM % 40000))
-http_port=$base tls_port=$((base + 1)) backend_port=$((base + 2)) gateway_port=$((base + 3))
+# The site's two listeners and the two stand-ins listen on sockets in the temporary folder, not on
+# TCP ports: a port that is free when chosen can be taken by another process before nginx binds
+# it (nginx cannot be told port 0), while a socket path of our own folder cannot be taken at all.
+http_socket="$work/http.sock" tls_socket="$work/tls.sock"
+backend_socket="$work/backend.sock" gateway_socket="$work/gateway.sock"
 
-# The site as installed, with its files moved into the prefix and its addresses onto the ports.
+# The site as installed, with its files moved into the prefix and its addresses onto the sockets.
 sed -e "s|/etc/ssl/vemra/|$work/ssl/|g" -e "s|/etc/nginx/vemra/|$work/|g" \
-  -e "s|listen 80;|listen 127.0.0.1:$http_port;|" -e "s|listen 443 ssl http2;|listen 127.0.0.1:$tls_port ssl http2;|" \
+  -e "s|listen 80;|listen unix:$http_socket;|" -e "s|listen 443 ssl http2;|listen unix:$tls_socket ssl http2;|" \
   -e "/listen \[::\]/d" \
-  -e "s|server 127.0.0.1:8080;|server 127.0.0.1:$backend_port;|" \
-  -e "s|server 127.0.0.1:4180;|server 127.0.0.1:$gateway_port;|" "$site" >"$work/site.conf"
+  -e "s|server 127.0.0.1:8080;|server unix:$backend_socket;|" \
+  -e "s|server 127.0.0.1:4180;|server unix:$gateway_socket;|" "$site" >"$work/site.conf"
 if grep -v '^\s*#' "$work/site.conf" | grep -q '/etc/'; then
   echo "FAIL: the site refers to files the test does not provide"; exit 1
 fi
@@ -44,12 +46,12 @@ http {
     access_log off;
     include $work/site.conf;
     server {
-        listen 127.0.0.1:$backend_port;
+        listen unix:$backend_socket;
         default_type text/plain;
         return 200 "sso=[\$http_x_sso_token]";
     }
     server {
-        listen 127.0.0.1:$gateway_port;
+        listen unix:$gateway_socket;
         location = /check {
             if (\$http_cookie ~ "session=signed-in") { return 204; }
             return 401;
@@ -66,7 +68,7 @@ fi
 "${nginx_cmd[@]}" 2>"$work/logs/start.log" &
 nginx_pid=$!
 for _ in $(seq 100); do
-  curl -s -o /dev/null "http://127.0.0.1:$backend_port/" && break
+  curl -s -o /dev/null --unix-socket "$backend_socket" "http://backend/" && break
   kill -0 "$nginx_pid" 2>/dev/null || { cat "$work/logs/"*.log; echo "FAIL: nginx did not start"; exit 1; }
   sleep 0.05
 done
@@ -74,8 +76,8 @@ done
 failed=0
 # The header the backend received for one request over TLS, given extra curl arguments.
 seen() {
-  curl -sk --max-time 5 --resolve "backlog.example.org:$tls_port:127.0.0.1" "$@" \
-    "https://backlog.example.org:$tls_port/api/auth/session"
+  curl -sk --max-time 5 --unix-socket "$tls_socket" "$@" \
+    "https://backlog.example.org/api/auth/session"
 }
 expect() {  # description, expected, actual
   if [ "$2" = "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: expected $2, got $3"; failed=1; fi
@@ -86,6 +88,6 @@ expect "a client's own header is replaced for a signed-in request" "sso=[$token]
 expect "a request that is not signed in carries no header" "sso=[]" "$(seen)"
 expect "a client's copy of the header never passes" "sso=[]" "$(seen -H "X-SSO-Token: $token")"
 expect "plain HTTP is sent to TLS" "301 https://backlog.example.org/api/auth/session" \
-  "$(curl -s -o /dev/null -w '%{http_code} %{redirect_url}' -H 'Host: backlog.example.org' \
-     "http://127.0.0.1:$http_port/api/auth/session")"
+  "$(curl -s -o /dev/null -w '%{http_code} %{redirect_url}' --unix-socket "$http_socket" \
+     "http://backlog.example.org/api/auth/session")"
 exit "$failed"

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -68,6 +69,37 @@ std::size_t countOf(const std::string& log, const std::string& text) {
   return n;
 }
 
+// One save of a stream and the status it was answered with (0: no answer).
+struct Save {
+  std::string title;
+  int status = 0;
+};
+
+// What a history of the titles saved one after another cannot be explained by: an entry that is
+// no save in its place (each save appears at most once, in the order sent) or one that was
+// refused, or an answered save that is missing. A save answered 503 or not at all may be there or
+// not: the database may have committed it while the connection that would have said so was lost.
+// Empty when the history is explained.
+std::string unexplainedHistory(const std::vector<std::string>& history,
+                               const std::vector<Save>& saves) {
+  auto next = saves.begin();
+  for (const std::string& title : history) {
+    next = std::find_if(next, saves.end(), [&](const Save& save) { return save.title == title; });
+    if (next == saves.end())
+      return "the history holds " + title + ", which is no save in its place";
+    if (next->status != 200 && next->status != 503 && next->status != 0) {
+      return "the history holds " + title + ", refused with " + std::to_string(next->status);
+    }
+    ++next;
+  }
+  for (const Save& save : saves) {
+    if (save.status == 200 &&
+        std::find(history.begin(), history.end(), save.title) == history.end())
+      return "the answered save " + save.title + " is missing";
+  }
+  return "";
+}
+
 class Instances : public FreshDatabase {
  protected:
   void SetUp() override {
@@ -110,15 +142,17 @@ TEST_F(Instances, AnEditThroughOneIsReadThroughTheOtherWithATokenFromEither) {
   ASSERT_FALSE(token.empty());
 
   // Issued by the first, accepted by the second.
-  ASSERT_EQ(second->send("PUT", "/api/content/" + slug, bearer(token), editBody("via second"))
-                .status,
-            200);
-  EXPECT_TRUE(within(1s, [&] { return titleOf(first->get("/api/content/" + slug)) == "via second"; }));
+  ASSERT_EQ(
+      second->send("PUT", "/api/content/" + slug, bearer(token), editBody("via second")).status,
+      200);
+  EXPECT_TRUE(
+      within(1s, [&] { return titleOf(first->get("/api/content/" + slug)) == "via second"; }));
   ASSERT_EQ(first->send("PUT", "/api/content/" + slug, bearer(token), editBody("via first")).status,
             200);
   // The instance that answered shows its own change at once.
   EXPECT_EQ(titleOf(first->get("/api/content/" + slug)), "via first");
-  EXPECT_TRUE(within(1s, [&] { return titleOf(second->get("/api/content/" + slug)) == "via first"; }));
+  EXPECT_TRUE(
+      within(1s, [&] { return titleOf(second->get("/api/content/" + slug)) == "via first"; }));
   EXPECT_EQ(first->get("/api/content?limit=3").body, second->get("/api/content?limit=3").body);
 
   const std::string log = first->killAndReadLog();
@@ -133,12 +167,10 @@ TEST_F(Instances, ACreationOrRetirementThroughOneIsSeenOnTheOtherAndASlugIsTaken
   const std::string auth = bearer(first->signIn("zadu", "zadu-pw"));
 
   ASSERT_EQ(first->send("POST", "/api/content", auth, editBody("Fresh on first")).status, 201);
-  EXPECT_TRUE(within(1s, [&] {
-    return titleOf(second->get("/api/content/fresh-on-first")) == "Fresh on first";
-  }));
+  EXPECT_TRUE(within(
+      1s, [&] { return titleOf(second->get("/api/content/fresh-on-first")) == "Fresh on first"; }));
   ASSERT_EQ(second->send("DELETE", "/api/content/fresh-on-first", auth).status, 204);
-  EXPECT_TRUE(
-      within(1s, [&] { return first->get("/api/content/fresh-on-first").status == 404; }));
+  EXPECT_TRUE(within(1s, [&] { return first->get("/api/content/fresh-on-first").status == 404; }));
   // Each instance lists the revisions the other committed, from its own memory.
   const HttpReply life = second->get("/api/content/fresh-on-first/revisions");
   EXPECT_THAT(life.body, HasSubstr(R"("operation":"deleted")"));
@@ -176,8 +208,10 @@ TEST_F(Instances, EditorsOnBothLoseNoUpdateAndTheHistoryHoldsEachOnceInOrder) {
     std::string name;
     std::vector<std::pair<std::string, std::string>> accepted;  // slug, title, in sending order
   };
-  std::vector<Editor> editors = {{first.get(), "a1", {}}, {first.get(), "a2", {}},
-                                 {second.get(), "b1", {}}, {second.get(), "b2", {}}};
+  std::vector<Editor> editors = {{first.get(), "a1", {}},
+                                 {first.get(), "a2", {}},
+                                 {second.get(), "b1", {}},
+                                 {second.get(), "b2", {}}};
   std::vector<std::thread> threads;
   for (Editor& e : editors) {
     threads.emplace_back([&e, &slugs] {
@@ -185,7 +219,8 @@ TEST_F(Instances, EditorsOnBothLoseNoUpdateAndTheHistoryHoldsEachOnceInOrder) {
       for (int i = 0; i < 40; ++i) {
         const std::string& slug = slugs[i % slugs.size()];
         const std::string title = e.name + "-" + std::to_string(i);
-        const HttpReply reply = e.server->send("PUT", "/api/content/" + slug, auth, editBody(title));
+        const HttpReply reply =
+            e.server->send("PUT", "/api/content/" + slug, auth, editBody(title));
         EXPECT_EQ(reply.status, 200) << reply.body;
         if (reply.status == 200) e.accepted.emplace_back(slug, title);
       }
@@ -247,14 +282,14 @@ TEST_F(Instances, ADatabaseStoppedAndRestartedLosesNoAnsweredUpdateAndReadsGoOn)
 
   std::atomic<bool> stop{false};
   std::atomic<int> answered{0}, refused{0}, badReads{0}, reads{0};
-  std::vector<std::string> acceptedTitles;
+  std::vector<Save> saves;
   std::string refusal;
   std::thread editor([&] {
     for (int i = 0; !stop; ++i) {
       const std::string title = "stream-" + std::to_string(i);
       const HttpReply reply = first->send("PUT", "/api/content/" + slug, auth, editBody(title));
+      saves.push_back({title, reply.status});
       if (reply.status == 200) {
-        acceptedTitles.push_back(title);
         ++answered;
       } else {
         if (refusal.empty()) refusal = std::to_string(reply.status) + " " + reply.body;
@@ -275,8 +310,8 @@ TEST_F(Instances, ADatabaseStoppedAndRestartedLosesNoAnsweredUpdateAndReadsGoOn)
   ASSERT_TRUE(within(10s, [&] { return answered >= 20; }));
   ASSERT_TRUE(sharedCluster().stop());
   ASSERT_TRUE(within(10s, [&] { return refused >= 5; }));
-  const HttpReply signIn = second->send("POST", "/api/auth/sudo", "",
-                                        R"({"username":"zadu","password":"zadu-pw"})");
+  const HttpReply signIn =
+      second->send("POST", "/api/auth/sudo", "", R"({"username":"zadu","password":"zadu-pw"})");
   EXPECT_EQ(signIn.status, 503);
   EXPECT_EQ(signIn.body, "{\"error\":\"store unavailable\"}\n");
   // A session issued before the outage still opens.
@@ -296,19 +331,21 @@ TEST_F(Instances, ADatabaseStoppedAndRestartedLosesNoAnsweredUpdateAndReadsGoOn)
   EXPECT_EQ(badReads, 0);
   // Each instance follows again within about a second of the database coming back: the last
   // answered update reaches the second, and one through the second reaches the first.
-  EXPECT_TRUE(within(2s, [&] {
-    return titleOf(second->get("/api/content/" + slug)) == acceptedTitles.back();
-  }));
-  ASSERT_EQ(second->send("PUT", "/api/content/" + slug, auth, editBody("after the outage")).status,
-            200);
-  acceptedTitles.push_back("after the outage");
-  EXPECT_TRUE(within(2s, [&] {
-    return titleOf(first->get("/api/content/" + slug)) == "after the outage";
-  }));
-  // Every answered update is in the history, in the order it was answered.
+  ASSERT_EQ(saves.back().status, 200);
+  EXPECT_TRUE(within(
+      2s, [&] { return titleOf(second->get("/api/content/" + slug)) == saves.back().title; }));
+  saves.push_back(
+      {"after the outage",
+       second->send("PUT", "/api/content/" + slug, auth, editBody("after the outage")).status});
+  ASSERT_EQ(saves.back().status, 200);
+  EXPECT_TRUE(within(
+      2s, [&] { return titleOf(first->get("/api/content/" + slug)) == "after the outage"; }));
+  // Every answered update is in the history, in the order it was sent; a save answered 503 (or
+  // not at all) during the outage may be there too, since its commit can have been lost with the
+  // connection; nothing else may.
   std::vector<std::string> inHistory;
   for (const auto& r : history()) inHistory.push_back(r.second);
-  EXPECT_EQ(inHistory, acceptedTitles);
+  EXPECT_EQ(unexplainedHistory(inHistory, saves), "");
   for (auto* server : {first.get(), second.get()}) {
     const std::string log = server->killAndReadLog();
     EXPECT_EQ(countOf(log, "lost the database"), 1u) << log;
@@ -327,10 +364,10 @@ TEST_F(Instances, AnInstanceWhoseNotificationsAreCutCatchesUp) {
   ASSERT_TRUE(admin.execute(
       "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
       " WHERE application_name = 'vemra revision follower' AND datname = current_database()"));
-  ASSERT_EQ(first->send("PUT", "/api/content/" + slug, auth, editBody("while cut off")).status, 200);
-  EXPECT_TRUE(within(2s, [&] {
-    return titleOf(second->get("/api/content/" + slug)) == "while cut off";
-  }));
+  ASSERT_EQ(first->send("PUT", "/api/content/" + slug, auth, editBody("while cut off")).status,
+            200);
+  EXPECT_TRUE(
+      within(2s, [&] { return titleOf(second->get("/api/content/" + slug)) == "while cut off"; }));
   ASSERT_EQ(first->send("PUT", "/api/content/" + slug, auth, editBody("after")).status, 200);
   EXPECT_TRUE(within(1s, [&] { return titleOf(second->get("/api/content/" + slug)) == "after"; }));
 }
@@ -338,11 +375,11 @@ TEST_F(Instances, AnInstanceWhoseNotificationsAreCutCatchesUp) {
 TEST(InstanceStart, AnUnreachableDatabaseIsFatalAfterABoundedWaitWithOneLine) {
   ASSERT_FALSE(serverBinary().empty()) << "VEMRA_SERVER_BIN is not set";
   TempDir nowhere;
-  ServerProcess server(serverBinary(),
-                       {{"VEMRA_HTTP_ADDR", "127.0.0.1:0"},
-                        {"VEMRA_STORE", "postgres"},
-                        {"VEMRA_POSTGRES_URL", "host=" + nowhere.path().string() +
-                                                   " port=5999 dbname=site password=" + kPassword}});
+  ServerProcess server(
+      serverBinary(), {{"VEMRA_HTTP_ADDR", "127.0.0.1:0"},
+                       {"VEMRA_STORE", "postgres"},
+                       {"VEMRA_POSTGRES_URL", "host=" + nowhere.path().string() +
+                                                  " port=5999 dbname=site password=" + kPassword}});
   EXPECT_EQ(server.waitExit(45s), 1);
   std::string log;
   while (auto line = server.nextLine(1s)) log += *line + "\n";

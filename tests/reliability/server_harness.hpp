@@ -20,6 +20,7 @@
 
 #include "support/http_client.hpp"
 #include "support/process.hpp"
+#include "support/server_start.hpp"
 
 namespace vemra::testing {
 
@@ -110,11 +111,11 @@ class RunningServer {
   // Starts `binary` (the server, or a wrapper that execs it) with env and the address of a free
   // port, and waits until /health answers.
   explicit RunningServer(std::map<std::string, std::string> env,
-                         const std::string& binary = serverBinary())
-      : port_(freePort()) {
-    env["VEMRA_HTTP_ADDR"] = "127.0.0.1:" + std::to_string(port_);
-    process_ = std::make_unique<ServerProcess>(binary, env);
-    if (!process_->waitFor("VEMRA listening on")) return;
+                         const std::string& binary = serverBinary()) {
+    StartedServer started = startOnFreePorts(binary, std::move(env));
+    process_ = std::move(started.process);
+    port_ = started.ports.front();
+    if (!started.listening) return;
     for (int i = 0; i < 250; ++i) {
       if (request(port_, "GET", "/health")) {
         ready_ = true;
@@ -160,8 +161,8 @@ class RunningServer {
   }
 
  private:
-  std::uint16_t port_;
   std::unique_ptr<ServerProcess> process_;
+  std::uint16_t port_ = 0;
   bool ready_ = false;
 };
 

@@ -37,6 +37,9 @@ namespace {
 
 constexpr std::size_t kArticles = 60;
 constexpr int kEditsPerEditor = 12;
+// Per sign-in loop; the two loops together stay well within what the registry keeps.
+constexpr std::size_t kSignInsPerLoop = 2'000;
+static_assert(2 * kSignInsPerLoop < kMostSessions);
 const std::map<std::string, std::string> kPasswords = {
     {"zadu", "zadu-pw"}, {"tux", "tux-pw"}, {"gopher", "gopher-pw"}};
 
@@ -222,26 +225,35 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
   }
 
   // Signs in and asks who it is, over and over, until the editors are done; keeps every token.
+  // The registry keeps only its newest kMostSessions sessions, so after kSignInsPerLoop sign-ins
+  // the loop goes on asking about the tokens it holds, each of which must stay live.
   void signInLoop(int seed, std::vector<std::pair<std::string, std::string>>& tokens) {
     static const char* users[] = {"zadu", "tux", "gopher"};
-    for (int round = 0; !editorsDone.load() || round < 3; ++round) {
-      const std::string user = users[(round + seed) % 3];
+    for (std::size_t round = 0; !editorsDone.load() || round < 3; ++round) {
+      if (tokens.size() == kSignInsPerLoop) {
+        const auto& [user, token] = tokens[round % tokens.size()];
+        expectSession(user, token);
+        continue;
+      }
+      const std::string user = users[(round + static_cast<std::size_t>(seed)) % 3];
       const std::string token = signIn(user, kPasswords.at(user));
       if (token.empty()) {
         problems.add("sign-in of " + user + " failed");
         continue;
       }
       tokens.emplace_back(user, token);
-      const auto session =
-          serve("GET", "/api/auth/session", {{"Authorization", "Bearer " + token}});
-      if (session.body() !=
-          R"({"authenticated":true,"canEdit":true,"username":")" + user + "\"}\n") {
-        problems.add("session of " + user + ": " + session.body());
-      }
+      expectSession(user, token);
       // A few wrong passwords only: five within a minute would make the account wait.
       if (round < 3 && !signIn(user, "wrong").empty()) {
         problems.add("a wrong password signed " + user + " in");
       }
+    }
+  }
+
+  void expectSession(const std::string& user, const std::string& token) {
+    const auto session = serve("GET", "/api/auth/session", {{"Authorization", "Bearer " + token}});
+    if (session.body() != R"({"authenticated":true,"canEdit":true,"username":")" + user + "\"}\n") {
+      problems.add("session of " + user + ": " + session.body());
     }
   }
 
@@ -373,7 +385,8 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
   // Every state each article had: the first, then each that an update answered.
   std::mutex statesMu;
   std::map<std::string, std::set<std::string>> states;
-  for (const std::string& slug : slugs) states[slug].insert(compactJson(store->Get(slug).value()) + "\n");
+  for (const std::string& slug : slugs)
+    states[slug].insert(compactJson(store->Get(slug).value()) + "\n");
   Problems problems;
   std::atomic<bool> done{false};
 
@@ -390,7 +403,8 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
           states[slug].insert(compactJson(*saved) + "\n");
         }
         // Once answered, every read shows the change.
-        if (revisionIn((*answers->GetJson(slug))->identity()) < i) problems.add(slug + " answered, not seen");
+        if (revisionIn((*answers->GetJson(slug))->identity()) < i)
+          problems.add(slug + " answered, not seen");
       }
     });
   }
@@ -414,7 +428,8 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
         }
         const auto page = answers->ListJson(100, 0, "", "", {}, {});
         const auto items = itemsOf((*page)->identity());
-        if (!items || items->size() != seed.size()) return problems.add("page: " + (*page)->identity());
+        if (!items || items->size() != seed.size())
+          return problems.add("page: " + (*page)->identity());
         for (const Content& c : *items) {
           if (edited.contains(c.Slug)) check(c.Slug, revisionIn(compactJson(c)), "in the page");
         }

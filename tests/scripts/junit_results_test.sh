@@ -18,7 +18,8 @@ set_tests_properties(skips PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
 add_test(NAME is_disabled COMMAND false)
 set_tests_properties(is_disabled PROPERTIES DISABLED ON)
 CMAKE
-cmake -S "$scratch" -B "$scratch/build" >/dev/null || exit 1
+# The project's generator: a machine that builds it has ninja, not necessarily make.
+cmake -S "$scratch" -B "$scratch/build" -G Ninja >/dev/null || exit 1
 ctest --test-dir "$scratch/build" --output-junit "$scratch/report.xml" >/dev/null 2>&1
 expected="failed crashes
 failed fails

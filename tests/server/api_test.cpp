@@ -13,6 +13,7 @@
 
 #include "support/http_client.hpp"
 #include "support/process.hpp"
+#include "support/server_start.hpp"
 
 namespace vemra::testing {
 namespace {
@@ -25,10 +26,11 @@ const std::map<std::string, std::string> kPasswords = {
 
 // A running server on a free port; the environment is the test's.
 struct Server {
-  explicit Server(std::map<std::string, std::string> env) : port(freePort()) {
-    env["VEMRA_HTTP_ADDR"] = "127.0.0.1:" + std::to_string(port);
-    process = std::make_unique<ServerProcess>(serverBinary(), env);
-    EXPECT_TRUE(process->waitFor("VEMRA listening on"));
+  explicit Server(std::map<std::string, std::string> env) {
+    StartedServer started = startOnFreePorts(serverBinary(), std::move(env));
+    EXPECT_TRUE(started.listening);
+    process = std::move(started.process);
+    port = started.ports.front();
     for (int i = 0; i < 200 && !request(port, "GET", "/health"); ++i) usleep(20'000);
   }
   HttpReply get(const std::string& target, const std::string& headers = "") const {
@@ -38,7 +40,7 @@ struct Server {
                  const std::string& body) const {
     return request(port, method, target, headers, body).value_or(HttpReply{});
   }
-  std::uint16_t port;
+  std::uint16_t port = 0;
   std::unique_ptr<ServerProcess> process;
 };
 
@@ -149,9 +151,10 @@ TEST_F(Api, ATokenIssuedOnOneConnectionIdentifiesOnAnother) {
               "{\"authenticated\":true,\"canEdit\":true,\"username\":\"zadu\"}\n");
   }
   EXPECT_EQ(signIn(*server, "gopher", ""), "");  // no password configured for gopher
-  EXPECT_EQ(server->send("POST", "/api/auth/sudo", "", R"({"username":"tux","password":" tux-api-pass"})")
-                .status,
-            401);
+  EXPECT_EQ(
+      server->send("POST", "/api/auth/sudo", "", R"({"username":"tux","password":" tux-api-pass"})")
+          .status,
+      401);
 }
 
 // The article positions of the seed: 69 is by zadu, 1 by tux.
@@ -176,7 +179,8 @@ TEST(ApiOwnership, AuthorsKeepTheirArticlesAcrossARestartFromTheContentFile) {
     Server restarted(env);
     EXPECT_THAT(restarted.get(kZadu).body, HasSubstr(R"("title":"Edited")"));
     EXPECT_THAT(restarted.get(kZadu).body, HasSubstr(R"("author":"zadu","publishedAt":")"));
-    const std::string auth = "Authorization: Bearer " + signIn(restarted, "zadu", "zadu-api-pass") + "\r\n";
+    const std::string auth =
+        "Authorization: Bearer " + signIn(restarted, "zadu", "zadu-api-pass") + "\r\n";
     EXPECT_EQ(restarted.send("PUT", kZadu, auth, kEdit).status, 200);
     EXPECT_EQ(restarted.send("PUT", kTux, auth, kEdit).status, 400);
   }
@@ -184,7 +188,8 @@ TEST(ApiOwnership, AuthorsKeepTheirArticlesAcrossARestartFromTheContentFile) {
   std::ofstream(dir / "content.json", std::ios::trunc)
       << R"({"content":[{"slug":"built-with-ai","title":"A","body":"B","status":"published"}]})";
   Server noAuthors(env);
-  const std::string auth = "Authorization: Bearer " + signIn(noAuthors, "zadu", "zadu-api-pass") + "\r\n";
+  const std::string auth =
+      "Authorization: Bearer " + signIn(noAuthors, "zadu", "zadu-api-pass") + "\r\n";
   EXPECT_EQ(noAuthors.send("PUT", kZadu, auth, kEdit).body,
             "{\"error\":\"you can only edit your own content\"}\n");
   fs::remove_all(dir);

@@ -12,6 +12,7 @@
 #include "support/decompress.hpp"
 #include "support/http_client.hpp"
 #include "support/process.hpp"
+#include "support/server_start.hpp"
 
 namespace vemra::testing {
 namespace {
@@ -19,11 +20,10 @@ namespace {
 class Compression : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    port = freePort();
-    server = std::make_unique<ServerProcess>(
-        serverBinary(),
-        std::map<std::string, std::string>{{"VEMRA_HTTP_ADDR", "127.0.0.1:" + std::to_string(port)}});
-    ASSERT_TRUE(server->waitFor("VEMRA listening on"));
+    StartedServer started = startOnFreePorts(serverBinary(), {});
+    server = std::move(started.process);
+    port = started.ports.front();
+    ASSERT_TRUE(started.listening);
     for (int i = 0; i < 200 && !request(port, "GET", "/health"); ++i) usleep(20'000);
   }
   static void TearDownTestSuite() { server.reset(); }
@@ -75,8 +75,7 @@ TEST_F(Compression, RangesOfACompressedAssetComeFromTheIdentityForm) {
   const HttpReply part = get(script, "Accept-Encoding: br, gzip\r\nRange: bytes=100-199\r\n");
   EXPECT_EQ(part.status, 206);
   EXPECT_EQ(part.header("Content-Encoding"), "");
-  EXPECT_EQ(part.header("Content-Range"),
-            "bytes 100-199/" + std::to_string(identity.body.size()));
+  EXPECT_EQ(part.header("Content-Range"), "bytes 100-199/" + std::to_string(identity.body.size()));
   EXPECT_EQ(part.body, identity.body.substr(100, 100));
 }
 
@@ -101,8 +100,9 @@ TEST_F(Compression, FirstLoadTransfersAFractionOfTheBytes) {
     plain += get(path).body.size();
     compressed += get(path, "Accept-Encoding: br, gzip\r\n").body.size();
   }
-  std::cout << "first load (document, script, style sheet, first page): " << plain << " bytes plain, "
-            << compressed << " bytes with br, gzip (" << (100.0 * compressed / plain) << " %)\n";
+  std::cout << "first load (document, script, style sheet, first page): " << plain
+            << " bytes plain, " << compressed << " bytes with br, gzip ("
+            << (100.0 * compressed / plain) << " %)\n";
   EXPECT_LE(compressed * 100, plain * 35);
 }
 

@@ -11,6 +11,7 @@
 
 #include "support/http_client.hpp"
 #include "support/process.hpp"
+#include "support/server_start.hpp"
 
 namespace vemra::testing {
 namespace {
@@ -30,12 +31,13 @@ class Metrics : public ::testing::Test {
 
   void start(std::map<std::string, std::string> env) {
     ASSERT_FALSE(serverBinary().empty()) << "VEMRA_SERVER_BIN is not set";
-    port = freePort();
-    metricsPort = freePort();
-    env["VEMRA_HTTP_ADDR"] = "127.0.0.1:" + std::to_string(port);
-    env["VEMRA_METRICS_ADDR"] = "127.0.0.1:" + std::to_string(metricsPort);
     env["VEMRA_DEMO_PASSWORD_ZADU"] = "zadu-pass";
-    server.emplace(serverBinary(), env);
+    StartedServer started =
+        startOnFreePorts(serverBinary(), env, {"VEMRA_HTTP_ADDR", "VEMRA_METRICS_ADDR"});
+    server = std::move(started.process);
+    port = started.ports[0];
+    metricsPort = started.ports[1];
+    ASSERT_TRUE(started.listening);
     ASSERT_TRUE(
         server->waitFor("VEMRA metrics listening on 127.0.0.1:" + std::to_string(metricsPort)));
     for (int i = 0; i < 200 && !request(metricsPort, "GET", "/metrics"); ++i) usleep(20'000);
@@ -49,7 +51,7 @@ class Metrics : public ::testing::Test {
 
   std::uint16_t port = 0;
   std::uint16_t metricsPort = 0;
-  std::optional<ServerProcess> server;
+  std::unique_ptr<ServerProcess> server;
 };
 
 TEST_F(Metrics, ReplyPassesPromtool) {
@@ -186,10 +188,13 @@ TEST_F(Metrics, OnlyGetOrHeadOnTheMetricsPath) {
 
 TEST(MetricsOff, NoListenerAndNoLogLineByDefault) {
   ASSERT_FALSE(serverBinary().empty()) << "VEMRA_SERVER_BIN is not set";
-  const auto port = freePort();
-  ServerProcess server(serverBinary(), {{"VEMRA_HTTP_ADDR", "127.0.0.1:" + std::to_string(port)}});
+  StartedServer started = startOnFreePorts(serverBinary(), {});
+  ASSERT_TRUE(started.listening);
+  ServerProcess& server = *started.process;
   ASSERT_TRUE(server.waitFor("VEMRA listening on"));
-  for (int i = 0; i < 200 && !request(port, "GET", "/health"); ++i) usleep(20'000);
+  for (int i = 0; i < 200 && !request(started.ports.front(), "GET", "/health"); ++i) {
+    usleep(20'000);
+  }
   // The start-up log is exactly the two usual lines.
   EXPECT_FALSE(server.nextLine(std::chrono::milliseconds(300)));
   EXPECT_EQ(server.seen().size(), 2u);

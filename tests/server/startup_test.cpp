@@ -13,6 +13,7 @@
 
 #include "support/http_client.hpp"
 #include "support/process.hpp"
+#include "support/server_start.hpp"
 
 namespace vemra::testing {
 namespace {
@@ -57,10 +58,10 @@ TEST_F(Startup, DefaultsLogDemoProfileThenListeningLine) {
 }
 
 TEST_F(Startup, ServesHealthAndTheEmptyProfileMeansDemo) {
-  const auto port = freePort();
-  auto env = envWithPort(port);
-  env["VEMRA_PROFILE"] = "";
-  ServerProcess server(serverBinary(), env);
+  StartedServer started = startOnFreePorts(serverBinary(), {{"VEMRA_PROFILE", ""}});
+  ASSERT_TRUE(started.listening);
+  ServerProcess& server = *started.process;
+  const auto port = started.ports.front();
   ASSERT_TRUE(server.waitFor("VEMRA listening on 127.0.0.1:" + std::to_string(port)));
   EXPECT_THAT(server.seen().front(), ::testing::HasSubstr("VEMRA profile: demo ("));
   std::optional<HttpReply> reply;
@@ -170,9 +171,10 @@ TEST_F(Startup, FirstStartWritesTheSeedIntoAMissingDirectoryAndTheNextLoadsIt) {
 
   // A file with fewer articles still reports the catalogue's count.
   std::ofstream(file, std::ios::trunc) << R"({"content":[{"slug":"a","title":"A","body":"b"}]})";
-  const auto port = freePort();
-  env["VEMRA_HTTP_ADDR"] = "127.0.0.1:" + std::to_string(port);
-  ServerProcess again(serverBinary(), env);
+  StartedServer started = startOnFreePorts(serverBinary(), env);
+  ASSERT_TRUE(started.listening);
+  ServerProcess& again = *started.process;
+  const auto port = started.ports.front();
   ASSERT_TRUE(again.waitFor("VEMRA listening on"));
   EXPECT_EQ(message(again.seen().front()), "VEMRA profile: demo (in-memory, 560 seeded articles)");
   std::optional<HttpReply> reply;
@@ -185,11 +187,10 @@ TEST_F(Startup, FirstStartWritesTheSeedIntoAMissingDirectoryAndTheNextLoadsIt) {
 }
 
 TEST_F(Startup, AllowedOriginsAreSentUnchanged) {
-  const auto port = freePort();
-  auto env = envWithPort(port);
-  env["VEMRA_ALLOWED_ORIGINS"] = "https://a.example, https://b.example";
-  ServerProcess server(serverBinary(), env);
-  ASSERT_TRUE(server.waitFor("VEMRA listening on"));
+  StartedServer started = startOnFreePorts(
+      serverBinary(), {{"VEMRA_ALLOWED_ORIGINS", "https://a.example, https://b.example"}});
+  ASSERT_TRUE(started.listening);
+  const auto port = started.ports.front();
   std::optional<HttpReply> reply;
   for (int i = 0; i < 200 && !reply; ++i) {
     reply = request(port, "OPTIONS", "/anything");

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <strings.h>
 
 namespace vemra::testing {
 
@@ -37,7 +37,8 @@ struct HttpReply {
   }
 };
 
-// A free loopback port at the moment of asking.
+// A loopback port free at the moment of asking, which another process may take before it is
+// used: servers are started on one through startOnFreePorts (support/server_start.hpp).
 inline std::uint16_t freePort() {
   const int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -71,7 +72,8 @@ class Connection {
 
   bool connected() const { return fd_ >= 0; }
   bool send(const std::string& bytes) {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
   }
 
   // One response; nothing when the peer closed first or nothing arrived in time.

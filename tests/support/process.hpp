@@ -55,9 +55,19 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+  // Whether the process has not ended yet; an ended one is left for waitExit to collect.
+  bool running() const {
+    siginfo_t info{};
+    return pid_ > 0 &&
+           waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+  }
 
   // The next log line (without its line feed), or nothing at end of log or after the timeout.
-  std::optional<std::string> nextLine(std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+  std::optional<std::string> nextLine(
+      std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
       if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
