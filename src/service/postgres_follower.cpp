@@ -84,7 +84,12 @@ Status RevisionFollower::catchUp(Connection& conn) {
     auto batch = revisionsSince(conn, gate_.position(), options_.batchSize);
     if (!batch) return std::unexpected(batch.error());
     gate_.deliver(*batch);
-    if (batch->size() < options_.batchSize) return {};
+    if (batch->size() == options_.batchSize) continue;
+    // A notification that came in with the query's reply waits in libpq's queue, not on the
+    // socket, so the poll that follows would not see it: read again while any arrived.
+    auto notified = conn.takeNotifications();
+    if (!notified) return std::unexpected(notified.error());
+    if (notified->empty()) return {};
   }
 }
 
