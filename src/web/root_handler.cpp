@@ -22,6 +22,8 @@ RootHandler::RootHandler(const Handler& handler, std::string origin, std::string
 
 bool RootHandler::readsBody(const http::Request& r) const { return handler_.readsBody(r); }
 
+bool RootHandler::mayWait(const http::Request& r) const { return handler_.mayWait(r); }
+
 void RootHandler::serve(const http::Request& r, http::Response& w) const {
   if (metrics_ == nullptr) return cors_.serve(r, w);
   const auto started = std::chrono::steady_clock::now();
