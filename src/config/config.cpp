@@ -72,6 +72,9 @@ Result<Config> Load() {
   const auto idle = getNumber("VEMRA_HTTP_IDLE_SECONDS", c.HTTPIdleTimeout.count());
   if (!idle) return std::unexpected(idle.error());
   c.HTTPIdleTimeout = std::chrono::seconds(*idle);
+  const auto hours = getNumber("VEMRA_SESSION_HOURS", c.SessionLifetime.count());
+  if (!hours) return std::unexpected(hours.error());
+  c.SessionLifetime = std::chrono::hours(*hours);
   const auto store = getStore();
   if (!store) return std::unexpected(store.error());
   c.Store = *store;

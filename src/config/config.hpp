@@ -33,6 +33,8 @@ struct Config {
   std::size_t HTTPMemoryBudget = 256 * 1024 * 1024;
   // VEMRA_HTTP_IDLE_SECONDS, 120: how long a kept-alive connection may wait for its next request.
   std::chrono::seconds HTTPIdleTimeout{120};
+  // VEMRA_SESSION_HOURS, 24: how long a demo session lasts after its sign-in.
+  std::chrono::hours SessionLifetime{24};
 };
 
 // Errors, each naming its variable: a value that goes into a reply's header fields

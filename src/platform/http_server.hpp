@@ -13,9 +13,11 @@
 // A body is read only when the handler's readsBody says so, asked with the header alone for every
 // request that has one; otherwise the handler is served with an empty body and the connection
 // closes after the reply (the interim 100 of Expect: 100-continue goes out only for a body that
-// is read). A request whose body is read is served on threads apart from the connection
-// threads (bodyHandlerThreads), so that a handler that waits (an edit for its file write) holds
-// up none of the other connections; every other request is served on its connection's thread.
+// is read). A request whose body is read, or that the handler says may wait (mayWait), is served
+// on threads apart from the connection threads (bodyHandlerThreads), so that a handler that waits
+// (an edit for its file write, a session looked up in the database) holds up none of the other
+// connections; the question whether to read the body of a request that may wait is asked there
+// too. Every other request is served on its connection's thread.
 // Request bodies being read and replies not yet handed to the kernel share one memory budget; a
 // connection reads its next request only once its reply is written, so that it never holds more
 // than one reply. A body that does not fit the budget is not read (503).
@@ -69,8 +71,9 @@ struct ServerOptions {
   std::size_t memoryBudget = 256 * 1024 * 1024;
   // 0: one thread per CPU in the process's affinity mask.
   unsigned threads = 0;
-  // Threads for the handlers of requests whose body is read (edits, sign-ins), apart from the
-  // connection threads, so that an edit waiting for its file write holds up no reader. A waiting
+  // Threads for the handlers of requests whose body is read (edits, sign-ins) or that may wait,
+  // apart from the connection threads, so that an edit waiting for its file write holds up no
+  // reader. A waiting
   // edit holds its thread, and edits waiting together share one write: 16 lets that many share
   // one, and bounds the threads a flood of edits can take. 0: on the connection threads.
   unsigned bodyHandlerThreads = 16;

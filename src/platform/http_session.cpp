@@ -144,9 +144,10 @@ class Connection : public std::enable_shared_from_this<Connection>, public IdleC
 
   asio::awaitable<Outcome> exchange();
   // Reads the body of the request whose header was just read when the handler takes one, within
-  // the body deadline and holding its part of the memory budget in share; bodyRead tells whether
-  // it was read. Nothing when the exchange goes on; otherwise its outcome, the final reply sent.
-  asio::awaitable<std::optional<Outcome>> readBody(bool serverOptions, bool& bodyRead,
+  // the body deadline and holding its part of the memory budget in share; waits tells whether the
+  // handler may wait on this request, bodyRead whether the body was read. Nothing when the
+  // exchange goes on; otherwise its outcome, the final reply sent.
+  asio::awaitable<std::optional<Outcome>> readBody(bool serverOptions, bool& waits, bool& bodyRead,
                                                    BudgetShare& share);
   // The room a body of the request being read can take.
   std::size_t bodyRoom() const;
@@ -156,11 +157,12 @@ class Connection : public std::enable_shared_from_this<Connection>, public IdleC
   asio::awaitable<bool> write(Response& response);
   asio::awaitable<void> lingeringClose();
 
-  // Serves the request read. A request whose body was read is served on the pool of body
-  // handlers (an edit may wait there for the file write that holds it), so that this thread
-  // answers its other connections meanwhile; the connection waits for the reply, which keeps
-  // pipelined replies in order.
-  asio::awaitable<Call> answer(Response& response, bool bodyRead);
+  // Runs one call into the handler that may wait (serving a request whose body was read or that
+  // the handler says may wait, or asking whether to read its body) on the pool of body handlers,
+  // so that this thread answers its other connections meanwhile; the connection waits for the
+  // call, which keeps pipelined replies in order. Any other call runs here.
+  template <class Function>
+  asio::awaitable<Call> callHandler(Function& call, bool mayWait);
   // Runs one call into the handler. An exception is logged and reported: a handler must not be
   // able to end the process.
   template <class Function>
@@ -243,20 +245,29 @@ asio::awaitable<Outcome> Connection::exchange() {
 
   // Whether the body was read: one left unread cannot be told apart from the next request.
   bool bodyRead = true;
+  bool waits = false;
   const bool hasBody = !parser_->is_done();
   BudgetShare bodyShare(services_.budget);
   if (hasBody) {
-    if (auto ended = co_await readBody(serverOptions, bodyRead, bodyShare)) co_return *ended;
+    if (auto ended = co_await readBody(serverOptions, waits, bodyRead, bodyShare)) co_return *ended;
   }
 
   request_.message = parser_->release();
+  if (!hasBody && !serverOptions) {
+    if (const Call asked = guarded([&] { waits = handler_.mayWait(request_); });
+        asked != Call::done) {
+      Response reply = failedCallReply(asked);
+      co_return co_await sendFinal(reply);
+    }
+  }
   const unsigned version = request_.message.version();
   const bool keepAlive = bodyRead && request_.message.keep_alive();
   Response response;
   response.body() = SpareBodies::take();
+  const auto serve = [&] { handler_.serve(request_, response); };
   if (serverOptions) {
     response.result(bhttp::status::ok);
-  } else if (const Call served = co_await answer(response, hasBody && bodyRead);
+  } else if (const Call served = co_await callHandler(serve, waits || (hasBody && bodyRead));
              served != Call::done) {
     Response reply = failedCallReply(served);
     co_return co_await sendFinal(reply);
@@ -278,12 +289,14 @@ asio::awaitable<Outcome> Connection::exchange() {
   co_return keepAlive ? Outcome::next : Outcome::close;
 }
 
-asio::awaitable<std::optional<Outcome>> Connection::readBody(bool serverOptions, bool& bodyRead,
-                                                             BudgetShare& share) {
+asio::awaitable<std::optional<Outcome>> Connection::readBody(bool serverOptions, bool& waits,
+                                                             bool& bodyRead, BudgetShare& share) {
   constexpr auto token = asio::use_awaitable;
   // The handler sees the header alone; copying it is fine on this path of requests with bodies.
   request_.message = parser_->get();
-  const Call asked = guarded([&] { bodyRead = !serverOptions && handler_.readsBody(request_); });
+  const auto ask = [&] { bodyRead = !serverOptions && handler_.readsBody(request_); };
+  Call asked = guarded([&] { waits = !serverOptions && handler_.mayWait(request_); });
+  if (asked == Call::done) asked = co_await callHandler(ask, waits);
   if (asked != Call::done) {
     Response reply = failedCallReply(asked);
     co_return co_await sendFinal(reply);
@@ -357,11 +370,11 @@ asio::awaitable<void> Connection::lingeringClose() {
   }
 }
 
-asio::awaitable<Call> Connection::answer(Response& response, bool bodyRead) {
-  const auto serve = [&] { handler_.serve(request_, response); };
-  if (!bodyRead || services_.bodyHandlers == nullptr) co_return guarded(serve);
+template <class Function>
+asio::awaitable<Call> Connection::callHandler(Function& call, bool mayWait) {
+  if (!mayWait || services_.bodyHandlers == nullptr) co_return guarded(call);
   // Reported here, where the peer is known: the pool thread touches only the request and reply.
-  const std::exception_ptr failure = co_await services_.bodyHandlers->run(serve);
+  const std::exception_ptr failure = co_await services_.bodyHandlers->run(call);
   co_return guarded([&] {
     if (failure) std::rethrow_exception(failure);
   });

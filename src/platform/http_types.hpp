@@ -37,6 +37,11 @@ class RequestHandler {
   // with an empty one and the connection closed), nor is the interim 100 of
   // "Expect: 100-continue" sent.
   virtual bool readsBody(const Request& request) const = 0;
+  // Whether answering this request (or asking readsBody of it) may wait, on another service for
+  // instance: such a request is served apart from the connection threads, as one whose body is
+  // read is, so that the connection's thread answers its other connections meanwhile. Called
+  // with the header only, for every request; it must itself never wait.
+  virtual bool mayWait(const Request&) const { return false; }
   // Fills the response: status, header fields and body. The server adds Date and
   // Content-Length, and leaves the body out for HEAD.
   virtual void serve(const Request& request, Response& response) const = 0;

@@ -90,7 +90,9 @@ int main() {
 
   std::shared_ptr<DemoAuth> demo;
   if (config.Profile == "demo") {
-    demo = std::make_shared<DemoAuth>(LoadDemoPasswords());
+    demo = std::make_shared<DemoAuth>(LoadDemoPasswords(), secureRandom,
+                                      std::chrono::steady_clock::now,
+                                      SessionLimits{.lifetime = config.SessionLifetime});
     if (config.Store == StoreKind::Postgres) {
       // A token issued by any instance opens its session on every one.
       demo->shareSessions(std::make_shared<pg::SharedSessions>(config.PostgresURL));

@@ -52,14 +52,23 @@ Result<std::string> newToken(const RandomSource& random) {
   return token;
 }
 
+// Whether newToken can have made the token: no other text is worth asking the shared sessions.
+bool issuable(std::string_view token) {
+  return token.size() == 2 * kTokenBytes && std::all_of(token.begin(), token.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
 }  // namespace
 
 DemoAuth::DemoAuth(const std::map<std::string, std::string>& passwords, RandomSource random,
-                   SteadyClock now)
+                   SteadyClock now, SessionLimits limits)
     : random(std::move(random)),
       now(std::move(now)),
+      limits(limits),
       users{{"zadu", "Zadu", {}}, {"tux", "Tux", {}}, {"gopher", "Gopher", {}}},
-      failures(users.size()) {
+      failures(users.size()),
+      sessions(limits.most) {
   for (DemoUser& user : users) {
     if (auto found = passwords.find(user.Username); found != passwords.end()) {
       user.Password = found->second;
@@ -88,7 +97,8 @@ std::expected<DemoLogin, LoginRefusal> DemoAuth::Login(std::string_view username
     return std::unexpected(invalidCredentials());
   }
   const auto index = static_cast<std::size_t>(account - users.begin());
-  if (auto tried = tryPassword(index, password, now()); !tried) {
+  const TimePoint at = now();
+  if (auto tried = tryPassword(index, password, at); !tried) {
     if (tried.error().retryAfter.count() == 0)
       logLine("demo sign-in failed for " + loggedName(name));
     return std::unexpected(std::move(tried.error()));
@@ -96,11 +106,11 @@ std::expected<DemoLogin, LoginRefusal> DemoAuth::Login(std::string_view username
   auto token = newToken(random);
   if (!token) return std::unexpected(LoginRefusal{std::move(token.error().message)});
   if (shared) {
-    if (auto recorded = shared->record(*token, account->Username); !recorded) {
+    if (auto recorded = shared->record(*token, account->Username, limits); !recorded) {
       return std::unexpected(LoginRefusal{std::move(recorded.error().message), {}, true});
     }
   }
-  addSession(*token, account->Username);
+  keep(*token, Session{account->Username, at + limits.lifetime, at});
   return DemoLogin{std::move(*token), {account->Username, account->Name, {}}};
 }
 
@@ -129,29 +139,90 @@ std::expected<void, LoginRefusal> DemoAuth::tryPassword(std::size_t account,
   return std::unexpected(invalidCredentials());
 }
 
-void DemoAuth::addSession(std::string token, const std::string& username) const {
-  std::unique_lock lock(mu);
-  const auto [added, isNew] = sessions.emplace(std::move(token), username);
-  if (!isNew) return;
-  sessionOrder.push_back(&added->first);
-  if (sessionOrder.size() > kMostSessions) {
-    sessions.erase(*sessionOrder.front());
-    sessionOrder.pop_front();
+DemoAuth::Known DemoAuth::knownHere(std::string_view token, TimePoint at) const {
+  if (token.empty()) return {Known::nobody, {}};
+  std::shared_lock lock(mu);
+  if (const Session* session = sessions.find(token)) {
+    if (session->ends <= at) return {Known::ended, {}};
+    const bool trusted = !shared || at < session->checked + kSharedSessionTrust;
+    return {trusted ? Known::live : Known::stale, session->username};
   }
+  if (!shared || !issuable(token)) return {Known::nobody, {}};
+  const TimePoint* asked = unknown.find(token);
+  return {asked != nullptr && at < *asked + kUnknownTokenMemory ? Known::nobody : Known::unseen,
+          {}};
 }
 
-std::string DemoAuth::Authenticated(std::string_view token) const {
+void DemoAuth::keep(std::string_view token, Session session) const {
+  const TimePoint at = session.checked;
+  std::unique_lock lock(mu);
+  // Sessions are kept in the order they began, so those whose time is up come first.
+  sessions.dropOldestWhile([&](const Session& oldest) { return oldest.ends <= at; });
+  sessions.put(token, std::move(session));
+}
+
+void DemoAuth::forgetLocked(std::string_view token, TimePoint at) const {
+  sessions.erase(token);
+  if (shared) unknown.put(token, at);
+}
+
+Result<std::string> DemoAuth::Authenticated(std::string_view token) const {
   token = text::trim(token);
-  {
-    std::shared_lock lock(mu);
-    if (const auto found = sessions.find(token); found != sessions.end()) return found->second;
+  const TimePoint at = now();
+  Known known = knownHere(token, at);
+  switch (known.kind) {
+    case Known::live:
+      return std::move(known.username);
+    case Known::nobody:
+      return std::string();
+    case Known::ended: {
+      std::unique_lock lock(mu);
+      forgetLocked(token, at);
+      return std::string();
+    }
+    case Known::stale:
+    case Known::unseen:
+      break;
   }
-  if (!shared || token.empty()) return {};
-  // Unreachable shared sessions identify nobody new; the ones kept here still work.
-  auto user = shared->find(token);
-  if (!user || user->empty()) return {};
-  addSession(std::string(token), *user);
-  return std::move(*user);
+  auto found = shared->find(token);
+  if (!found) {
+    if (known.kind == Known::stale) return std::move(known.username);
+    return std::unexpected(std::move(found.error()));
+  }
+  if (found->username.empty()) {
+    std::unique_lock lock(mu);
+    forgetLocked(token, at);
+    return std::string();
+  }
+  keep(token, Session{found->username, at + found->left, at});
+  return std::move(found->username);
+}
+
+bool DemoAuth::needsLookup(std::string_view token) const {
+  // Asked just before the request is answered: what falls due a moment later counts as due now,
+  // so that the answer never asks the shared sessions where it may not wait.
+  constexpr std::chrono::seconds kMoment{1};
+  const Known::Kind kind = knownHere(text::trim(token), now() + kMoment).kind;
+  return kind == Known::stale || kind == Known::unseen;
+}
+
+Result<bool> DemoAuth::Logout(std::string_view token) {
+  token = text::trim(token);
+  const TimePoint at = now();
+  if (shared) {
+    // The shared sessions hold every session there is: theirs is the answer.
+    if (!issuable(token)) return false;
+    auto ended = shared->end(token);
+    if (!ended) return std::unexpected(std::move(ended.error()));
+    std::unique_lock lock(mu);
+    forgetLocked(token, at);
+    return *ended;
+  }
+  std::unique_lock lock(mu);
+  const Session* session = sessions.find(token);
+  const bool live = session != nullptr && at < session->ends;
+  forgetLocked(token, at);
+  return live;
 }
 
 }  // namespace vemra

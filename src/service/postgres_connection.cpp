@@ -2,6 +2,10 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <span>
 
 namespace vemra::pg {
@@ -42,21 +46,65 @@ Options parseTarget(const std::string& target) {
   return options;
 }
 
+std::string noAnswer(std::string_view what, std::chrono::milliseconds limit) {
+  return "postgres: " + std::string(what) + ": no answer within " + std::to_string(limit.count()) +
+         " ms";
+}
+
 }  // namespace
 
-Result<Connection> Connection::open(const std::string& target) {
+Result<Connection> Connection::open(const std::string& target,
+                                    std::optional<std::chrono::milliseconds> answerWithin) {
   if (!parseTarget(target)) return fail(std::string(kUnreadableTarget));
   // A server that does not answer must not hold a thread for ever: a timeout unless the target
-  // sets its own (the target's keywords come later and win).
+  // sets its own (the target's keywords come later and win). A connection with a limit of its
+  // own is made without blocking, since libpq counts its timeout only in whole seconds.
   const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
   const char* const values[] = {"10", target.c_str(), nullptr};
-  Connection c(PQconnectdbParams(keywords, values, /*expand_dbname=*/1));
+  Connection c(answerWithin ? PQconnectStartParams(keywords, values, /*expand_dbname=*/1)
+                            : PQconnectdbParams(keywords, values, /*expand_dbname=*/1));
   if (!c.conn_) return fail("postgres: out of memory");
-  if (!c.healthy()) return std::unexpected(c.lastError("connect"));
+  if (answerWithin) {
+    if (auto made = c.finishConnect(*answerWithin); !made) return std::unexpected(made.error());
+    c.answerWithin_ = answerWithin;
+  } else if (!c.healthy()) {
+    return std::unexpected(c.lastError("connect"));
+  }
   // libpq prints the server's notices and warnings on standard error, which is the process log;
   // whatever matters in them reaches us as an error as well.
   PQsetNoticeProcessor(c.conn_.get(), [](void*, const char*) {}, nullptr);
   return c;
+}
+
+Status Connection::finishConnect(std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  // libpq's protocol for a connection started without blocking: wait for whatever the last
+  // step asked, starting as if it had asked to write.
+  for (PostgresPollingStatusType step = PGRES_POLLING_WRITING;;) {
+    if (PQstatus(conn_.get()) == CONNECTION_BAD || step == PGRES_POLLING_FAILED) {
+      return std::unexpected(lastError("connect"));
+    }
+    if (step == PGRES_POLLING_OK) return {};
+    if (!awaitSocket(step == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
+      return fail(noAnswer("connect", limit));
+    }
+    step = PQconnectPoll(conn_.get());
+  }
+}
+
+bool Connection::awaitSocket(short events, Clock::time_point deadline) const {
+  pollfd ready{PQsocket(conn_.get()), events, 0};
+  for (;;) {
+    int timeout = -1;  // no deadline
+    if (deadline != Clock::time_point::max()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      timeout = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, INT_MAX));
+    }
+    const int n = poll(&ready, 1, timeout);
+    if (n == 0) return false;
+    // Ready, or an error that libpq reads and reports itself.
+    if (n > 0 || errno != EINTR) return true;
+  }
 }
 
 Error Connection::lastError(std::string_view what) const {
@@ -82,17 +130,38 @@ Result<Rows> Connection::run(const char* sql, std::span<const Param> params) {
     }
     values.push_back(copies.emplace_back(*p.value).c_str());
   }
-  return checked(PQexecParams(conn_.get(), sql, static_cast<int>(values.size()), nullptr,
-                              values.data(), nullptr, nullptr, 0));
+  return awaitResult(PQsendQueryParams(conn_.get(), sql, static_cast<int>(values.size()), nullptr,
+                                       values.data(), nullptr, nullptr, 0) == 1);
 }
 
-Result<Rows> Connection::checked(PGresult* result) const {
-  const ExecStatusType status = PQresultStatus(result);
-  Rows rows(result);
+Result<Rows> Connection::awaitResult(bool sent) {
+  if (!sent) return std::unexpected(lastError("query"));
+  const auto deadline = answerWithin_ ? Clock::now() + *answerWithin_ : Clock::time_point::max();
+  // As PQexec does: the last result, which is the failed one when a statement failed, since the
+  // server runs none after it.
+  std::optional<Rows> last;
+  ExecStatusType status = PGRES_FATAL_ERROR;
+  for (;;) {
+    while (PQisBusy(conn_.get()) == 1) {
+      if (!awaitSocket(POLLIN, deadline)) {
+        // The query's answer may never come: the connection is given up, without waiting for
+        // its farewell to be sent either.
+        timedOut_ = true;
+        PQsetnonblocking(conn_.get(), 1);
+        conn_.reset();
+        return fail(noAnswer("query", *answerWithin_));
+      }
+      if (PQconsumeInput(conn_.get()) == 0) return std::unexpected(lastError("query"));
+    }
+    PGresult* result = PQgetResult(conn_.get());
+    if (result == nullptr) break;
+    status = PQresultStatus(result);
+    last.emplace(result);
+  }
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     return std::unexpected(lastError("query"));
   }
-  return rows;
+  return std::move(*last);
 }
 
 Result<Rows> Connection::query(const char* sql, std::initializer_list<Param> params) {
@@ -110,8 +179,7 @@ Status Connection::execute(const char* sql, std::initializer_list<Param> params)
 }
 
 Status Connection::executeScript(const char* sql) {
-  // PQexec returns the result of the last statement, or of the first one that failed.
-  auto rows = checked(PQexec(conn_.get(), sql));
+  auto rows = awaitResult(PQsendQuery(conn_.get(), sql) == 1);
   if (!rows) return std::unexpected(rows.error());
   return {};
 }

@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -62,8 +63,12 @@ enum class Isolation { ReadCommitted, RepeatableRead };
 class Connection {
  public:
   // Connects with `target`, a libpq connection URI ("postgresql://...") or key/value string,
-  // handed to libpq as it is. Blocks until the connection is made or has failed.
-  static Result<Connection> open(const std::string& target);
+  // handed to libpq as it is. Blocks until the connection is made or has failed. With
+  // `answerWithin`, a server that does not answer holds no thread beyond it: connecting fails
+  // once that long has passed, and so does each later query of the connection, which is then
+  // abandoned (closed, and timedOut() from then on).
+  static Result<Connection> open(const std::string& target,
+                                 std::optional<std::chrono::milliseconds> answerWithin = {});
 
   // A query with parameters $1, $2, ... in text form.
   Result<Rows> query(const char* sql, std::initializer_list<Param> params = {});
@@ -79,6 +84,8 @@ class Connection {
 
   // Whether the connection is still usable; false after the server went away.
   bool healthy() const { return PQstatus(conn_.get()) == CONNECTION_OK; }
+  // Whether a query went unanswered within the connection's limit, which closed it.
+  bool timedOut() const { return timedOut_; }
   // The same after reading, without blocking, whatever the server sent while the connection was
   // idle: a server that shut down or ended this session has closed it by then.
   bool stillOpen();
@@ -91,14 +98,22 @@ class Connection {
   Result<std::vector<Notification>> takeNotifications();
 
  private:
+  using Clock = std::chrono::steady_clock;
   explicit Connection(PGconn* conn) : conn_(conn, PQfinish) {}
+  // Drives a connection started without blocking until it is made, failed, or the limit passed.
+  Status finishConnect(std::chrono::milliseconds limit);
+  // Waits until the socket is ready for `events`; false when the deadline passed first.
+  bool awaitSocket(short events, Clock::time_point deadline) const;
   // The connection's latest error as our text: "postgres: <reason>", password blanked.
   Error lastError(std::string_view message) const;
   Result<Rows> run(const char* sql, std::span<const Param> params);
-  // The rows of a finished query, or its error.
-  Result<Rows> checked(PGresult* result) const;
+  // The result of the query just sent (`sent`: whether sending worked): the first failed one
+  // of its statements, else the last; an error when it failed or was not answered in time.
+  Result<Rows> awaitResult(bool sent);
 
   std::unique_ptr<PGconn, void (*)(PGconn*)> conn_;
+  std::optional<std::chrono::milliseconds> answerWithin_;
+  bool timedOut_ = false;
 };
 
 // Where a connection string points, for the log: "host H port P database D". Values it leaves

@@ -12,7 +12,13 @@ constexpr std::chrono::milliseconds kLastPause{2000};
 
 Result<ConnectionPool::Lease> ConnectionPool::acquire() {
   std::unique_lock lock(mu_);
-  returned_.wait(lock, [&] { return !idle_.empty() || open_ < most_; });
+  const auto lendable = [&] { return !idle_.empty() || open_ < most_; };
+  if (!answerWithin_) {
+    returned_.wait(lock, lendable);
+  } else if (!returned_.wait_for(lock, *answerWithin_, lendable)) {
+    return fail("postgres: every connection stayed busy for " +
+                std::to_string(answerWithin_->count()) + " ms");
+  }
   // An idle connection that the server closed meanwhile (a restart) is dropped, not lent: the
   // request it would fail gets a fresh one.
   while (!idle_.empty()) {
@@ -21,16 +27,20 @@ Result<ConnectionPool::Lease> ConnectionPool::acquire() {
     if (conn.stillOpen()) return Lease(*this, std::move(conn));
     --open_;
   }
-  if (Clock::now() < nextConnect_) return fail("postgres: the database was unreachable just now");
+  // After a failure one connect at a time finds out whether the database is back.
+  if (Clock::now() < nextConnect_ || (pause_.count() > 0 && connecting_ > 0)) {
+    return fail("postgres: the database was unreachable just now");
+  }
   ++open_;
+  ++connecting_;
   // Connecting takes a round trip or more: not under the lock.
   lock.unlock();
-  auto conn = Connection::open(target_);
+  auto conn = Connection::open(target_, answerWithin_);
   lock.lock();
+  --connecting_;
   if (!conn) {
     --open_;
-    pause_ = std::clamp(pause_ * 2, kFirstPause, kLastPause);
-    nextConnect_ = Clock::now() + pause_;
+    pauseConnects();
     returned_.notify_one();
     return std::unexpected(conn.error());
   }
@@ -40,12 +50,26 @@ Result<ConnectionPool::Lease> ConnectionPool::acquire() {
 
 void ConnectionPool::giveBack(Connection conn) {
   const std::lock_guard lock(mu_);
+  if (conn.timedOut()) {
+    // The server that let this query go unanswered serves the idle connections too: every
+    // caller waiting for one may now fail at once.
+    open_ -= 1 + idle_.size();
+    idle_.clear();
+    pauseConnects();
+    returned_.notify_all();
+    return;
+  }
   if (conn.healthy()) {
     idle_.push_back(std::move(conn));
   } else {
     --open_;
   }
   returned_.notify_one();
+}
+
+void ConnectionPool::pauseConnects() {
+  pause_ = std::clamp(pause_ * 2, kFirstPause, kLastPause);
+  nextConnect_ = Clock::now() + pause_;
 }
 
 }  // namespace vemra::pg

@@ -1,9 +1,16 @@
 #pragma once
 // The database connections that the store's requests share: one per request in flight, at most
 // `most` of them, each used by one thread at a time. A connection that broke, or that the server
-// closed while it was idle, is dropped rather than handed out again. After a failed connect no new one is tried until a pause has passed that
-// doubles from 50 ms to 2 s, so that requests during an outage fail at once instead of each
-// waiting for a connect. Thread-safe.
+// closed while it was idle, is dropped rather than handed out again. After a failed connect no
+// new one is tried until a pause has passed that doubles from 50 ms to 2 s, so that requests
+// during an outage fail at once instead of each waiting for a connect; after it, one connect at
+// a time tries whether the database is back, and the others fail at once meanwhile.
+//
+// A pool with a limit on answers (`answerWithin`) never holds its caller beyond it at any one
+// wait: for a connection to be given back, for a connect, for each query. A query left
+// unanswered is taken for a stalled server: its idle connections are dropped too and the pause
+// begins, so that the requests that follow fail at once rather than each waiting out the limit.
+// Thread-safe.
 
 #include <chrono>
 #include <condition_variable>
@@ -40,22 +47,29 @@ class ConnectionPool {
   };
 
   // target: the libpq connection string, used only to connect.
-  ConnectionPool(std::string target, std::size_t most) : target_(std::move(target)), most_(most) {}
+  ConnectionPool(std::string target, std::size_t most,
+                 std::optional<std::chrono::milliseconds> answerWithin = {})
+      : target_(std::move(target)), most_(most), answerWithin_(answerWithin) {}
 
-  // An idle connection, or a new one while fewer than `most` are open; waits while all are lent.
-  // Fails with the connect error, or at once during the pause after a failed connect.
+  // An idle connection, or a new one while fewer than `most` are open; waits while all are lent
+  // (within the limit on answers, when there is one). Fails with the connect error, at once
+  // during the pause after a failed connect or an unanswered query, or when the wait ran out.
   Result<Lease> acquire();
 
  private:
   using Clock = std::chrono::steady_clock;
   void giveBack(Connection conn);
+  // Starts the next, longer pause before a connect is tried again. Called with mu_ held.
+  void pauseConnects();
 
   const std::string target_;
   const std::size_t most_;
+  const std::optional<std::chrono::milliseconds> answerWithin_;
   std::mutex mu_;
   std::condition_variable returned_;
   std::vector<Connection> idle_;
-  std::size_t open_ = 0;  // lent and idle
+  std::size_t open_ = 0;        // lent and idle
+  std::size_t connecting_ = 0;  // of them, being connected
   std::chrono::milliseconds pause_{0};
   Clock::time_point nextConnect_{};
 };

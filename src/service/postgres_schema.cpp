@@ -63,9 +63,22 @@ constexpr const char* kRevisionRecords = R"sql(
 ALTER TABLE revisions ADD COLUMN record text;
 )sql";
 
+// Demo sessions end: each row carries the end its sign-in gave it and its place in sign-in order,
+// by which the oldest beyond the most that may live are removed. Sessions from before had no end:
+// they end a day after they began, as a sign-in's does unless configured otherwise.
+constexpr const char* kSessionEnds = R"sql(
+ALTER TABLE demo_sessions ADD COLUMN expires_at timestamptz;
+UPDATE demo_sessions SET expires_at = created_at + interval '24 hours';
+ALTER TABLE demo_sessions ALTER COLUMN expires_at SET NOT NULL;
+ALTER TABLE demo_sessions ADD COLUMN seq bigserial;
+CREATE UNIQUE INDEX demo_sessions_by_seq ON demo_sessions (seq);
+CREATE INDEX demo_sessions_by_end ON demo_sessions (expires_at);
+)sql";
+
 constexpr std::array kMigrations{
     Migration{1, "articles, revisions and demo sessions", kInitialSchema},
     Migration{2, "article records in revisions", kRevisionRecords},
+    Migration{3, "demo sessions end", kSessionEnds},
 };
 
 Error migrationError(const Migration& m, const Error& e) {

@@ -1,6 +1,7 @@
-// The authentication endpoints: who is asking, the protected probe, and the demo accounts' list
-// and sign-in. The demo endpoints answer a wrong method exactly like an absent registry, so
-// outside the demo profile they look like paths that do not exist.
+// The authentication endpoints: who is asking, the protected probe, and the demo accounts' list,
+// sign-in and sign-out. The demo endpoints answer a wrong method exactly like an absent registry,
+// so outside the demo profile they look like paths that do not exist. Where the caller's token
+// could not be checked, the answer is 503 "store unavailable", never a guess.
 
 #include <array>
 #include <string>
@@ -44,6 +45,7 @@ void writeDemoUser(json::Writer& j, const DemoUser& user) {
 
 void Handler::session(const http::Request& r, http::Response& w) const {
   const Identity who = identity(r);
+  if (who.unavailable) return refuseUnidentified(w, who);
   jsonWrite(w, 200, [&](json::Writer& j) {
     j.beginObject();
     j.key("authenticated");
@@ -57,7 +59,7 @@ void Handler::session(const http::Request& r, http::Response& w) const {
 }
 
 void Handler::protected_(const http::Request& r, http::Response& w) const {
-  if (!identity(r).ok) return jsonError(w, 401, "authentication required");
+  if (const Identity who = identity(r); !who.ok) return refuseUnidentified(w, who);
   jsonWrite(w, 200, [](json::Writer& j) {
     j.beginObject();
     j.key("status");
@@ -105,6 +107,16 @@ void Handler::sudo(const http::Request& r, http::Response& w) const {
     writeDemoUser(j, login->user);
     j.endObject();
   });
+}
+
+void Handler::logout(const http::Request& r, http::Response& w) const {
+  if (!demo || r.method() != "POST") return notFound(w);
+  const auto ended = demo->Logout(demoToken(r));
+  if (!ended) return jsonError(w, 503, "store unavailable");
+  // Nothing tells an ended session from a token that never opened one.
+  if (!*ended) return jsonError(w, 401, "authentication required");
+  w.result(boost::beast::http::status::no_content);
+  w.body().clear();
 }
 
 }  // namespace vemra

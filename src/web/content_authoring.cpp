@@ -18,7 +18,7 @@ namespace beast = boost::beast::http;
 void Handler::contentCreate(const http::Request& r, http::Response& w) const {
   // The identity comes first, so that an anonymous request learns nothing about its body.
   const Identity who = identity(r);
-  if (!who.ok) return jsonError(w, 401, "authentication required");
+  if (!who.ok) return refuseUnidentified(w, who);
   auto* authoring = dynamic_cast<IAuthoring*>(content.get());
   if (!authoring) return methodNotAllowed(w);
 
@@ -35,7 +35,7 @@ void Handler::contentCreate(const http::Request& r, http::Response& w) const {
 void Handler::contentRetire(const http::Request& r, http::Response& w,
                             std::string_view slug) const {
   const Identity who = identity(r);
-  if (!who.ok) return jsonError(w, 401, "authentication required");
+  if (!who.ok) return refuseUnidentified(w, who);
   auto* authoring = dynamic_cast<IAuthoring*>(content.get());
   if (!authoring) return methodNotAllowed(w);
 

@@ -37,7 +37,7 @@ unsigned editRefusalStatus(const Error& e) {
 void Handler::contentEdit(const http::Request& r, http::Response& w, std::string_view slug) const {
   // The identity comes first, so that an anonymous request learns nothing about its body.
   const Identity who = identity(r);
-  if (!who.ok) return jsonError(w, 401, "authentication required");
+  if (!who.ok) return refuseUnidentified(w, who);
 
   Content article;
   if (!decode(r, [&](const json::Value& v) { return readContent(v, article); })) {

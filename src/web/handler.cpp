@@ -44,11 +44,24 @@ void Handler::health(const http::Request&, http::Response& w) const {
   });
 }
 
-bool Handler::readsBody(const http::Request& r) const {
+namespace {
+
+// Asks r's route-table row through one of its predicates; no row or no predicate: no.
+bool rowSays(const Handler& h, const http::Request& r, RoutePredicate RouteEntry::*predicate) {
   const auto route = routeFor(r.path);
   if (!route) return false;
-  const auto readsBody = kRouteTable[*route].readsBody;
-  return readsBody && (this->*readsBody)(r);
+  const auto says = kRouteTable[*route].*predicate;
+  return says && (h.*says)(r);
+}
+
+}  // namespace
+
+bool Handler::readsBody(const http::Request& r) const {
+  return rowSays(*this, r, &RouteEntry::readsBody);
+}
+
+bool Handler::mayWait(const http::Request& r) const {
+  return rowSays(*this, r, &RouteEntry::mayWait);
 }
 
 bool Handler::createReadsBody(const http::Request& r) const {
@@ -62,6 +75,18 @@ bool Handler::editReadsBody(const http::Request& r) const {
 
 bool Handler::signInReadsBody(const http::Request& r) const {
   return r.method() == "POST" && demo != nullptr;
+}
+
+bool Handler::identityMayWait(const http::Request& r) const {
+  return demo && demo->needsLookup(demoToken(r));
+}
+
+bool Handler::authoringMayWait(const http::Request& r) const {
+  return r.method() != "GET" && r.method() != "HEAD" && identityMayWait(r);
+}
+
+bool Handler::logoutMayWait(const http::Request& r) const {
+  return r.method() == "POST" && demo && demo->sharesSessions();
 }
 
 }  // namespace vemra

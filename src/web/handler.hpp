@@ -28,7 +28,13 @@ struct Identity {
   // Identified by the single-sign-on cookie, which a browser sends on any site's behalf, so that
   // its writes must show they come from the site itself.
   bool viaCookie = false;
+  // Not identified because the demo token could not be checked: the store is out of reach.
+  bool unavailable = false;
 };
+
+// The refusal of a request that needs an identity and has none: 401 "authentication required",
+// or 503 "store unavailable" when its token could not be checked.
+void refuseUnidentified(http::Response& w, const Identity& who);
 
 class Handler {
  public:
@@ -50,6 +56,7 @@ class Handler {
   void health(const http::Request& r, http::Response& w) const;
   void session(const http::Request& r, http::Response& w) const;
   void sudo(const http::Request& r, http::Response& w) const;
+  void logout(const http::Request& r, http::Response& w) const;
   void users(const http::Request& r, http::Response& w) const;
   void protected_(const http::Request& r, http::Response& w) const;
   void contentList(const http::Request& r, http::Response& w) const;
@@ -63,6 +70,9 @@ class Handler {
 
   // The request's identity: a demo bearer token first, then the single-sign-on credential.
   Identity identity(const http::Request& r) const;
+  // The demo token the request carries in Authorization: after exactly "Bearer " when that
+  // prefix is there, trimmed; empty when there is none.
+  static std::string_view demoToken(const http::Request& r);
 
   // Whether answering r reads its body: asked of r's route-table row; decides the interim 100
   // Continue.
@@ -71,6 +81,16 @@ class Handler {
   bool createReadsBody(const http::Request& r) const;
   bool editReadsBody(const http::Request& r) const;
   bool signInReadsBody(const http::Request& r) const;
+
+  // Whether answering r may wait (on the shared sessions): asked of r's route-table row; such a
+  // request is answered apart from the connection threads.
+  bool mayWait(const http::Request& r) const;
+  // The rows' answers: a request whose demo token only the shared sessions can tell about; the
+  // same for the methods of the article endpoints that ask who is calling (reads never do); a
+  // sign-out with shared sessions, which ends the session there.
+  bool identityMayWait(const http::Request& r) const;
+  bool authoringMayWait(const http::Request& r) const;
+  bool logoutMayWait(const http::Request& r) const;
 
  private:
   // The POST branch of contentList; the PUT and DELETE branches of contentDetail.

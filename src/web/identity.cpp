@@ -2,23 +2,38 @@
 
 #include "platform/text.hpp"
 #include "web/handler.hpp"
+#include "web/json_reply.hpp"
 
 namespace vemra {
 
+std::string_view Handler::demoToken(const http::Request& r) {
+  // Only this exact prefix is removed; "bearer " in another case stays and finds no session.
+  constexpr std::string_view kPrefix = "Bearer ";
+  std::string_view credential = r.header("Authorization");
+  if (credential.starts_with(kPrefix)) credential.remove_prefix(kPrefix.size());
+  return text::trim(credential);
+}
+
 Identity Handler::identity(const http::Request& r) const {
+  // A token that cannot be checked does not hide a single-sign-on credential.
+  bool unchecked = false;
   if (demo) {
-    // Only this exact prefix is removed; "bearer " in another case stays and finds no session.
-    constexpr std::string_view kPrefix = "Bearer ";
-    std::string_view credential = r.header("Authorization");
-    if (credential.starts_with(kPrefix)) credential.remove_prefix(kPrefix.size());
-    std::string user = demo->Authenticated(text::trim(credential));
-    if (!user.empty()) return {std::move(user), true};
+    auto user = demo->Authenticated(demoToken(r));
+    if (user && !user->empty()) return {std::move(*user), true};
+    unchecked = !user;
   }
   const CredentialSource source = sso->Authenticate(r);
   if (source != CredentialSource::None) {
     return {.username = "sso-owner", .ok = true, .viaCookie = source == CredentialSource::Cookie};
   }
-  return {};
+  Identity nobody;
+  nobody.unavailable = unchecked;
+  return nobody;
+}
+
+void refuseUnidentified(http::Response& w, const Identity& who) {
+  if (who.unavailable) return jsonError(w, 503, "store unavailable");
+  jsonError(w, 401, "authentication required");
 }
 
 }  // namespace vemra

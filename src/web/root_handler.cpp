@@ -40,6 +40,8 @@ bool RootHandler::readsBody(const http::Request& r) const {
   return !crossSiteRefusal(r) && handler_.readsBody(r);
 }
 
+bool RootHandler::mayWait(const http::Request& r) const { return handler_.mayWait(r); }
+
 void RootHandler::serve(const http::Request& r, http::Response& w) const {
   if (metrics_ == nullptr) return cors_.serve(r, w);
   const auto started = std::chrono::steady_clock::now();

@@ -29,6 +29,7 @@ class RootHandler final : public http::RequestHandler {
   RootHandler& operator=(const RootHandler&) = delete;
 
   bool readsBody(const http::Request& r) const override;
+  bool mayWait(const http::Request& r) const override;
   void serve(const http::Request& r, http::Response& w) const override;
 
  private:

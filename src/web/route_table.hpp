@@ -1,8 +1,8 @@
 #pragma once
-// The route table of the handler set, in registration order. Each row names its endpoint and
-// whether that endpoint reads the request's body (null: never). Both the router and the server's
-// check of whether a body will be read route through it, so the two always agree, and a new
-// endpoint cannot be added without saying.
+// The route table of the handler set, in registration order. Each row names its endpoint, whether
+// that endpoint reads the request's body and whether answering may wait (null: never). The
+// router and the server's checks of whether a body will be read and whether a request may wait
+// all route through it, so they always agree, and a new endpoint cannot be added without saying.
 
 #include <algorithm>
 #include <array>
@@ -16,30 +16,35 @@
 
 namespace vemra {
 
+// A question a row answers about a request.
+using RoutePredicate = bool (Handler::*)(const http::Request&) const;
+
 struct RouteEntry {
   std::string_view pattern;
   void (Handler::*endpoint)(const http::Request&, http::Response&) const;
-  bool (Handler::*readsBody)(const http::Request&) const;
+  RoutePredicate readsBody;
+  RoutePredicate mayWait;
 };
 
 // The article endpoint's sub-tree: "/api/content/{slug}" and the paths below it.
 inline constexpr std::string_view kArticlesPattern = "/api/content/";
 
 inline constexpr RouteEntry kRouteTable[] = {
-    {"/health", &Handler::health, nullptr},
-    {"/api/auth/session", &Handler::session, nullptr},
-    {"/api/auth/sudo", &Handler::sudo, &Handler::signInReadsBody},
-    {"/api/auth/users", &Handler::users, nullptr},
-    {"/api/protected", &Handler::protected_, nullptr},
-    {"/api/test/protected", &Handler::protected_, nullptr},
-    {"/api/content", &Handler::contentList, &Handler::createReadsBody},
-    {"/api/content/categories", &Handler::contentCategories, nullptr},
-    {"/api/content/badges", &Handler::contentBadges, nullptr},
-    {kArticlesPattern, &Handler::contentDetail, &Handler::editReadsBody},
-    {"/feed.xml", &Handler::feed, nullptr},
-    {"/sitemap.xml", &Handler::sitemap, nullptr},
-    {"/robots.txt", &Handler::robots, nullptr},
-    {"/", &Handler::singlePageApp, nullptr},
+    {"/health", &Handler::health, nullptr, nullptr},
+    {"/api/auth/session", &Handler::session, nullptr, &Handler::identityMayWait},
+    {"/api/auth/sudo", &Handler::sudo, &Handler::signInReadsBody, nullptr},
+    {"/api/auth/logout", &Handler::logout, nullptr, &Handler::logoutMayWait},
+    {"/api/auth/users", &Handler::users, nullptr, nullptr},
+    {"/api/protected", &Handler::protected_, nullptr, &Handler::identityMayWait},
+    {"/api/test/protected", &Handler::protected_, nullptr, &Handler::identityMayWait},
+    {"/api/content", &Handler::contentList, &Handler::createReadsBody, &Handler::authoringMayWait},
+    {"/api/content/categories", &Handler::contentCategories, nullptr, nullptr},
+    {"/api/content/badges", &Handler::contentBadges, nullptr, nullptr},
+    {kArticlesPattern, &Handler::contentDetail, &Handler::editReadsBody, &Handler::authoringMayWait},
+    {"/feed.xml", &Handler::feed, nullptr, nullptr},
+    {"/sitemap.xml", &Handler::sitemap, nullptr, nullptr},
+    {"/robots.txt", &Handler::robots, nullptr, nullptr},
+    {"/", &Handler::singlePageApp, nullptr, nullptr},
 };
 
 // The first segment of a pattern below the article endpoint's ("categories" of

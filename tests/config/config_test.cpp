@@ -22,6 +22,7 @@ const char* const kVariables[] = {"VEMRA_HTTP_ADDR",
                                   "VEMRA_HTTP_IDLE_SECONDS",
                                   "VEMRA_METRICS_ADDR",
                                   "VEMRA_PUBLIC_URL",
+                                  "VEMRA_SESSION_HOURS",
                                   "VEMRA_STORE"};
 
 class ConfigTest : public ::testing::Test {
@@ -48,6 +49,7 @@ TEST_F(ConfigTest, UnsetAndEmptyVariablesTakeTheDefaults) {
   EXPECT_EQ(c.PublicURL, "");
   EXPECT_EQ(c.HTTPMemoryBudget, 256u << 20);
   EXPECT_EQ(c.HTTPIdleTimeout, std::chrono::seconds(120));
+  EXPECT_EQ(c.SessionLifetime, std::chrono::hours(24));
 }
 
 TEST_F(ConfigTest, ValuesAreTakenByteForByte) {
@@ -59,6 +61,7 @@ TEST_F(ConfigTest, ValuesAreTakenByteForByte) {
   setenv("VEMRA_PUBLIC_URL", "https://backlog.example.org/", 1);
   setenv("VEMRA_HTTP_MEMORY_MIB", "64", 1);
   setenv("VEMRA_HTTP_IDLE_SECONDS", "2", 1);
+  setenv("VEMRA_SESSION_HOURS", "168", 1);
   const Config c = Load().value();
   EXPECT_EQ(c.PublicURL, "https://backlog.example.org/");
   EXPECT_EQ(c.Profile, " Demo ");
@@ -68,6 +71,7 @@ TEST_F(ConfigTest, ValuesAreTakenByteForByte) {
   EXPECT_EQ(c.MetricsAddr, "127.0.0.1:9464");
   EXPECT_EQ(c.HTTPMemoryBudget, 64u << 20);
   EXPECT_EQ(c.HTTPIdleTimeout, std::chrono::seconds(2));
+  EXPECT_EQ(c.SessionLifetime, std::chrono::hours(168));
 }
 
 TEST_F(ConfigTest, RefusesControlBytesInHeaderValuesAndNumbersOutOfRange) {
@@ -99,6 +103,9 @@ TEST_F(ConfigTest, RefusesControlBytesInHeaderValuesAndNumbersOutOfRange) {
        "VEMRA_HTTP_IDLE_SECONDS must be a whole number from 1 to 1000000"},
       {"VEMRA_HTTP_IDLE_SECONDS", " 5",
        "VEMRA_HTTP_IDLE_SECONDS must be a whole number from 1 to 1000000"},
+      {"VEMRA_SESSION_HOURS", "0", "VEMRA_SESSION_HOURS must be a whole number from 1 to 1000000"},
+      {"VEMRA_SESSION_HOURS", "1.5",
+       "VEMRA_SESSION_HOURS must be a whole number from 1 to 1000000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.variable + std::string("=") + c.value);

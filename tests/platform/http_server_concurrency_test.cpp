@@ -1,6 +1,7 @@
 // The HTTP server while a handler of a request with a body waits (as an edit waits for its file
-// write): the other connections of its thread are still answered, and its own connection still
-// answers in order.
+// write), or one of a request that the handler says may wait (as a session looked up in the
+// database): the other connections of its thread are still answered, and its own connection
+// still answers in order.
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,22 @@
 namespace vemra::http {
 namespace {
 
-// The fake handler, except that a request to /gate waits until the test opens the gate, and one
-// to /serve-throws throws only once its body has been read.
+// The fake handler, except that a request to /gate (with a body) or /may-wait waits until the
+// test opens the gate, and so does the question whether to read the body of one to /ask-waits;
+// the last two are requests the handler says may wait. One to /serve-throws throws only once
+// its body has been read.
 class GatedHandler : public FakeHandler {
  public:
+  bool mayWait(const Request& request) const override {
+    return request.path == "/may-wait" || request.path == "/ask-waits";
+  }
+  bool readsBody(const Request& request) const override {
+    if (request.path == "/ask-waits") awaitGate();
+    return FakeHandler::readsBody(request);
+  }
   void serve(const Request& request, Response& response) const override {
     if (request.path == "/serve-throws") throw std::runtime_error("serve exploded");
-    if (request.path == "/gate") {
-      std::unique_lock lock(mu_);
-      ++waiting_;
-      changed_.notify_all();
-      // Bounded, so that a broken server fails the test instead of hanging it.
-      changed_.wait_for(lock, 5s, [&] { return open_; });
-    }
+    if (request.path == "/gate" || request.path == "/may-wait") awaitGate();
     FakeHandler::serve(request, response);
   }
 
@@ -42,6 +46,14 @@ class GatedHandler : public FakeHandler {
   }
 
  private:
+  void awaitGate() const {
+    std::unique_lock lock(mu_);
+    ++waiting_;
+    changed_.notify_all();
+    // Bounded, so that a broken server fails the test instead of hanging it.
+    changed_.wait_for(lock, 5s, [&] { return open_; });
+  }
+
   mutable std::mutex mu_;
   mutable std::condition_variable changed_;
   mutable int waiting_ = 0;
@@ -85,6 +97,28 @@ TEST_F(HttpServerWaitingHandler, ReadsOfItsThreadAreAnsweredMeanwhile) {
   ASSERT_TRUE(edited);
   EXPECT_EQ(edited->status, 200);
   EXPECT_EQ(edited->body, "PUT /gate ? [edit]");
+}
+
+TEST_F(HttpServerWaitingHandler, RequestsThatMayWaitHoldUpNoReadOfTheirThread) {
+  // One without a body, and one whose body question waits.
+  RawClient waiting(server_.port());
+  waiting.send("GET /may-wait HTTP/1.1\r\nHost: test\r\n\r\n");
+  RawClient asking(server_.port());
+  asking.send("PUT /ask-waits HTTP/1.1\r\nHost: test\r\nContent-Length: 4\r\n\r\nedit");
+  ASSERT_TRUE(handler_.awaitWaiting(2));
+
+  RawClient reader(server_.port());
+  reader.send("GET /health HTTP/1.1\r\nHost: test\r\n\r\n");
+  const auto read = reader.read();
+  ASSERT_TRUE(read) << "a read waited for a request that may wait";
+  EXPECT_EQ(read->body, "GET /health ? []");
+
+  handler_.open();
+  const auto waited = waiting.read();
+  const auto asked = asking.read();
+  ASSERT_TRUE(waited && asked);
+  EXPECT_EQ(waited->body, "GET /may-wait ? []");
+  EXPECT_EQ(asked->body, "PUT /ask-waits ? [edit]");
 }
 
 TEST_F(HttpServerWaitingHandler, SeveralWaitAtOnceAndEachConnectionKeepsItsOrder) {

@@ -1,7 +1,7 @@
 // Several instances of the executable on one database, and the database failing under them: an
 // edit through one is read through the others within a second, a token from one opens the
-// session on all, concurrent editors lose nothing, and a database that stops, restarts or drops
-// the notification connection costs no answered update and no read.
+// session on all, concurrent editors lose nothing, and a database that stops, restarts, stalls or
+// drops the notification connection costs no answered update and no read.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -350,6 +351,72 @@ TEST_F(Instances, ADatabaseStoppedAndRestartedLosesNoAnsweredUpdateAndReadsGoOn)
     const std::string log = server->killAndReadLog();
     EXPECT_EQ(countOf(log, "lost the database"), 1u) << log;
     EXPECT_EQ(countOf(log, "is back"), 1u) << log;
+    EXPECT_FALSE(logShowsAFault(log)) << log;
+  }
+}
+
+TEST_F(Instances, InventedTokensWhileTheDatabaseStallsHoldUpNoReadAndUncheckedOnesAre503) {
+  const auto first = instance();
+  const auto second = instance();
+  ASSERT_TRUE(first->ready() && second->ready());
+  const std::string slug = articlesBy("zadu").front();
+  // Issued by the first: the second has not seen it, as after a restart.
+  const std::string auth = bearer(first->signIn("zadu", "zadu-pw"));
+  const std::string unavailable = "{\"error\":\"store unavailable\"}\n";
+  {
+    StalledServer stalled(sharedCluster());
+    ASSERT_TRUE(stalled.stalled());
+    std::atomic<bool> stop{false};
+    std::atomic<int> told503{0}, otherwise{0};
+    std::vector<std::thread> flood;
+    for (unsigned client = 0; client < 8; ++client) {
+      flood.emplace_back([&, client] {
+        for (unsigned n = 0; !stop; ++n) {
+          char token[49];
+          std::snprintf(token, sizeof token, "%08x%040x", client, n);
+          const HttpReply reply = second->get("/api/auth/session", bearer(token));
+          ++(reply.status == 503 && reply.body == unavailable ? told503 : otherwise);
+        }
+      });
+    }
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    // About two seconds: the first lookups wait out the limit, the later ones fail at once.
+    for (int round = 0; round < 80; ++round) {
+      for (const std::string& path :
+           {std::string("/health"), std::string("/api/content?limit=5"), "/api/content/" + slug}) {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(second->get(path).status, 200) << path;
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - started);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    // A token it cannot check signs nobody out: it is 503 like every answer that needs the store.
+    for (const char* path : {"/api/auth/session", "/api/protected"}) {
+      const HttpReply reply = second->get(path, auth);
+      EXPECT_EQ(reply.status, 503) << path;
+      EXPECT_EQ(reply.body, unavailable) << path;
+    }
+    EXPECT_EQ(second->send("PUT", "/api/content/" + slug, auth, editBody("stalled")).status, 503);
+    // The instance that issued it knows it without asking.
+    EXPECT_THAT(first->get("/api/auth/session", auth).body, HasSubstr("\"username\":\"zadu\""));
+    stop = true;
+    for (auto& t : flood) t.join();
+    EXPECT_LT(slowest, 100ms) << "a read waited for the stalled database";
+    // Beyond the first second, a question the database cannot answer is answered at once.
+    EXPECT_GT(told503, 100);
+    EXPECT_EQ(otherwise, 0);
+  }
+  EXPECT_TRUE(within(5s, [&] {
+    return second->get("/api/auth/session", auth).body.find("\"username\":\"zadu\"") !=
+           std::string::npos;
+  }));
+  // Signed out through the second, the session is over there at once.
+  EXPECT_EQ(second->send("POST", "/api/auth/logout", auth).status, 204);
+  EXPECT_EQ(second->get("/api/protected", auth).status, 401);
+  auto conn = connect();
+  EXPECT_EQ(scalar(conn, "SELECT count(*) FROM demo_sessions"), "0");
+  for (auto* server : {first.get(), second.get()}) {
+    const std::string log = server->killAndReadLog();
     EXPECT_FALSE(logShowsAFault(log)) << log;
   }
 }

@@ -121,12 +121,18 @@ TEST(ApiReference, EveryExampleIsWhatTheServerAnswers) {
   ASSERT_TRUE(server.waitFor("VEMRA listening on"));
   for (int i = 0; i < 200 && !request(port, "GET", "/health"); ++i) usleep(20'000);
 
-  const auto signIn = request(port, "POST", "/api/auth/sudo", "",
-                              R"({"username":"zadu","password":")" + kZaduPassword + R"("})");
-  ASSERT_TRUE(signIn);
-  std::smatch token;
-  ASSERT_TRUE(std::regex_search(signIn->body, token, std::regex(R"re("token":"([0-9a-f]{48})")re")))
-      << signIn->body;
+  // Two sessions of zadu: "{zadu-token}" and "{second-token}".
+  std::string tokens[2];
+  for (std::string& token : tokens) {
+    const auto signIn = request(port, "POST", "/api/auth/sudo", "",
+                                R"({"username":"zadu","password":")" + kZaduPassword + R"("})");
+    ASSERT_TRUE(signIn);
+    std::smatch issued;
+    ASSERT_TRUE(
+        std::regex_search(signIn->body, issued, std::regex(R"re("token":"([0-9a-f]{48})")re")))
+        << signIn->body;
+    token = issued[1].str();
+  }
 
   // The entity tag of the latest GET reply that carried one, for "{etag}".
   std::string readTag;
@@ -135,9 +141,12 @@ TEST(ApiReference, EveryExampleIsWhatTheServerAnswers) {
     ASSERT_NE(e.status, 0) << "no status line";
     ASSERT_FALSE(readTag.empty() && e.headers.find("{etag}") != std::string::npos)
         << "{etag} before any GET reply with an ETag";
-    const std::string headers = replaced(
-        replaced(replaced(e.headers, "{zadu-token}", token[1].str()), "{sso-token}", kSsoToken),
-        "{etag}", readTag);
+    std::string headers = e.headers;
+    for (const auto& [from, to] :
+         {std::pair{"{zadu-token}", tokens[0]}, std::pair{"{second-token}", tokens[1]},
+          std::pair{"{sso-token}", kSsoToken}, std::pair{"{etag}", readTag}}) {
+      headers = replaced(headers, from, to);
+    }
     const auto reply =
         request(e.target == "/metrics" ? metricsPort : port, e.method, e.target, headers, e.body);
     ASSERT_TRUE(reply) << "no reply";

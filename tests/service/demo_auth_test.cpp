@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/shared_sessions_double.hpp"
 
 namespace vemra {
 namespace {
@@ -256,6 +260,126 @@ TEST(DemoAuthConcurrency, ManyThreadsSignInAndAuthenticate) {
     }
   }
   EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kThreads * kRounds));
+}
+
+// Two instances' registries over shared sessions that the test holds, on a clock it moves.
+class DemoAuthShared : public ::testing::Test {
+ protected:
+  std::unique_ptr<DemoAuth> instance() {
+    auto auth = std::make_unique<DemoAuth>(std::map<std::string, std::string>{{"zadu", "pw"}},
+                                           secureRandom, clock.reader());
+    auth->shareSessions(shared);
+    return auth;
+  }
+  static std::string signIn(DemoAuth& auth) { return auth.Login("zadu", "pw").value().token; }
+  // A token such as a sign-in issues, which no sign-in did.
+  static std::string invented(unsigned n) {
+    char digits[49];
+    std::snprintf(digits, sizeof digits, "%048x", n);
+    return digits;
+  }
+
+  ManualClock clock;
+  std::shared_ptr<testing::SharedSessionsDouble> shared =
+      std::make_shared<testing::SharedSessionsDouble>();
+};
+
+TEST_F(DemoAuthShared, EachInventedTokenIsAskedAboutOnceAndNoOtherTextAtAll) {
+  using std::chrono::seconds;
+  const auto auth = instance();
+  for (int round = 0; round < 3; ++round) {
+    for (unsigned n = 0; n < 50; ++n) EXPECT_EQ(auth->Authenticated(invented(n)), "") << n;
+  }
+  EXPECT_EQ(shared->finds, 50);
+  EXPECT_FALSE(auth->needsLookup(invented(7)));
+  // Texts that no sign-in issues are never asked about.
+  for (const std::string& text : {std::string(48, 'A'), std::string(47, '0'), std::string(49, '0'),
+                                  std::string(48, 'g'), "Bearer " + invented(1), std::string()}) {
+    EXPECT_FALSE(auth->needsLookup(text)) << text;
+    EXPECT_EQ(auth->Authenticated(text), "") << text;
+  }
+  EXPECT_EQ(shared->finds, 50);
+
+  // Remembered for a while, then asked about once more.
+  clock.at += kUnknownTokenMemory - seconds(2);
+  EXPECT_FALSE(auth->needsLookup(invented(7)));
+  clock.at += seconds(2);
+  EXPECT_TRUE(auth->needsLookup(invented(7)));
+  EXPECT_EQ(auth->Authenticated(invented(7)), "");
+  EXPECT_EQ(shared->finds, 51);
+}
+
+TEST_F(DemoAuthShared, TheNewestUnknownTokensAreRememberedAndNoMore) {
+  const auto auth = instance();
+  for (unsigned n = 0; n <= kMostUnknownTokens; ++n)
+    ASSERT_EQ(auth->Authenticated(invented(n)), "");
+  EXPECT_TRUE(auth->needsLookup(invented(0)));
+  EXPECT_FALSE(auth->needsLookup(invented(1)));
+  EXPECT_FALSE(auth->needsLookup(invented(kMostUnknownTokens)));
+}
+
+TEST_F(DemoAuthShared, AFoundSessionIsTrustedForAWhileSoASignOutElsewhereEndsItThen) {
+  using std::chrono::seconds;
+  const auto issuer = instance();
+  const auto other = instance();
+  const std::string token = signIn(*issuer);
+  EXPECT_FALSE(issuer->needsLookup(token));
+  EXPECT_TRUE(other->needsLookup(token));
+  EXPECT_EQ(other->Authenticated(token), "zadu");
+  EXPECT_EQ(shared->finds, 1);
+
+  ASSERT_EQ(issuer->Logout(token), true);
+  EXPECT_EQ(issuer->Authenticated(token), "");
+  clock.at += kSharedSessionTrust - seconds(2);
+  EXPECT_FALSE(other->needsLookup(token));
+  EXPECT_EQ(other->Authenticated(token), "zadu") << "taken on trust";
+  // A moment before it falls due, a request with it is already one that may wait, so that the
+  // answer never asks where it may not.
+  clock.at += seconds(1);
+  EXPECT_TRUE(other->needsLookup(token));
+  EXPECT_EQ(other->Authenticated(token), "zadu");
+  EXPECT_EQ(shared->finds, 1);
+  clock.at += seconds(1);
+  EXPECT_TRUE(other->needsLookup(token));
+  EXPECT_EQ(other->Authenticated(token), "");
+  EXPECT_FALSE(other->needsLookup(token)) << "remembered as opening none";
+  EXPECT_EQ(issuer->Logout(token), false);
+}
+
+TEST_F(DemoAuthShared, AFoundSessionEndsWhenItsTimeIsUpWithoutAsking) {
+  const std::string token = invented(99);
+  shared->held[token] = {"tux", std::chrono::seconds(10)};
+  const auto auth = instance();
+  EXPECT_EQ(auth->Authenticated(token), "tux");
+  clock.at += std::chrono::seconds(10);
+  EXPECT_FALSE(auth->needsLookup(token));
+  EXPECT_EQ(auth->Authenticated(token), "");
+  EXPECT_EQ(shared->finds, 1);
+}
+
+TEST_F(DemoAuthShared, UnreachableSessionsLeaveKnownOnesOpenAndOthersUnchecked) {
+  const auto issuer = instance();
+  const auto other = instance();
+  const std::string known = signIn(*issuer);
+  const std::string unseen = signIn(*issuer);
+  ASSERT_EQ(other->Authenticated(known), "zadu");
+
+  shared->down = true;
+  clock.at += kSharedSessionTrust;  // due to be asked about again
+  EXPECT_EQ(other->Authenticated(known), "zadu");
+  const auto unchecked = other->Authenticated(unseen);
+  ASSERT_FALSE(unchecked);
+  EXPECT_EQ(unchecked.error().kind, ErrorKind::Unavailable);
+  EXPECT_EQ(other->Authenticated("not a token"), "");
+  // A sign-out that cannot reach them ends nothing.
+  const auto notEnded = issuer->Logout(known);
+  ASSERT_FALSE(notEnded);
+  EXPECT_EQ(notEnded.error().kind, ErrorKind::Unavailable);
+  EXPECT_EQ(issuer->Authenticated(known), "zadu");
+  EXPECT_EQ(other->Authenticated(known), "zadu");
+
+  shared->down = false;
+  EXPECT_EQ(other->Authenticated(unseen), "zadu");
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
 #include "service/postgres_connection.hpp"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "support/postgres_cluster.hpp"
+#include "support/time_limits.hpp"
 
 namespace vemra {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::sharedCluster;
 
 using PostgresConnection = testing::FreshDatabase;
@@ -56,15 +63,18 @@ TEST_F(PostgresConnection, NoErrorTextHoldsThePassword) {
       "postgresql://user:" + secret + "@/db?host=/tmp&bogus_option=" + secret,  // unknown option
       "postgresql://user:" + secret + "@[::1",                             // malformed URI
   };
-  for (const std::string& target : targets) {
-    auto conn = pg::Connection::open(target);
-    ASSERT_FALSE(conn) << target;
-    EXPECT_EQ(conn.error().message.find(secret), std::string::npos) << conn.error().message;
-    EXPECT_EQ(conn.error().message.rfind("postgres: ", 0), 0u) << conn.error().message;
-    EXPECT_EQ(conn.error().message.find('\n'), std::string::npos) << conn.error().message;
-    auto where = pg::describeTarget(target);
-    if (where) {
-      EXPECT_EQ(where->find(secret), std::string::npos) << *where;
+  // Connected blocking, and without blocking within a limit.
+  for (const auto limit : {std::optional<std::chrono::milliseconds>(), std::optional(2'000ms)}) {
+    for (const std::string& target : targets) {
+      auto conn = pg::Connection::open(target, limit);
+      ASSERT_FALSE(conn) << target;
+      EXPECT_EQ(conn.error().message.find(secret), std::string::npos) << conn.error().message;
+      EXPECT_EQ(conn.error().message.rfind("postgres: ", 0), 0u) << conn.error().message;
+      EXPECT_EQ(conn.error().message.find('\n'), std::string::npos) << conn.error().message;
+      auto where = pg::describeTarget(target);
+      if (where) {
+        EXPECT_EQ(where->find(secret), std::string::npos) << *where;
+      }
     }
   }
 }
@@ -88,6 +98,50 @@ TEST_F(PostgresConnection, DescribesHostPortAndDatabaseOnly) {
   auto bad = pg::describeTarget("password secret");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message.find("secret"), std::string::npos);
+}
+
+// A listener that takes connections and never says a word, where the database should be.
+class SilentListener {
+ public:
+  SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 8) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+      port_ = ntohs(a.sin_port);
+    }
+  }
+  ~SilentListener() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+TEST(PostgresConnectionLimit, AServerThatNeverAnswersFailsTheConnectOnceTheLimitHasPassed) {
+  SilentListener silent;
+  ASSERT_NE(silent.port(), 0);
+  // The target's own timeout is far longer: the limit wins.
+  const std::string target = "host=127.0.0.1 port=" + std::to_string(silent.port()) +
+                             " dbname=site user=u connect_timeout=60";
+  EXPECT_TRUE(testing::givesUpAtTheLimit([&] { return pg::Connection::open(target, 200ms); }, 200ms,
+                                         "postgres: connect: no answer within 200 ms"));
+}
+
+TEST_F(PostgresConnection, AQueryLeftUnansweredFailsOnceTheLimitHasPassedAndClosesTheConnection) {
+  auto conn = pg::Connection::open(url, 200ms);
+  ASSERT_TRUE(conn) << conn.error().message;
+  ASSERT_TRUE(conn->execute("SELECT 1"));
+  testing::StalledServer stalled(sharedCluster());
+  ASSERT_TRUE(stalled.stalled());
+  EXPECT_TRUE(testing::givesUpAtTheLimit([&] { return conn->query("SELECT 1"); }, 200ms,
+                                         "postgres: query: no answer within 200 ms"));
+  EXPECT_TRUE(conn->timedOut());
+  EXPECT_FALSE(conn->healthy());
+  EXPECT_FALSE(conn->execute("SELECT 1"));
 }
 
 }  // namespace

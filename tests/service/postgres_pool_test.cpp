@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/postgres_cluster.hpp"
+#include "support/time_limits.hpp"
 
 namespace vemra {
 namespace {
@@ -52,6 +53,43 @@ TEST_F(PostgresPool, AfterAFailedConnectFailsAtOnceUntilThePauseHasPassed) {
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 20ms);
   ASSERT_TRUE(testing::sharedCluster().start());
   // The first pause is 50 ms; after it a connect is tried again.
+  std::this_thread::sleep_for(60ms);
+  auto back = pool.acquire();
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_NE(serverPid(*back), 0);
+}
+
+TEST_F(PostgresPool, WithALimitACallerWaitsForABusyConnectionNoLongerThanIt) {
+  pg::ConnectionPool pool(url, 1, 100ms);
+  auto held = pool.acquire();
+  ASSERT_TRUE(held) << held.error().message;
+  EXPECT_TRUE(testing::givesUpAtTheLimit([&] { return pool.acquire(); }, 100ms,
+                                         "postgres: every connection stayed busy for 100 ms"));
+}
+
+TEST_F(PostgresPool, AQueryLeftUnansweredDropsTheIdleConnectionsAndPauses) {
+  pg::ConnectionPool pool(url, 2, 200ms);
+  {
+    auto first = pool.acquire();
+    auto second = pool.acquire();
+    ASSERT_TRUE(first && second);
+  }
+  {
+    testing::StalledServer stalled(testing::sharedCluster());
+    ASSERT_TRUE(stalled.stalled());
+    {
+      auto lease = pool.acquire();
+      ASSERT_TRUE(lease);
+      EXPECT_FALSE((*lease)->execute("SELECT 1"));
+    }
+    // The other idle connection leads to the same silent server: not lent, and no connect tried.
+    const auto asked = std::chrono::steady_clock::now();
+    auto refused = pool.acquire();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "postgres: the database was unreachable just now");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 20ms);
+  }
+  // Answering again: after the pause a new connection works.
   std::this_thread::sleep_for(60ms);
   auto back = pool.acquire();
   ASSERT_TRUE(back) << back.error().message;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -16,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,29 @@ class PostgresCluster {
            database;
   }
 
+  // The server's processes: the postmaster first, then every process it started.
+  std::vector<pid_t> serverPids() const {
+    std::ifstream pidFile(dataDir() + "/postmaster.pid");
+    pid_t postmaster = 0;
+    if (!(pidFile >> postmaster) || postmaster <= 0) return {};
+    std::vector<pid_t> pids{postmaster};
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      // "pid (name) state ppid ...": the name may hold blanks, so read after its parenthesis.
+      const auto close = line.rfind(") ");
+      pid_t parent = 0;
+      char state = 0;
+      if (close == std::string::npos ||
+          std::sscanf(line.c_str() + close + 2, "%c %d", &state, &parent) != 2) {
+        continue;
+      }
+      if (parent == postmaster) pids.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return pids;
+  }
+
   // A new, empty database; its connection string, or empty when it could not be made.
   std::string freshDatabase() {
     static std::atomic<int> counter{0};
@@ -133,6 +159,30 @@ class PostgresCluster {
   int port_ = 0;
   bool asPostgres_ = false;
   bool ready_ = false;
+};
+
+// The cluster's server stopped (SIGSTOP) while this lives and continued at its end: a database
+// that keeps its connections, and whose socket still takes new ones, but answers nothing, as a
+// stalled machine does.
+class StalledServer {
+ public:
+  explicit StalledServer(const PostgresCluster& cluster) : pids_(cluster.serverPids()) {
+    if (pids_.empty()) return;
+    // The postmaster first, so that it starts no process that the list would miss.
+    ::kill(pids_.front(), SIGSTOP);
+    pids_ = cluster.serverPids();
+    for (const pid_t pid : pids_) ::kill(pid, SIGSTOP);
+  }
+  ~StalledServer() {
+    for (const pid_t pid : pids_) ::kill(pid, SIGCONT);
+  }
+  StalledServer(const StalledServer&) = delete;
+  StalledServer& operator=(const StalledServer&) = delete;
+
+  bool stalled() const { return !pids_.empty(); }
+
+ private:
+  std::vector<pid_t> pids_;
 };
 
 // One cluster for all the tests of an executable, started on first use and removed at exit.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/shared_sessions_double.hpp"
 #include "web/handler.hpp"
 #include "web/recording_store.hpp"
 #include "web/web_fixture.hpp"
@@ -140,6 +141,9 @@ TEST_F(AuthEndpoints, DemoEndpointsAreNotFoundOutsideDemoOrWithAnotherMethod) {
       {"sudo GET", inDemo, &Handler::sudo, "GET"},
       {"sudo PUT", inDemo, &Handler::sudo, "PUT"},
       {"sudo lower-case post", inDemo, &Handler::sudo, "post"},
+      {"logout outside demo", outsideDemo, &Handler::logout, "POST"},
+      {"logout GET", inDemo, &Handler::logout, "GET"},
+      {"logout DELETE", inDemo, &Handler::logout, "DELETE"},
   };
   for (const Case& c : cases) {
     expectNotFound(call(c.handler, c.endpoint, request(c.method, "/api/auth/x", {}, {}, body)),
@@ -248,6 +252,138 @@ TEST_F(AuthEndpoints, RoutedSignInOpensTheProtectedPaths) {
     EXPECT_EQ(w.result_int(), 200u) << path;
     EXPECT_EQ(w.body(), want) << path;
   }
+}
+
+TEST_F(AuthEndpoints, LogoutEndsTheCallersSessionAndNoOther) {
+  const std::string other = demo->Login("zadu", "zadu-Pass").value().token;
+  const auto logout = [&](const Fields& fields) {
+    return call(inDemo, &Handler::logout, request("POST", "/api/auth/logout", {}, fields, ""));
+  };
+  const http::Response ended = logout({{"Authorization", "Bearer " + token}});
+  EXPECT_EQ(ended.result_int(), 204u);
+  EXPECT_EQ(ended.body(), "");
+  const auto probe = [&](const std::string& t) {
+    return call(inDemo, &Handler::protected_,
+                request("GET", "/api/protected", {}, {{"Authorization", "Bearer " + t}}, ""))
+        .result_int();
+  };
+  EXPECT_EQ(probe(token), 401u);
+  EXPECT_EQ(probe(other), 200u);
+
+  const Fields refused[] = {
+      {{"Authorization", "Bearer " + token}},  // already ended
+      {},
+      {{"Authorization", "Bearer " + std::string(48, '0')}},
+      {{"X-SSO-Token", kSSOToken}},  // single sign-on has no session to end
+  };
+  for (const Fields& fields : refused) {
+    const http::Response w = logout(fields);
+    EXPECT_EQ(w.result_int(), 401u) << (fields.empty() ? "" : fields[0].second);
+    EXPECT_EQ(w.body(), "{\"error\":\"authentication required\"}\n");
+  }
+  EXPECT_EQ(probe(other), 200u);
+}
+
+// A registry whose sessions are shared through a store the test can take away.
+class SharedAuthEndpoints : public AuthEndpoints {
+ protected:
+  std::shared_ptr<testing::SharedSessionsDouble> sessions =
+      std::make_shared<testing::SharedSessionsDouble>();
+  std::shared_ptr<DemoAuth> shared = [this] {
+    auto auth =
+        std::make_shared<DemoAuth>(std::map<std::string, std::string>{{"zadu", "zadu-Pass"}});
+    auth->shareSessions(sessions);
+    return auth;
+  }();
+  Handler sharing =
+      testing_web::handlerOver(std::make_shared<fakes::RecordingStore>(), sso, shared);
+  std::string known = shared->Login("zadu", "zadu-Pass").value().token;
+  // A session another instance opened: only the shared sessions know it.
+  std::string unseen = [this] {
+    sessions->held[std::string(48, 'e')] = {"zadu", std::chrono::hours(1)};
+    return std::string(48, 'e');
+  }();
+};
+
+TEST_F(SharedAuthEndpoints, ATokenThatCannotBeCheckedIsStoreUnavailableNeverNobody) {
+  sessions->down = true;
+  const auto root = sharing.Routes("http://localhost:5173");
+  const std::string unavailable = "{\"error\":\"store unavailable\"}\n";
+  struct Case {
+    const char* method;
+    const char* path;
+    Fields fields;
+    unsigned status;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"GET", "/api/auth/session", {{"Authorization", "Bearer " + unseen}}, 503},
+      {"GET", "/api/protected", {{"Authorization", "Bearer " + unseen}}, 503},
+      {"POST", "/api/content", {{"Authorization", "Bearer " + unseen}}, 503},
+      {"PUT", "/api/content/arrays-in-bash", {{"Authorization", "Bearer " + unseen}}, 503},
+      {"DELETE", "/api/content/arrays-in-bash", {{"Authorization", "Bearer " + unseen}}, 503},
+      {"POST", "/api/auth/logout", {{"Authorization", "Bearer " + unseen}}, 503},
+      // What needs no database still answers.
+      {"GET", "/api/auth/session", {{"Authorization", "Bearer " + known}}, 200},
+      {"GET", "/api/protected", {{"Authorization", "Bearer " + unseen}, {"X-SSO-Token", kSSOToken}}, 200},
+      {"GET", "/api/protected", {{"Authorization", "Bearer not-a-token"}}, 401},
+      {"GET", "/api/protected", {}, 401},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    http::Response w;
+    root->serve(request(c.method, c.path, {}, c.fields, "{}"), w);
+    const std::string label = std::string(c.method) + " " + c.path + " " +
+                              (c.fields.empty() ? "" : c.fields.back().second);
+    EXPECT_EQ(w.result_int(), c.status) << label << ": " << w.body();
+    if (c.status == 503) {
+      EXPECT_EQ(w.body(), unavailable) << label;
+    }
+  }
+}
+
+TEST_F(SharedAuthEndpoints, OnlyRequestsThatMustAskTheSharedSessionsMayWait) {
+  struct Case {
+    const char* method;
+    const char* path;
+    const std::string* token;  // null: no Authorization
+    bool shares;               // the registry shares its sessions
+    bool waits;
+  };
+  const std::string invented(48, '1');
+  // clang-format off
+  const Case cases[] = {
+      {"GET", "/api/auth/session", &unseen, true, true},
+      {"GET", "/api/auth/session", &invented, true, true},
+      {"GET", "/api/auth/session", &known, true, false},
+      {"GET", "/api/auth/session", nullptr, true, false},
+      {"GET", "/api/protected", &unseen, true, true},
+      {"GET", "/api/test/protected", &unseen, true, true},
+      {"POST", "/api/content", &unseen, true, true},
+      {"PUT", "/api/content/arrays-in-bash", &unseen, true, true},
+      {"DELETE", "/api/content/arrays-in-bash", &unseen, true, true},
+      {"POST", "/api/auth/logout", &known, true, true},
+      {"POST", "/api/auth/logout", nullptr, true, true},
+      // Reads never ask who is calling.
+      {"GET", "/api/content", &unseen, true, false},
+      {"GET", "/api/content/arrays-in-bash", &unseen, true, false},
+      {"GET", "/health", &unseen, true, false},
+      {"POST", "/api/auth/sudo", &unseen, true, false},
+      // Sessions held only here never wait.
+      {"GET", "/api/auth/session", &unseen, false, false},
+      {"POST", "/api/auth/logout", &token, false, false},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    Fields fields;
+    if (c.token != nullptr) fields.emplace_back("Authorization", "Bearer " + *c.token);
+    const Handler& h = c.shares ? sharing : inDemo;
+    EXPECT_EQ(h.mayWait(request(c.method, c.path, {}, fields, "")), c.waits)
+        << c.method << " " << c.path << (c.token == &known ? " known" : "")
+        << (c.shares ? "" : " in memory");
+  }
+  EXPECT_FALSE(outsideDemo.mayWait(
+      request("GET", "/api/auth/session", {}, {{"Authorization", "Bearer " + unseen}}, "")));
 }
 
 }  // namespace

@@ -127,6 +127,7 @@ describe('page shell header', () => {
     expect(screen.getByRole('button', { name: 'sudo' })).toHaveFocus();
     expect(sessionStorage.getItem('vemra-demo-token')).toBeNull();
     expect(api.to('/api/auth/session')).toHaveLength(1);
+    expect(api.to('/api/auth/logout')).toHaveLength(1);
   });
 });
 

@@ -11,8 +11,10 @@ import {
   fetchContentPage,
   fetchDemoUsers,
   fetchSession,
+  postLogout,
   postSudo,
   saveContentItem,
+  sessionUnchecked,
   signInAddress,
 } from './api';
 
@@ -152,6 +154,16 @@ describe('results and failures', () => {
     expect(await postSudo('tux', 'pw')).toEqual({ token: 't', user: { username: 'tux', name: 'Tux' } });
     fakeApi({ 'POST /api/auth/sudo': () => json({ error: 'invalid demo credentials' }, 401) });
     await expect(postSudo('', '')).rejects.toMatchObject({ message: 'sudo: authentication failed', status: 401 });
+  });
+
+  it('logout: the token as the bearer, a refusal as an error', async () => {
+    const api = fakeApi({ 'POST /api/auth/logout': () => new Response(null, { status: 204 }) });
+    await postLogout('d'.repeat(48));
+    expect(api.to('/api/auth/logout')[0].headers.get('Authorization')).toBe(`Bearer ${'d'.repeat(48)}`);
+    fakeApi({ 'POST /api/auth/logout': () => json({ error: 'store unavailable' }, 503) });
+    const refused = postLogout('d'.repeat(48));
+    await expect(refused).rejects.toMatchObject({ kind: 'refused', status: 503 });
+    expect(sessionUnchecked(await refused.catch((failure: unknown) => failure))).toBe(true);
   });
 
   it.each([

@@ -2,7 +2,7 @@
 // with an ApiError that carries the client's message and what is known of the reply; views turn
 // it into a sentence for people (lib/messages). Nothing is retried or cached; a request that gets
 // no answer within the time limit fails rather than hanging the view.
-import { apiBase, demoUsersPath, endpoints, sudoPath } from './config';
+import { apiBase, demoUsersPath, endpoints, logoutPath, sudoPath } from './config';
 import {
   asRecord,
   itemsOf,
@@ -111,6 +111,22 @@ export async function postSudo(username: string, password: string): Promise<Sudo
     if (!response.ok) throw await refusal(response, () => 'sudo: authentication failed');
     return (await response.json()) as SudoResult;
   });
+}
+
+/** Ends the demo session of `token` on the server; fails with the refusal, if any. */
+export async function postLogout(token: string): Promise<void> {
+  const init = { method: 'POST', headers: { ...acceptJson, Authorization: `Bearer ${token}` } };
+  return send(logoutPath, init, async (response) => {
+    if (!response.ok) throw await refusal(response, () => 'Unable to sign out on the server.');
+  });
+}
+
+/**
+ * Whether the server could not check the session at all: its store is out of reach (503), which
+ * says nothing about the sign-in.
+ */
+export function sessionUnchecked(failure: unknown): boolean {
+  return failure instanceof ApiError && failure.kind === 'refused' && failure.status === 503;
 }
 
 /** Who the server takes this browser for; null when the server has no session endpoint. */

@@ -1,7 +1,9 @@
-// Browser storage: the demo session token lives per tab, the theme choice per browser.
-// Both are read on every use so that another tab's or an earlier page's writes count at once.
+// Browser storage: the demo session token (and the user it signs in) lives per tab, the theme
+// choice per browser. Both are read on every use so that another tab's or an earlier page's
+// writes count at once.
 
 const demoTokenKey = 'vemra-demo-token';
+const demoUserKey = 'vemra-demo-user';
 const themeKey = 'zadu-theme';
 
 export type Theme = 'dark' | 'light';
@@ -14,8 +16,19 @@ export function storeDemoToken(token: string): void {
   sessionStorage.setItem(demoTokenKey, token);
 }
 
+/** The user the stored token signed in, kept for when the server cannot check the token. */
+export function readDemoUser(): string | null {
+  return sessionStorage.getItem(demoUserKey);
+}
+
+export function storeDemoUser(username: string): void {
+  sessionStorage.setItem(demoUserKey, username);
+}
+
+/** Forgets the token and its user. */
 export function clearDemoToken(): void {
   sessionStorage.removeItem(demoTokenKey);
+  sessionStorage.removeItem(demoUserKey);
 }
 
 /**

@@ -1,4 +1,4 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { cleanup, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { useAuth } from '../../lib/auth';
@@ -67,9 +67,10 @@ describe('AuthProvider', () => {
     expect(api.to('/api/auth/session')).toHaveLength(1);
   });
 
-  it('sudo stores the token and signs in; signOut forgets it locally', async () => {
+  it('sudo stores the token and signs in; signOut forgets it and ends the session on the server', async () => {
     const api = await settled(() => json({ authenticated: false, canEdit: false, username: '' }), {
       'POST /api/auth/sudo': () => json({ token: 'a'.repeat(48), user: { username: 'tux', name: 'Tux' } }),
+      'POST /api/auth/logout': () => new Response(null, { status: 204 }),
     });
     const user = userEvent.setup();
     await user.click(screen.getByRole('button', { name: 'sudo' }));
@@ -84,7 +85,30 @@ describe('AuthProvider', () => {
     expect(api.requests.map((request) => request.method + ' ' + new URL(request.url).pathname)).toEqual([
       'GET /api/auth/session',
       'POST /api/auth/sudo',
+      'POST /api/auth/logout',
     ]);
+    expect(api.to('/api/auth/logout')[0].headers.get('Authorization')).toBe(`Bearer ${'a'.repeat(48)}`);
+  });
+
+  it.each([
+    ['refused', () => json({ error: 'store unavailable' }, 503)],
+    ['unanswered', () => Promise.reject(new TypeError('Failed to fetch'))],
+  ])('a sign-out the server %s still signs the tab out', async (_name, logout) => {
+    sessionStorage.setItem('vemra-demo-token', 'b'.repeat(48));
+    const api = await settled(() => json({ authenticated: true, canEdit: true, username: 'zadu' }), {
+      'POST /api/auth/logout': logout,
+    });
+    await userEvent.setup().click(screen.getByRole('button', { name: 'sign out' }));
+    await waitFor(() => expect(api.to('/api/auth/logout')).toHaveLength(1));
+    expect(state()).toMatchObject({ authenticated: false, canEdit: false });
+    expect(sessionStorage.getItem('vemra-demo-token')).toBeNull();
+  });
+
+  it('without a demo token, signing out asks nothing of the server', async () => {
+    const api = await settled(() => json({ authenticated: true, canEdit: true, username: 'sso-owner' }));
+    await userEvent.setup().click(screen.getByRole('button', { name: 'sign out' }));
+    expect(state()).toMatchObject({ authenticated: false, canEdit: false });
+    expect(api.to('/api/auth/logout')).toHaveLength(0);
   });
 
   it('a refused sudo changes nothing', async () => {
@@ -96,6 +120,32 @@ describe('AuthProvider', () => {
     await new Promise((done) => setTimeout(done, 0));
     expect(state()).toMatchObject({ authenticated: false, canEdit: false, username: '' });
     expect(sessionStorage.getItem('vemra-demo-token')).toBeNull();
+  });
+
+  it('a check the server cannot make (503) keeps the sign-in, after a reload too', async () => {
+    let reachable = true;
+    const unavailable = () => json({ error: 'store unavailable' }, 503);
+    await settled(() => (reachable ? json({ authenticated: false, canEdit: false, username: '' }) : unavailable()), {
+      'POST /api/auth/sudo': () => json({ token: 'c'.repeat(48), user: { username: 'tux', name: 'Tux' } }),
+    });
+    const user = userEvent.setup();
+    await user.click(screen.getByRole('button', { name: 'sudo' }));
+    await waitFor(() => expect(state()).toMatchObject({ authenticated: true, username: 'tux' }));
+    reachable = false;
+    await user.click(screen.getByRole('button', { name: 'refresh' }));
+    await waitFor(() => expect(state().error).toBe('Unable to check your session.'));
+    expect(state()).toMatchObject({ authenticated: true, canEdit: true, username: 'tux' });
+    expect(sessionStorage.getItem('vemra-demo-token')).toBe('c'.repeat(48));
+
+    // A new page load in the same tab, the store still out of reach.
+    cleanup();
+    await settled(unavailable);
+    expect(state()).toMatchObject({ authenticated: true, canEdit: true, username: 'tux' });
+  });
+
+  it('a 503 without a demo token is a failed check like any other', async () => {
+    await settled(() => json({ error: 'store unavailable' }, 503));
+    expect(state()).toMatchObject({ authenticated: false, canEdit: false, error: 'Unable to check your session.' });
   });
 
   it('a failed check keeps the user name it had', async () => {

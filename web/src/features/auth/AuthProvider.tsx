@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
-import { fetchSession, postSudo, redirectToSignIn } from '../../lib/api';
+import { fetchSession, postLogout, postSudo, redirectToSignIn, sessionUnchecked } from '../../lib/api';
 import { AuthContext, type AuthState } from '../../lib/auth';
 import { endpoints } from '../../lib/config';
 import { messageOf } from '../../lib/errors';
-import { clearDemoToken, storeDemoToken } from '../../lib/storage';
+import { clearDemoToken, readDemoToken, readDemoUser, storeDemoToken, storeDemoUser } from '../../lib/storage';
 
 interface Identity {
   authenticated: boolean;
@@ -33,7 +33,14 @@ export function AuthProvider({ children }: { children: ReactNode }) {
           : signedOut,
       );
     } catch (failure) {
-      setIdentity((current) => ({ ...signedOut, username: current.username }));
+      // A server that cannot reach its store cannot check the demo token: the sign-in it stands
+      // for is kept, and is checked again on the next page load.
+      const kept = sessionUnchecked(failure) && readDemoToken() !== null;
+      setIdentity((current) => {
+        if (!kept) return { ...signedOut, username: current.username };
+        if (current.authenticated) return current;
+        return { authenticated: true, canEdit: true, username: readDemoUser() ?? undefined };
+      });
       setError(messageOf(failure, 'Unable to check your SSO session.'));
     } finally {
       setLoading(false);
@@ -48,13 +55,17 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   const sudo = useCallback(async (username: string, password: string) => {
     const result = await postSudo(username, password);
     storeDemoToken(result.token);
+    if (result.user?.username) storeDemoUser(result.user.username);
     setIdentity({ authenticated: true, canEdit: true, username: result.user?.username });
   }, []);
 
-  // The server keeps demo sessions until it stops; signing out only forgets the token here.
+  // The tab signs out at once; the server is told to end the session, and a refused or failed
+  // sign-out there leaves the tab signed out all the same.
   const signOut = useCallback(() => {
+    const token = readDemoToken();
     clearDemoToken();
     setIdentity(signedOut);
+    if (token) postLogout(token).catch(() => undefined);
   }, []);
 
   const signIn = useCallback(() => redirectToSignIn(endpoints.signIn), []);
