@@ -15,6 +15,7 @@
 
 #include "support/http_client.hpp"
 #include "support/process.hpp"
+#include "support/server_start.hpp"
 
 namespace vemra::testing {
 namespace {
@@ -109,17 +110,15 @@ TEST(ApiReference, EveryExampleIsWhatTheServerAnswers) {
   const std::vector<Exchange> exchanges = exchangesOf(apiReference());
   ASSERT_GE(exchanges.size(), 20u) << "docs/api.md not found or without examples";
 
-  const std::uint16_t port = freePort();
-  const std::uint16_t metricsPort = freePort();
-  ServerProcess server(serverBinary(), {{"TZ", "UTC"},
-                                        {"VEMRA_HTTP_ADDR", "127.0.0.1:" + std::to_string(port)},
-                                        {"VEMRA_METRICS_ADDR",
-                                         "127.0.0.1:" + std::to_string(metricsPort)},
-                                        {"VEMRA_SSO_TOKEN", kSsoToken},
-                                        {"VEMRA_SSO_COOKIE", "vemra_sso"},
-                                        {"VEMRA_DEMO_PASSWORD_ZADU", kZaduPassword}});
-  ASSERT_TRUE(server.waitFor("VEMRA listening on"));
-  for (int i = 0; i < 200 && !request(port, "GET", "/health"); ++i) usleep(20'000);
+  const StartedServer started = startOnFreePorts(serverBinary(),
+                                                 {{"TZ", "UTC"},
+                                                  {"VEMRA_SSO_TOKEN", kSsoToken},
+                                                  {"VEMRA_SSO_COOKIE", "vemra_sso"},
+                                                  {"VEMRA_DEMO_PASSWORD_ZADU", kZaduPassword}},
+                                                 {"VEMRA_HTTP_ADDR", "VEMRA_METRICS_ADDR"});
+  ASSERT_TRUE(started.listening) << "the server did not start";
+  const std::uint16_t port = started.ports[0];
+  const std::uint16_t metricsPort = started.ports[1];
 
   // Two sessions of zadu: "{zadu-token}" and "{second-token}".
   std::string tokens[2];
