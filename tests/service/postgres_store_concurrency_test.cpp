@@ -126,10 +126,13 @@ TEST_F(PostgresStoreConcurrency, TwoSavesOfOneVersionOnTwoStoresGiveOneSaveAndOn
                                      [&tag](std::string_view current) { return current == tag; });
     });
   }
+  // Watched from a session of its own: inside the holder's transaction the activity view would
+  // stay the snapshot its first read took.
+  auto observer = connect();
   std::string waiting;
   for (int tries = 0; waiting != "2" && tries < 500; ++tries) {
     std::this_thread::sleep_for(10ms);
-    waiting = scalar(holder,
+    waiting = scalar(observer,
                      "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
                      " AND wait_event_type = 'Lock'");
   }
