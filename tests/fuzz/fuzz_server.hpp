@@ -126,8 +126,8 @@ class InProcessServer {
     if (bytes.find(kSsoToken) != std::string_view::npos) editors.emplace_back("sso-owner");
     for (const std::string& token : tokens_) {
       if (bytes.find(token) == std::string_view::npos) continue;
-      if (std::string user = demo_->Authenticated(token); !user.empty()) {
-        editors.push_back(std::move(user));
+      if (auto user = demo_->Authenticated(token); user && !user->empty()) {
+        editors.push_back(std::move(*user));
       }
     }
     return editors;
