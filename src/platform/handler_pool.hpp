@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/http_session.hpp"
+#include "platform/out_of_memory.hpp"
 
 namespace vemra::http {
 

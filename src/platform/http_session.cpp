@@ -24,6 +24,7 @@
 #include "platform/http_reply.hpp"
 #include "platform/listen_address.hpp"
 #include "platform/log.hpp"
+#include "platform/out_of_memory.hpp"
 #include "platform/request_target.hpp"
 
 namespace vemra::http {
@@ -235,6 +236,8 @@ asio::awaitable<Outcome> Connection::exchange() {
 
   const Message& header = parser_->get();
   head_ = header.method() == bhttp::verb::head;
+  // The handler's notes belong to one request; a request that ended early leaves some behind.
+  request_.notes.reset();
   if (unsafeFraming(header) ||
       !parseRequestTarget(header.target(), request_.path, request_.query)) {
     Response reply = errorReply(bhttp::status::bad_request);
@@ -440,11 +443,6 @@ void startSession(Socket socket, const SessionServices& services) {
                      logLine("http: connection failed");
                    }
                  });
-}
-
-void reportOutOfMemory(std::string_view what) {
-  static LogThrottle throttle;
-  throttle.log(what);
 }
 
 }  // namespace vemra::http

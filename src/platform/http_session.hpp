@@ -10,6 +10,7 @@
 #include "platform/http_types.hpp"
 #include "platform/idle_connections.hpp"
 #include "platform/memory_budget.hpp"
+#include "platform/out_of_memory.hpp"
 
 namespace vemra::http {
 
@@ -38,8 +39,5 @@ struct SessionServices {
 // Serves the requests of `socket` in order until either side ends the connection; returns at
 // once.
 void startSession(Socket socket, const SessionServices& services);
-
-// Logs a failed allocation, at most once a second over the whole process.
-void reportOutOfMemory(std::string_view where);
 
 }  // namespace vemra::http

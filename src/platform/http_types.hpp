@@ -2,6 +2,7 @@
 // The request and response that handlers see. A handler is a plain function of a request to a
 // response; it knows nothing of connections, so routes and endpoints are tested without sockets.
 
+#include <any>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <string>
@@ -21,6 +22,10 @@ struct Request {
   std::string path;
   // The target's query without the "?", exactly as sent; empty when there is none.
   std::string query;
+  // What the application learnt of this request in mayWait or readsBody, kept for serve, which
+  // the server calls with this same object; opaque here. The server empties it before each
+  // request, the application once it has served one.
+  mutable std::any notes;
 
   std::string_view method() const { return message.method_string(); }
   // The first value of a header field, or empty when absent.

@@ -25,7 +25,7 @@
 #include "service/postgres_content_service.hpp"
 #include "service/postgres_sessions.hpp"
 #include "service/seed.hpp"
-#include "web/handler.hpp"
+#include "web/app.hpp"
 #include "web/request_metrics.hpp"
 
 namespace {
@@ -71,7 +71,7 @@ int main() {
   // Counted only when a metrics listener can show them.
   const bool metricsOn = !config.MetricsAddr.empty();
   ConnectionMetrics connectionMetrics;
-  RequestMetrics requestMetrics;
+  RequestMetrics requestMetrics(App::routePatterns());
   StoreMetrics storeMetrics;
   storeMetrics.setKind(config.Store == StoreKind::Postgres ? "postgres" : "memory");
 
@@ -106,15 +106,20 @@ int main() {
             (config.PostgresURL.empty() ? "false" : "true") + ")");
   }
 
-  const Handler handler = NewHandler(store, answers, std::move(*assets), sso, demo,
-                                     config.PublicURL, metricsOn ? &requestMetrics : nullptr);
-  const auto root = handler.Routes(config.AllowedOrigins);
+  const App app(AppParts{.content = store,
+                         .answers = answers,
+                         .assets = std::move(*assets),
+                         .sso = sso,
+                         .demo = demo,
+                         .publicUrl = config.PublicURL,
+                         .metrics = metricsOn ? &requestMetrics : nullptr},
+                config.AllowedOrigins);
 
   http::Server server(http::ServerOptions{.address = config.HTTPAddr,
                                           .idleTimeout = config.HTTPIdleTimeout,
                                           .memoryBudget = config.HTTPMemoryBudget,
                                           .observer = metricsOn ? &connectionMetrics : nullptr},
-                      *root);
+                      app);
   logLine("VEMRA listening on " + config.HTTPAddr);
   if (auto listening = server.listen(); !listening) fatal(listening.error().message);
 

@@ -30,22 +30,4 @@ TagCondition changeCondition(const http::Request& r) {
   };
 }
 
-void authoringError(http::Response& w, const Error& e) {
-  switch (e.kind) {
-    case ErrorKind::BadInput:
-      return jsonError(w, 400, e.message);
-    case ErrorKind::NotFound:
-      return jsonError(w, 404, e.message);
-    case ErrorKind::NotAllowed:
-      return jsonError(w, 403, e.message);
-    case ErrorKind::Conflict:
-      return jsonError(w, 409, e.message);
-    case ErrorKind::Changed:
-      return jsonError(w, 412, e.message);
-    case ErrorKind::StorageFailure:
-    case ErrorKind::Unavailable:
-      return jsonError(w, 503, "store unavailable");
-  }
-}
-
 }  // namespace vemra

@@ -1,12 +1,10 @@
 #pragma once
 // What the article endpoints share: the reply that carries one article with its entity tag, the
-// client's condition on the tag of the article it changes, and the statuses of an author's
-// refused change.
+// client's condition on the tag of the article it changes.
 
 #include <string_view>
 
 #include "platform/coded_body.hpp"
-#include "platform/error.hpp"
 #include "platform/http_types.hpp"
 #include "service/content.hpp"
 #include "service/content_tag.hpp"
@@ -23,11 +21,5 @@ void encodedArticleReply(const http::Request& r, http::Response& w, const http::
 // evaluates them for a change; null when the request carries neither, so a plain save is
 // unconditional.
 TagCondition changeCondition(const http::Request& r);
-
-// The error reply of a refused creation or retirement: 400 for bad input, 404 for a missing
-// article, 403 for the owner rule, 409 for a taken slug, 412 for a changed article, and 503
-// {"error":"store unavailable"} when keeping the change failed or the shared store is out of
-// reach.
-void authoringError(http::Response& w, const Error& e);
 
 }  // namespace vemra

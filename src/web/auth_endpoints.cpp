@@ -1,14 +1,10 @@
-// The authentication endpoints: who is asking, the protected probe, and the demo accounts' list,
-// sign-in and sign-out. The demo endpoints answer a wrong method exactly like an absent registry,
-// so outside the demo profile they look like paths that do not exist. Where the caller's token
-// could not be checked, the answer is 503 "store unavailable", never a guess.
+#include "web/auth_endpoints.hpp"
 
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "web/handler.hpp"
 #include "web/json_reply.hpp"
 #include "web/request_metrics.hpp"
 
@@ -43,8 +39,9 @@ void writeDemoUser(json::Writer& j, const DemoUser& user) {
 
 }  // namespace
 
-void Handler::session(const http::Request& r, http::Response& w) const {
-  const Identity who = identity(r);
+void session(Exchange& x) {
+  http::Response& w = x.response;
+  const Identity& who = x.identity();
   if (who.unavailable) return refuseUnidentified(w, who);
   jsonWrite(w, 200, [&](json::Writer& j) {
     j.beginObject();
@@ -58,8 +55,9 @@ void Handler::session(const http::Request& r, http::Response& w) const {
   });
 }
 
-void Handler::protected_(const http::Request& r, http::Response& w) const {
-  if (const Identity who = identity(r); !who.ok) return refuseUnidentified(w, who);
+void protectedProbe(Exchange& x) {
+  http::Response& w = x.response;
+  if (const Identity& who = x.identity(); !who.ok) return refuseUnidentified(w, who);
   jsonWrite(w, 200, [](json::Writer& j) {
     j.beginObject();
     j.key("status");
@@ -68,8 +66,9 @@ void Handler::protected_(const http::Request& r, http::Response& w) const {
   });
 }
 
-void Handler::users(const http::Request& r, http::Response& w) const {
-  if (!demo || r.method() != "GET") return notFound(w);
+void demoUsers(Exchange& x, const DemoAuth* demo) {
+  http::Response& w = x.response;
+  if (!demo || x.method() != "GET") return notFound(w);
   const std::vector<DemoUser> accounts = demo->Users();
   jsonWrite(w, 200, [&](json::Writer& j) {
     j.beginObject();
@@ -81,10 +80,11 @@ void Handler::users(const http::Request& r, http::Response& w) const {
   });
 }
 
-void Handler::sudo(const http::Request& r, http::Response& w) const {
-  if (!demo || r.method() != "POST") return notFound(w);
+void demoSignIn(Exchange& x, DemoAuth* demo, RequestMetrics* metrics) {
+  http::Response& w = x.response;
+  if (!demo || x.method() != "POST") return notFound(w);
   SignInRequest request;
-  if (!decode(r, [&](const json::Value& v) { return readSignIn(v, request); })) {
+  if (!decode(x.request, [&](const json::Value& v) { return readSignIn(v, request); })) {
     return jsonError(w, 400, "invalid JSON");
   }
   // Every failure, a failed random source included, answers alike so that nothing tells a wrong
@@ -109,9 +109,10 @@ void Handler::sudo(const http::Request& r, http::Response& w) const {
   });
 }
 
-void Handler::logout(const http::Request& r, http::Response& w) const {
-  if (!demo || r.method() != "POST") return notFound(w);
-  const auto ended = demo->Logout(demoToken(r));
+void demoSignOut(Exchange& x, DemoAuth* demo) {
+  http::Response& w = x.response;
+  if (!demo || x.method() != "POST") return notFound(w);
+  const auto ended = demo->Logout(demoToken(x.request));
   if (!ended) return jsonError(w, 503, "store unavailable");
   // Nothing tells an ended session from a token that never opened one.
   if (!*ended) return jsonError(w, 401, "authentication required");

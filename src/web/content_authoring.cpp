@@ -1,5 +1,4 @@
-// The author's endpoints beside the edit: POST on the article list writes a new article, DELETE
-// on an article retires it. Both need an identity and a store that offers authoring.
+#include "web/content_authoring.hpp"
 
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/status.hpp>
@@ -8,43 +7,62 @@
 
 #include "service/content_json.hpp"
 #include "web/article_reply.hpp"
-#include "web/handler.hpp"
+#include "web/error_replies.hpp"
 #include "web/json_reply.hpp"
 
 namespace vemra {
 
 namespace beast = boost::beast::http;
 
-void Handler::contentCreate(const http::Request& r, http::Response& w) const {
-  // The identity comes first, so that an anonymous request learns nothing about its body.
-  const Identity who = identity(r);
+void createArticle(Exchange& x, const StoreAccess& store) {
+  http::Response& w = x.response;
+  const Identity& who = x.identity();
   if (!who.ok) return refuseUnidentified(w, who);
-  auto* authoring = dynamic_cast<IAuthoring*>(content.get());
-  if (!authoring) return methodNotAllowed(w);
+  if (!store.authoring) return methodNotAllowed(w);
 
   Content article;
-  if (!decode(r, [&](const json::Value& v) { return readContent(v, article); })) {
+  if (!decode(x.request, [&](const json::Value& v) { return readContent(v, article); })) {
     return jsonError(w, 400, "invalid JSON");
   }
-  const Result<Content> created = authoring->Create(std::move(article), who.username);
-  if (!created) return authoringError(w, created.error());
+  const Result<Content> created = store.authoring->Create(std::move(article), who.username);
+  if (!created) return refuseOperation(w, Operation::Create, created.error());
   articleReply(w, 201, *created);
   w.set(beast::field::location, "/api/content/" + created->Slug);
 }
 
-void Handler::contentRetire(const http::Request& r, http::Response& w,
-                            std::string_view slug) const {
-  const Identity who = identity(r);
+void editArticle(Exchange& x, const StoreAccess& store) {
+  http::Response& w = x.response;
+  const Identity& who = x.identity();
   if (!who.ok) return refuseUnidentified(w, who);
-  auto* authoring = dynamic_cast<IAuthoring*>(content.get());
-  if (!authoring) return methodNotAllowed(w);
 
-  const Status retired = authoring->Delete(slug, who.username, changeCondition(r));
-  // A slug that cannot name an article reads as a missing one, as it does for reading.
-  if (!retired && retired.error().kind == ErrorKind::BadInput) {
-    return jsonError(w, 404, "content not found");
+  Content article;
+  if (!decode(x.request, [&](const json::Value& v) { return readContent(v, article); })) {
+    return jsonError(w, 400, "invalid JSON");
   }
-  if (!retired) return authoringError(w, retired.error());
+  // The path names the article; a slug in the body changes nothing.
+  article.Slug = x.slug();
+
+  // A store that offers the owner rule gets the editor's name, one that offers authoring the
+  // condition on the article's tag too. A condition that the store cannot check is not ignored.
+  const TagCondition condition = changeCondition(x.request);
+  if (condition && !store.authoring) return methodNotAllowed(w);
+  const Result<Content> saved =
+      store.authoring  ? store.authoring->UpdateIf(std::move(article), who.username, condition)
+      : store.updateAs ? store.updateAs->UpdateAs(std::move(article), who.username)
+                       : store.content->Update(std::move(article));
+  if (!saved) return refuseOperation(w, Operation::Edit, saved.error());
+  articleReply(w, 200, *saved);
+}
+
+void retireArticle(Exchange& x, const StoreAccess& store) {
+  http::Response& w = x.response;
+  const Identity& who = x.identity();
+  if (!who.ok) return refuseUnidentified(w, who);
+  if (!store.authoring) return methodNotAllowed(w);
+
+  const Status retired =
+      store.authoring->Delete(x.slug(), who.username, changeCondition(x.request));
+  if (!retired) return refuseOperation(w, Operation::Retire, retired.error());
   w.result(beast::status::no_content);
   w.body().clear();
 }

@@ -1,14 +1,11 @@
-// The history endpoints below an article: one page of its revisions, newest first, and one
-// revision in full. Read-only, for whoever can read the article; a store without the history
-// capability has no revisions to show.
+#include "web/content_revisions.hpp"
 
 #include <cstdint>
 #include <string_view>
 
 #include "platform/query_string.hpp"
 #include "service/content_json.hpp"
-#include "service/revision_history.hpp"
-#include "web/handler.hpp"
+#include "web/error_replies.hpp"
 #include "web/json_reply.hpp"
 #include "web/list_reply.hpp"
 
@@ -41,34 +38,25 @@ void writeDetail(json::Writer& j, const RevisionDetail& d) {
   j.endObject();
 }
 
-// A missing article or revision is 404 with the store's text; an invalid slug reads as a missing
-// article, as on the article's own path.
-void historyError(http::Response& w, const Error& error) {
-  if (error.kind == ErrorKind::StorageFailure || error.kind == ErrorKind::Unavailable) {
-    return jsonError(w, 503, "store unavailable");
-  }
-  jsonError(w, 404, error.kind == ErrorKind::NotFound ? error.message : "content not found");
-}
-
 }  // namespace
 
-void Handler::contentRevisions(const http::Request& r, http::Response& w,
-                               const RevisionPath& path) const {
-  if (r.method() != "GET") return methodNotAllowed(w);
-  const auto* history = dynamic_cast<const IRevisionHistory*>(content.get());
+void readRevisions(Exchange& x, const IRevisionHistory* history) {
+  http::Response& w = x.response;
+  if (x.method() != "GET") return methodNotAllowed(w);
   if (!history) return jsonError(w, 404, "content not found");
+  const RevisionPath& path = *x.revision();
   if (path.number) {
     // A number that names no revision is 0, which the store refuses once it knows the article.
     const auto revision = history->GetRevision(path.slug, revisionNumber(*path.number));
-    if (!revision) return historyError(w, revision.error());
+    if (!revision) return refuseOperation(w, Operation::History, revision.error());
     return jsonWrite(w, 200, [&](json::Writer& j) { writeDetail(j, *revision); });
   }
-  const QueryValues query(r.query);
+  const QueryValues query(x.request.query);
   // The page asked for is echoed as asked; the store clamps what it returns.
   const std::int64_t limit = scanInteger(query.first("limit")).value_or(20);
   const std::int64_t offset = scanInteger(query.first("offset")).value_or(0);
   const auto page = history->ListRevisions(path.slug, limit, offset);
-  if (!page) return historyError(w, page.error());
+  if (!page) return refuseOperation(w, Operation::History, page.error());
   writeList(w, limit, offset, [&](json::Writer& j) {
     j.beginArray();
     for (const RevisionSummary& summary : *page) writeSummary(j, summary);

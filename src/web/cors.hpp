@@ -1,11 +1,8 @@
 #pragma once
-// The cross-origin layer in front of the router. Every response it passes carries the same five
-// headers: the configured origin (never compared with the request's Origin), "Vary: Origin", the
-// allowed request headers, the allowed methods and the headers exposed to scripts (the article's
-// tag and a new article's address). OPTIONS is answered here with 204 and reaches
-// no endpoint. Fixed at construction; safe for concurrent use.
+// The cross-origin headers. Every response carries the same five: the configured origin (never
+// compared with the request's Origin), "Vary: Origin", the allowed request headers, the allowed
+// methods and the headers exposed to scripts (the article's tag and a new article's address).
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,24 +10,11 @@
 
 namespace vemra {
 
-class CorsLayer {
- public:
-  using Next = std::function<void(const http::Request&, http::Response&)>;
+// "Content-Type, Authorization, If-Match", plus ", " and the single-sign-on header when it is set
+// and is not "Authorization" in some letter case.
+std::string corsAllowedHeaders(std::string_view ssoHeader);
 
-  CorsLayer(Next next, std::string origin, std::string_view ssoHeader);
-
-  void serve(const http::Request& r, http::Response& w) const;
-
-  // "Content-Type, Authorization, If-Match", plus ", " and the single-sign-on header when it is set and is
-  // not "Authorization" in some letter case.
-  const std::string& allowedHeaders() const { return allowedHeaders_; }
-
- private:
-  Next next_;
-  std::string origin_;
-  std::string allowedHeaders_;
-};
-
-CorsLayer cors(CorsLayer::Next next, std::string origin, std::string_view ssoHeader);
+// Sets the five headers on `w`; `allowedHeaders` as corsAllowedHeaders gives them.
+void setCorsHeaders(http::Response& w, std::string_view origin, std::string_view allowedHeaders);
 
 }  // namespace vemra

@@ -1,7 +1,4 @@
-// The endpoints of feed readers and search engines: the Atom feed, the sitemap and robots.txt.
-// They read the published articles through the store interface, page by page, so they work over
-// any store. The feed and the sitemap carry a validator pair, so that a reader polling an
-// unchanged site gets 304 instead of the whole document.
+#include "web/feed_endpoints.hpp"
 
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/status.hpp>
@@ -10,8 +7,8 @@
 #include "platform/http_date.hpp"
 #include "platform/preconditions.hpp"
 #include "service/content_tag.hpp"
+#include "web/error_replies.hpp"
 #include "web/feed_documents.hpp"
-#include "web/handler.hpp"
 #include "web/json_reply.hpp"
 #include "web/site_address.hpp"
 
@@ -68,25 +65,32 @@ bool readOnly(const http::Request& r) { return r.method() == "GET" || r.method()
 
 }  // namespace
 
-void Handler::feed(const http::Request& r, http::Response& w) const {
+void atomFeedEndpoint(Exchange& x, const IContentService& content, const PageDocument* page,
+                      std::string_view publicUrl) {
+  const http::Request& r = x.request;
+  http::Response& w = x.response;
   if (!readOnly(r)) return methodNotAllowed(w);
-  auto published = allPublished(*content);
-  if (!published) return jsonError(w, 500, published.error().message);
+  auto published = allPublished(content);
+  if (!published) return refuseOperation(w, Operation::ReadList, published.error());
   const std::vector<Content> entries = newestPublished(std::move(*published), kFeedEntries);
   const std::string_view title = page ? page->siteTitle() : std::string_view();
   sendValidated(r, w, "application/atom+xml; charset=utf-8",
                 atomFeed(entries, siteAddress(publicUrl, r), title), latestUpdate(entries));
 }
 
-void Handler::sitemap(const http::Request& r, http::Response& w) const {
+void sitemapEndpoint(Exchange& x, const IContentService& content, std::string_view publicUrl) {
+  const http::Request& r = x.request;
+  http::Response& w = x.response;
   if (!readOnly(r)) return methodNotAllowed(w);
-  auto published = allPublished(*content);
-  if (!published) return jsonError(w, 500, published.error().message);
+  auto published = allPublished(content);
+  if (!published) return refuseOperation(w, Operation::ReadList, published.error());
   sendValidated(r, w, "application/xml; charset=utf-8",
                 sitemapXml(*published, siteAddress(publicUrl, r)), latestUpdate(*published));
 }
 
-void Handler::robots(const http::Request& r, http::Response& w) const {
+void robotsEndpoint(Exchange& x, std::string_view publicUrl) {
+  const http::Request& r = x.request;
+  http::Response& w = x.response;
   if (!readOnly(r)) return methodNotAllowed(w);
   w.set(beast::field::content_type, "text/plain; charset=utf-8");
   w.result(beast::status::ok);

@@ -1,12 +1,11 @@
-#include <string_view>
+#include "web/identity.hpp"
 
 #include "platform/text.hpp"
-#include "web/handler.hpp"
 #include "web/json_reply.hpp"
 
 namespace vemra {
 
-std::string_view Handler::demoToken(const http::Request& r) {
+std::string_view demoToken(const http::Request& r) {
   // Only this exact prefix is removed; "bearer " in another case stays and finds no session.
   constexpr std::string_view kPrefix = "Bearer ";
   std::string_view credential = r.header("Authorization");
@@ -14,15 +13,19 @@ std::string_view Handler::demoToken(const http::Request& r) {
   return text::trim(credential);
 }
 
-Identity Handler::identity(const http::Request& r) const {
+IdentityResolver::IdentityResolver(std::shared_ptr<const ITokenVerifier> sso,
+                                   std::shared_ptr<DemoAuth> demo)
+    : sso_(std::move(sso)), demo_(std::move(demo)) {}
+
+Identity IdentityResolver::identify(const http::Request& r) const {
   // A token that cannot be checked does not hide a single-sign-on credential.
   bool unchecked = false;
-  if (demo) {
-    auto user = demo->Authenticated(demoToken(r));
+  if (demo_) {
+    auto user = demo_->Authenticated(demoToken(r));
     if (user && !user->empty()) return {std::move(*user), true};
     unchecked = !user;
   }
-  const CredentialSource source = sso->Authenticate(r);
+  const CredentialSource source = sso_->Authenticate(r);
   if (source != CredentialSource::None) {
     return {.username = "sso-owner", .ok = true, .viaCookie = source == CredentialSource::Cookie};
   }

@@ -51,9 +51,7 @@ void RequestMetrics::record(std::optional<std::size_t> route, beast::verb method
 }
 
 void RequestMetrics::writeMetrics(MetricsText& out) const {
-  auto routeName = [](std::size_t row) {
-    return row < kRoutes - 1 ? kRouteTable[row].pattern : kUnrouted;
-  };
+  auto routeName = [this](std::size_t row) { return row < kRouteCount ? routes_[row] : kUnrouted; };
   // Series appear once they have counted something.
   out.family("vemra_http_requests_total", "counter",
              "HTTP requests answered, by route pattern, method and status class.");

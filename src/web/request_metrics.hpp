@@ -6,18 +6,24 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "platform/http_types.hpp"
 #include "platform/latency_histograms.hpp"
 #include "platform/metrics_text.hpp"
 #include "platform/sharded_counters.hpp"
-#include "web/route_table.hpp"
+#include "web/route_count.hpp"
 
 namespace vemra {
 
 class RequestMetrics final : public MetricsSource {
  public:
+  // `routes`: the route table's patterns, which name the series; they must outlive the metrics
+  // (route tables are literals).
+  explicit RequestMetrics(std::span<const std::string_view, kRouteCount> routes)
+      : routes_(routes) {}
+
   // `route` is the route table's row (none for a request the router redirects or refuses).
   void record(std::optional<std::size_t> route, boost::beast::http::verb method, unsigned status,
               std::chrono::nanoseconds duration);
@@ -27,10 +33,11 @@ class RequestMetrics final : public MetricsSource {
 
  private:
   // One more row than the table: requests that reach no route.
-  static constexpr std::size_t kRoutes = std::size(kRouteTable) + 1;
+  static constexpr std::size_t kRoutes = kRouteCount + 1;
   static constexpr std::size_t kMethods = 8;  // the common ones and "other"
   static constexpr std::size_t kStatusClasses = 5;
 
+  std::span<const std::string_view, kRouteCount> routes_;
   ShardedCounters<kRoutes * kMethods * kStatusClasses> requests_;
   LatencyHistograms<kRoutes> latency_;
   ShardedCounters<2> signIns_;

@@ -1,8 +1,9 @@
 #pragma once
-// The route table of the handler set, in registration order. Each row names its endpoint, whether
-// that endpoint reads the request's body and whether answering may wait (null: never). The
-// router and the server's checks of whether a body will be read and whether a request may wait
-// all route through it, so they always agree, and a new endpoint cannot be added without saying.
+// The route table of the application, in registration order. Each row names its pattern, what
+// answers it (binding the endpoints to the dependencies each uses), whether answering reads the
+// request's body and whether it may wait (null: never). Serving and the server's checks of
+// whether a body will be read and whether a request may wait all route through it, so they
+// always agree, and a new endpoint cannot be added without saying.
 
 #include <algorithm>
 #include <array>
@@ -11,41 +12,116 @@
 #include <string_view>
 
 #include "service/content_slug.hpp"
-#include "web/handler.hpp"
-#include "web/router.hpp"
+#include "web/app_services.hpp"
+#include "web/auth_endpoints.hpp"
+#include "web/content_authoring.hpp"
+#include "web/content_reads.hpp"
+#include "web/content_revisions.hpp"
+#include "web/exchange.hpp"
+#include "web/feed_endpoints.hpp"
+#include "web/page_endpoints.hpp"
+#include "web/request_path.hpp"
+#include "web/route_count.hpp"
 
 namespace vemra {
 
+using RouteAction = void (*)(const AppServices&, Exchange&);
 // A question a row answers about a request.
-using RoutePredicate = bool (Handler::*)(const http::Request&) const;
+using RouteQuestion = bool (*)(const AppServices&, Exchange&);
 
 struct RouteEntry {
   std::string_view pattern;
-  void (Handler::*endpoint)(const http::Request&, http::Response&) const;
-  RoutePredicate readsBody;
-  RoutePredicate mayWait;
+  RouteAction serve;
+  RouteQuestion readsBody;
+  RouteQuestion mayWait;
 };
 
 // The article endpoint's sub-tree: "/api/content/{slug}" and the paths below it.
 inline constexpr std::string_view kArticlesPattern = "/api/content/";
 
+namespace routes {
+
+// The article list: POST is a creation.
+inline void articleList(const AppServices& s, Exchange& x) {
+  if (x.method() == "POST") return createArticle(x, s.store);
+  listArticles(x, *s.answers);
+}
+
+// One article: its revision paths are the history's; PUT is an edit, DELETE a retirement.
+inline void article(const AppServices& s, Exchange& x) {
+  if (x.revision()) return readRevisions(x, s.store.history);
+  if (x.method() == "PUT") return editArticle(x, s.store);
+  if (x.method() == "DELETE") return retireArticle(x, s.store);
+  readArticle(x, *s.answers);
+}
+
+// A creation or an edit by an identified user, a demo sign-in. The revision paths take no method
+// with a body.
+inline bool createReadsBody(const AppServices&, Exchange& x) {
+  return x.method() == "POST" && x.identity().ok;
+}
+inline bool editReadsBody(const AppServices&, Exchange& x) {
+  return x.method() == "PUT" && !x.revision() && x.identity().ok;
+}
+inline bool signInReadsBody(const AppServices& s, Exchange& x) {
+  return x.method() == "POST" && s.demo != nullptr;
+}
+
+// A request whose demo token only the shared sessions can tell about; the same for the methods
+// of the article endpoints that ask who is calling (reads never do); a sign-out with shared
+// sessions, which ends the session there.
+inline bool identityMayWait(const AppServices& s, Exchange& x) {
+  return s.demo && s.demo->needsLookup(demoToken(x.request));
+}
+inline bool authoringMayWait(const AppServices& s, Exchange& x) {
+  return x.method() != "GET" && x.method() != "HEAD" && identityMayWait(s, x);
+}
+inline bool logoutMayWait(const AppServices& s, Exchange& x) {
+  return x.method() == "POST" && s.demo && s.demo->sharesSessions();
+}
+
+}  // namespace routes
+
 inline constexpr RouteEntry kRouteTable[] = {
-    {"/health", &Handler::health, nullptr, nullptr},
-    {"/api/auth/session", &Handler::session, nullptr, &Handler::identityMayWait},
-    {"/api/auth/sudo", &Handler::sudo, &Handler::signInReadsBody, nullptr},
-    {"/api/auth/logout", &Handler::logout, nullptr, &Handler::logoutMayWait},
-    {"/api/auth/users", &Handler::users, nullptr, nullptr},
-    {"/api/protected", &Handler::protected_, nullptr, &Handler::identityMayWait},
-    {"/api/test/protected", &Handler::protected_, nullptr, &Handler::identityMayWait},
-    {"/api/content", &Handler::contentList, &Handler::createReadsBody, &Handler::authoringMayWait},
-    {"/api/content/categories", &Handler::contentCategories, nullptr, nullptr},
-    {"/api/content/badges", &Handler::contentBadges, nullptr, nullptr},
-    {kArticlesPattern, &Handler::contentDetail, &Handler::editReadsBody, &Handler::authoringMayWait},
-    {"/feed.xml", &Handler::feed, nullptr, nullptr},
-    {"/sitemap.xml", &Handler::sitemap, nullptr, nullptr},
-    {"/robots.txt", &Handler::robots, nullptr, nullptr},
-    {"/", &Handler::singlePageApp, nullptr, nullptr},
+    {"/health", [](const AppServices&, Exchange& x) { health(x); }, nullptr, nullptr},
+    {"/api/auth/session", [](const AppServices&, Exchange& x) { session(x); }, nullptr,
+     &routes::identityMayWait},
+    {"/api/auth/sudo",
+     [](const AppServices& s, Exchange& x) { demoSignIn(x, s.demo.get(), s.metrics); },
+     &routes::signInReadsBody, nullptr},
+    {"/api/auth/logout", [](const AppServices& s, Exchange& x) { demoSignOut(x, s.demo.get()); },
+     nullptr, &routes::logoutMayWait},
+    {"/api/auth/users", [](const AppServices& s, Exchange& x) { demoUsers(x, s.demo.get()); },
+     nullptr, nullptr},
+    {"/api/protected", [](const AppServices&, Exchange& x) { protectedProbe(x); }, nullptr,
+     &routes::identityMayWait},
+    {"/api/test/protected", [](const AppServices&, Exchange& x) { protectedProbe(x); }, nullptr,
+     &routes::identityMayWait},
+    {"/api/content", &routes::articleList, &routes::createReadsBody, &routes::authoringMayWait},
+    {"/api/content/categories",
+     [](const AppServices& s, Exchange& x) { listCategories(x, *s.store.content); }, nullptr,
+     nullptr},
+    {"/api/content/badges",
+     [](const AppServices& s, Exchange& x) { listBadges(x, *s.store.content); }, nullptr, nullptr},
+    {kArticlesPattern, &routes::article, &routes::editReadsBody, &routes::authoringMayWait},
+    {"/feed.xml",
+     [](const AppServices& s, Exchange& x) {
+       atomFeedEndpoint(x, *s.store.content, s.page ? &*s.page : nullptr, s.publicUrl);
+     },
+     nullptr, nullptr},
+    {"/sitemap.xml",
+     [](const AppServices& s, Exchange& x) { sitemapEndpoint(x, *s.store.content, s.publicUrl); },
+     nullptr, nullptr},
+    {"/robots.txt", [](const AppServices& s, Exchange& x) { robotsEndpoint(x, s.publicUrl); },
+     nullptr, nullptr},
+    {"/",
+     [](const AppServices& s, Exchange& x) {
+       singlePageApp(x, s.assets ? &*s.assets : nullptr, s.page ? &*s.page : nullptr,
+                     *s.store.content, s.publicUrl);
+     },
+     nullptr, nullptr},
 };
+static_assert(std::size(kRouteTable) == kRouteCount, "kRouteCount must count the route table");
 
 // The first segment of a pattern below the article endpoint's ("categories" of
 // "/api/content/categories"); empty for any other pattern.
@@ -80,8 +156,7 @@ inline constexpr auto kRoutePatterns = [] {
   return patterns;
 }();
 
-// The row that serves `path`, picked as the router picks it: none for a path the router redirects
-// (or "*", which it refuses).
+// The row that serves `path`: none for a path that is redirected (or "*", which is refused).
 inline std::optional<std::size_t> routeFor(std::string_view path) {
   if (!isCleanRequestPath(path)) return std::nullopt;
   return matchRoute(kRoutePatterns, path);

@@ -92,7 +92,7 @@ void checkSignIn(const InProcessServer& server, std::string_view body) {
   r.message.body() = body;
   r.path = "/api/auth/sudo";
   http::Response w;
-  server.handler().sudo(r, w);
+  server.root().serve(r, w);
 
   const SignInExpectation e = expectSignIn(body);
   const std::string name = text::trimLower(e.username);

@@ -20,12 +20,11 @@
 #include "platform/asset_tree.hpp"
 #include "security/token.hpp"
 #include "service/content_cache.hpp"
+#include "service/content_fixture.hpp"
 #include "service/content_service.hpp"
 #include "service/demo_auth.hpp"
 #include "service/seed.hpp"
-#include "web/handler.hpp"
-
-#include "service/content_fixture.hpp"
+#include "web/app.hpp"
 
 namespace vemra::fuzzing {
 
@@ -68,16 +67,18 @@ class InProcessServer {
     for (std::size_t k = 0; k < kTokenCycle; ++k) tokens_[k] = cycleToken(k);
     const std::map<std::string, std::string> passwords{{"zadu", std::string(kZaduPassword)},
                                                        {"tux", std::string(kTuxPassword)}};
-    demo_ = std::make_shared<DemoAuth>(passwords, [this](std::span<unsigned char> bytes) {
-      const std::size_t k = issued_++ % kTokenCycle;
-      for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<unsigned char>(k * kTokenBytes + i);
-      }
-      return Status{};
-    },
-    // Each sign-in a failure window after the one before, so that the throttle never answers
-    // for an account the inputs happened to guess at: the status then follows the body alone.
-    [this] { return std::chrono::steady_clock::time_point(kFailureWindow * ++clockTicks_); });
+    demo_ = std::make_shared<DemoAuth>(
+        passwords,
+        [this](std::span<unsigned char> bytes) {
+          const std::size_t k = issued_++ % kTokenCycle;
+          for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<unsigned char>(k * kTokenBytes + i);
+          }
+          return Status{};
+        },
+        // Each sign-in a failure window after the one before, so that the throttle never answers
+        // for an account the inputs happened to guess at: the status then follows the body alone.
+        [this] { return std::chrono::steady_clock::time_point(kFailureWindow * ++clockTicks_); });
     if (!demo_->Login("zadu", kZaduPassword)) std::abort();
     sso_ = std::make_shared<SSOTokenVerifier>(std::string(kSsoHeader), std::string(kSsoToken),
                                               std::string(kSsoCookie));
@@ -86,23 +87,25 @@ class InProcessServer {
   }
 
   const http::RequestHandler& root() const { return *root_; }
-  const Handler& handler() const { return *handler_; }
   ContentService& store() const { return *store_; }
   const std::string& demoToken() const { return tokens_[0]; }
 
-  // A fresh store from the seed, with a fresh handler set over it: after an accepted edit, so
+  // A fresh store from the seed, with a fresh application over it: after an accepted edit, so
   // that one input does not change what the next one meets.
   void resetStore() {
     root_.reset();
-    handler_.reset();
     fs_.files.clear();
     auto store = NewContentService(seed_, std::string(kContentFile), fs_);
     if (!store) std::abort();
     store_ = *store;
     auto answers = std::make_shared<ContentCache>(store_);
     store_->setListener(answers);
-    handler_ = std::make_unique<Handler>(store_, std::move(answers), assets_, sso_, demo_);
-    root_ = handler_->Routes(std::string(kOrigin));
+    root_ = std::make_unique<App>(AppParts{.content = store_,
+                                           .answers = std::move(answers),
+                                           .assets = assets_,
+                                           .sso = sso_,
+                                           .demo = demo_},
+                                  std::string(kOrigin));
   }
 
   // Every article, in store order.
@@ -146,7 +149,6 @@ class InProcessServer {
   std::shared_ptr<const ITokenVerifier> sso_;
   std::optional<AssetTree> assets_;
   std::shared_ptr<ContentService> store_;
-  std::unique_ptr<Handler> handler_;
   std::unique_ptr<http::RequestHandler> root_;
 };
 

@@ -1,5 +1,5 @@
-// Whole requests through the router and the endpoints, without sockets. The input is read as the
-// server reads a kept-alive connection (Beast's parser, the framing refusals, the target,
+// Whole requests through the application and the endpoints, without sockets. The input is read as
+// the server reads a kept-alive connection (Beast's parser, the framing refusals, the target,
 // Expect: 100-continue; up to eight requests in turn), each request answered as the server
 // answers it, and each reply checked: it serialises and parses back unchanged as well-formed HTTP
 // with a valid status and a Content-Length that matches its body; every reply past the server's
@@ -7,14 +7,14 @@
 // the escapes of the writing rules; an article read shows what the store holds at that moment.
 // And no request changes an article unless it carries a credential of that article's author.
 
+#include <algorithm>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/write.hpp>
-#include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -29,7 +29,7 @@
 #include "platform/request_target.hpp"
 #include "platform/text.hpp"
 #include "service/content_json.hpp"
-#include "web/router.hpp"
+#include "web/request_path.hpp"
 
 namespace vemra::fuzzing {
 namespace {
@@ -122,7 +122,8 @@ void checkFromHandler(const http::Response& reply) {
             "a JSON body is one JSON value and a line feed");
     require(text::isValidUtf8(body), "a JSON body is valid UTF-8");
     require(body.find_first_of("<>&") == std::string::npos &&
-                body.find("\u2028") == std::string::npos && body.find("\u2029") == std::string::npos,
+                body.find("\u2028") == std::string::npos &&
+                body.find("\u2029") == std::string::npos,
             "a JSON body escapes <, >, &, U+2028 and U+2029");
   }
 }

@@ -12,9 +12,10 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
+#include "fuzz_server.hpp"
 #include "platform/request_target.hpp"
+#include "web/request_path.hpp"
 #include "web/route_table.hpp"
-#include "web/router.hpp"
 
 namespace vemra::fuzzing {
 namespace {
@@ -34,19 +35,6 @@ std::optional<std::size_t> mostSpecific(std::string_view path) {
   }
   return best;
 }
-
-struct RecordingRouter {
-  Router router;
-  mutable std::optional<std::size_t> reached;
-
-  RecordingRouter() {
-    for (std::size_t i = 0; i < kRoutePatterns.size(); ++i) {
-      router.add(kRoutePatterns[i], [this, i](const http::Request&, http::Response&) {
-        reached = i;
-      });
-    }
-  }
-};
 
 void checkTarget(std::string_view target, std::string_view path, std::string_view query) {
   if (!target.starts_with('/') || target.find('%') != std::string_view::npos) return;
@@ -70,16 +58,17 @@ void checkCleaning(std::string_view path) {
 }
 
 void checkRouting(std::string_view method, const http::Request& r) {
-  static const RecordingRouter routes;
-  routes.reached.reset();
+  // Only anonymous requests reach it, so no write is accepted and the store stays as seeded.
+  static const fuzzing::InProcessServer server;
   http::Response w;
-  routes.router.serve(r, w);
+  server.root().serve(r, w);
+  const std::optional<std::size_t> reached = routeFor(r.path);
   if (r.path == "*") {
-    require(w.result_int() == 400 && !routes.reached, "the asterisk target is refused");
+    require(w.result_int() == 400 && !reached, "the asterisk target is refused");
     return;
   }
   if (!isCleanRequestPath(r.path)) {
-    require(w.result_int() == 301 && !routes.reached, "an unclean path is redirected");
+    require(w.result_int() == 301 && !reached, "an unclean path is redirected");
     const std::string_view location = w[http::beast::field::location];
     for (const char c : location) {
       const auto b = static_cast<unsigned char>(c);
@@ -93,8 +82,8 @@ void checkRouting(std::string_view method, const http::Request& r) {
     require((method == "GET") == !w.body().empty(), "only GET gets a redirect body");
     return;
   }
-  require(routes.reached == mostSpecific(r.path), "the most specific route is reached");
-  require(routes.reached.has_value(), "every clean path has a route");
+  require(reached == mostSpecific(r.path), "the most specific route is reached");
+  require(reached.has_value(), "every clean path has a route");
 }
 
 }  // namespace

@@ -29,7 +29,7 @@
 #include "service/content_service.hpp"
 #include "service/demo_auth.hpp"
 #include "service/seed.hpp"
-#include "web/handler.hpp"
+#include "web/app.hpp"
 #include "web/web_fixture.hpp"
 
 namespace vemra::testing {
@@ -107,11 +107,12 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(built) << built.error().message;
     store = *built;
     demo = std::make_shared<DemoAuth>(kPasswords);
-    handler.emplace(
-        store, testing_web::cachedAnswers(store), std::nullopt,
-        std::make_shared<SSOTokenVerifier>(NewSSOTokenVerifier("X-SSO-Token", "sso-secret", "")),
-        demo);
-    root = handler->Routes("http://localhost:5173");
+    root = std::make_unique<App>(AppParts{.content = store,
+                                          .answers = testing_web::cachedAnswers(store),
+                                          .sso = std::make_shared<SSOTokenVerifier>(
+                                              NewSSOTokenVerifier("X-SSO-Token", "sso-secret", "")),
+                                          .demo = demo},
+                                 "http://localhost:5173");
     // Each editor owns some articles of its author; no article has two editors, so the order of
     // an article's updates is its editor's order.
     const auto all = store->List(100, 0, "", "", {});
@@ -261,7 +262,6 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
   std::string file;
   std::shared_ptr<ContentService> store;
   std::shared_ptr<DemoAuth> demo;
-  std::optional<Handler> handler;
   std::unique_ptr<http::RequestHandler> root;
   std::map<std::string, std::vector<std::string>> byAuthor, httpOwned, apiOwned;
   std::map<std::string, std::string> original;  // slug to title before the run

@@ -1,3 +1,5 @@
+#include "web/auth_endpoints.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,7 +10,7 @@
 #include <vector>
 
 #include "support/shared_sessions_double.hpp"
-#include "web/handler.hpp"
+#include "web/app.hpp"
 #include "web/recording_store.hpp"
 #include "web/web_fixture.hpp"
 
@@ -27,17 +29,41 @@ class AuthEndpoints : public ::testing::Test {
       std::map<std::string, std::string>{{"zadu", "zadu-Pass"}, {"tux", "tux pass"}});
   std::shared_ptr<const ITokenVerifier> sso =
       std::make_shared<SSOTokenVerifier>(NewSSOTokenVerifier("X-SSO-Token", kSSOToken, "sso"));
-  Handler inDemo = testing_web::handlerOver(std::make_shared<fakes::RecordingStore>(), sso, demo);
-  Handler outsideDemo = testing_web::handlerOver(std::make_shared<fakes::RecordingStore>(), sso);
+  AppServices inDemo{partsWith(demo)};
+  AppServices outsideDemo{partsWith(nullptr)};
   // An open session of zadu.
   std::string token = demo->Login("zadu", "zadu-Pass").value().token;
 
-  using Endpoint = void (Handler::*)(const http::Request&, http::Response&) const;
-  static http::Response call(const Handler& h, Endpoint endpoint, const http::Request& r) {
+  AppParts partsWith(std::shared_ptr<DemoAuth> registry) const {
+    auto store = std::make_shared<fakes::RecordingStore>();
+    auto answers = testing_web::freshAnswers(store);
+    return AppParts{
+        .content = std::move(store), .answers = std::move(answers), .sso = sso, .demo = registry};
+  }
+  std::unique_ptr<App> appWith(std::shared_ptr<DemoAuth> registry) const {
+    return std::make_unique<App>(partsWith(std::move(registry)), "http://localhost:5173");
+  }
+
+  // An endpoint as its route-table row calls it.
+  using Endpoint = void (*)(const AppServices&, Exchange&);
+  static http::Response call(const AppServices& h, Endpoint endpoint, const http::Request& r) {
     http::Response w;
-    (h.*endpoint)(r, w);
+    RequestNotes notes;
+    Exchange x(r, w, notes, h.identities);
+    endpoint(h, x);
     return w;
   }
+  static constexpr Endpoint kSession = [](const AppServices&, Exchange& x) { session(x); };
+  static constexpr Endpoint kProtected = [](const AppServices&, Exchange& x) { protectedProbe(x); };
+  static constexpr Endpoint kUsers = [](const AppServices& s, Exchange& x) {
+    demoUsers(x, s.demo.get());
+  };
+  static constexpr Endpoint kSignIn = [](const AppServices& s, Exchange& x) {
+    demoSignIn(x, s.demo.get(), s.metrics);
+  };
+  static constexpr Endpoint kSignOut = [](const AppServices& s, Exchange& x) {
+    demoSignOut(x, s.demo.get());
+  };
 };
 
 void expectNotFound(const http::Response& w, const std::string& label) {
@@ -84,19 +110,19 @@ TEST_F(AuthEndpoints, SessionAndProtectedFollowTheRequestIdentity) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    const Handler& h = c.demoProfile ? inDemo : outsideDemo;
+    const AppServices& h = c.demoProfile ? inDemo : outsideDemo;
     const http::Request r = request("GET", "/api/auth/session", {}, c.fields, "");
     const bool identified = !c.want.empty();
     const std::string flag = identified ? "true" : "false";
 
-    const http::Response session = call(h, &Handler::session, r);
+    const http::Response session = call(h, kSession, r);
     EXPECT_EQ(session.result_int(), 200u) << c.label;
     EXPECT_EQ(session[http::beast::field::content_type], "application/json") << c.label;
     EXPECT_EQ(session.body(), "{\"authenticated\":" + flag + ",\"canEdit\":" + flag +
                                   ",\"username\":\"" + c.want + "\"}\n")
         << c.label;
 
-    const http::Response probe = call(h, &Handler::protected_, r);
+    const http::Response probe = call(h, kProtected, r);
     EXPECT_EQ(probe.result_int(), identified ? 200u : 401u) << c.label;
     EXPECT_EQ(probe.body(), identified ? "{\"status\":\"authenticated\"}\n"
                                        : "{\"error\":\"authentication required\"}\n")
@@ -106,16 +132,16 @@ TEST_F(AuthEndpoints, SessionAndProtectedFollowTheRequestIdentity) {
 
 TEST_F(AuthEndpoints, SessionAndProtectedAnswerEveryMethod) {
   for (const char* method : {"GET", "POST", "DELETE", "PUT"}) {
-    const http::Response anonymous = call(inDemo, &Handler::session, request(method, "/"));
+    const http::Response anonymous = call(inDemo, kSession, request(method, "/"));
     EXPECT_EQ(anonymous.body(), "{\"authenticated\":false,\"canEdit\":false,\"username\":\"\"}\n")
         << method;
     const auto r = request(method, "/", {}, {{"Authorization", "Bearer " + token}}, "");
-    EXPECT_EQ(call(inDemo, &Handler::protected_, r).result_int(), 200u) << method;
+    EXPECT_EQ(call(inDemo, kProtected, r).result_int(), 200u) << method;
   }
 }
 
 TEST_F(AuthEndpoints, UsersListsTheAccountsWithoutPasswords) {
-  const http::Response w = call(inDemo, &Handler::users, request("GET", "/api/auth/users"));
+  const http::Response w = call(inDemo, kUsers, request("GET", "/api/auth/users"));
   EXPECT_EQ(w.result_int(), 200u);
   EXPECT_EQ(w[http::beast::field::content_type], "application/json");
   EXPECT_EQ(w.body(),
@@ -128,22 +154,22 @@ TEST_F(AuthEndpoints, DemoEndpointsAreNotFoundOutsideDemoOrWithAnotherMethod) {
   const std::string body = R"({"username":"zadu","password":"zadu-Pass"})";
   struct Case {
     const char* label;
-    const Handler& handler;
+    const AppServices& handler;
     Endpoint endpoint;
     const char* method;
   };
   const Case cases[] = {
-      {"users outside demo", outsideDemo, &Handler::users, "GET"},
-      {"users POST", inDemo, &Handler::users, "POST"},
-      {"users HEAD", inDemo, &Handler::users, "HEAD"},
-      {"users lower-case get", inDemo, &Handler::users, "get"},
-      {"sudo outside demo", outsideDemo, &Handler::sudo, "POST"},
-      {"sudo GET", inDemo, &Handler::sudo, "GET"},
-      {"sudo PUT", inDemo, &Handler::sudo, "PUT"},
-      {"sudo lower-case post", inDemo, &Handler::sudo, "post"},
-      {"logout outside demo", outsideDemo, &Handler::logout, "POST"},
-      {"logout GET", inDemo, &Handler::logout, "GET"},
-      {"logout DELETE", inDemo, &Handler::logout, "DELETE"},
+      {"users outside demo", outsideDemo, kUsers, "GET"},
+      {"users POST", inDemo, kUsers, "POST"},
+      {"users HEAD", inDemo, kUsers, "HEAD"},
+      {"users lower-case get", inDemo, kUsers, "get"},
+      {"sudo outside demo", outsideDemo, kSignIn, "POST"},
+      {"sudo GET", inDemo, kSignIn, "GET"},
+      {"sudo PUT", inDemo, kSignIn, "PUT"},
+      {"sudo lower-case post", inDemo, kSignIn, "post"},
+      {"logout outside demo", outsideDemo, kSignOut, "POST"},
+      {"logout GET", inDemo, kSignOut, "GET"},
+      {"logout DELETE", inDemo, kSignOut, "DELETE"},
   };
   for (const Case& c : cases) {
     expectNotFound(call(c.handler, c.endpoint, request(c.method, "/api/auth/x", {}, {}, body)),
@@ -163,8 +189,7 @@ TEST_F(AuthEndpoints, SudoSignsInAndAnswersTheTokenAndAccount) {
       R"(  {"username":"zadu","password":"zadu-Pass"} trailing bytes)",
   };
   for (const char* body : bodies) {
-    const http::Response w =
-        call(inDemo, &Handler::sudo, request("POST", "/api/auth/sudo", {}, {}, body));
+    const http::Response w = call(inDemo, kSignIn, request("POST", "/api/auth/sudo", {}, {}, body));
     EXPECT_EQ(w.result_int(), 200u) << body;
     EXPECT_EQ(w[http::beast::field::content_type], "application/json") << body;
     std::smatch match;
@@ -173,7 +198,7 @@ TEST_F(AuthEndpoints, SudoSignsInAndAnswersTheTokenAndAccount) {
     EXPECT_NE(issued, token);
     const auto r =
         request("GET", "/api/auth/session", {}, {{"Authorization", "Bearer " + issued}}, "");
-    EXPECT_EQ(call(inDemo, &Handler::session, r).body(),
+    EXPECT_EQ(call(inDemo, kSession, r).body(),
               "{\"authenticated\":true,\"canEdit\":true,\"username\":\"zadu\"}\n");
   }
 }
@@ -207,7 +232,7 @@ TEST_F(AuthEndpoints, SudoRefusesBadCredentialsAndBadBodies) {
   };
   for (const Case& c : cases) {
     const http::Response w =
-        call(inDemo, &Handler::sudo, request("POST", "/api/auth/sudo", {}, {}, c.body));
+        call(inDemo, kSignIn, request("POST", "/api/auth/sudo", {}, {}, c.body));
     EXPECT_EQ(w.result_int(), c.status) << "'" << c.body << "'";
     EXPECT_EQ(w[http::beast::field::content_type], "application/json") << c.body;
     EXPECT_EQ(w.body(), c.reply) << "'" << c.body << "'";
@@ -216,7 +241,7 @@ TEST_F(AuthEndpoints, SudoRefusesBadCredentialsAndBadBodies) {
 
 TEST_F(AuthEndpoints, SudoAfterFiveFailuresAsksToWaitEvenWithTheRightPassword) {
   const auto signIn = [&](const char* password) {
-    return call(inDemo, &Handler::sudo,
+    return call(inDemo, kSignIn,
                 request("POST", "/api/auth/sudo", {}, {},
                         std::string(R"({"username":"tux","password":")") + password + "\"}"));
   };
@@ -234,7 +259,7 @@ TEST_F(AuthEndpoints, SudoAfterFiveFailuresAsksToWaitEvenWithTheRightPassword) {
 
 // Through the root handler: a token from the sign-in route opens both protected routes.
 TEST_F(AuthEndpoints, RoutedSignInOpensTheProtectedPaths) {
-  const auto root = inDemo.Routes("http://localhost:5173");
+  const auto root = appWith(demo);
   http::Response signIn;
   root->serve(
       request("POST", "/api/auth/sudo", {}, {}, R"({"username":"tux","password":"tux pass"})"),
@@ -257,13 +282,13 @@ TEST_F(AuthEndpoints, RoutedSignInOpensTheProtectedPaths) {
 TEST_F(AuthEndpoints, LogoutEndsTheCallersSessionAndNoOther) {
   const std::string other = demo->Login("zadu", "zadu-Pass").value().token;
   const auto logout = [&](const Fields& fields) {
-    return call(inDemo, &Handler::logout, request("POST", "/api/auth/logout", {}, fields, ""));
+    return call(inDemo, kSignOut, request("POST", "/api/auth/logout", {}, fields, ""));
   };
   const http::Response ended = logout({{"Authorization", "Bearer " + token}});
   EXPECT_EQ(ended.result_int(), 204u);
   EXPECT_EQ(ended.body(), "");
   const auto probe = [&](const std::string& t) {
-    return call(inDemo, &Handler::protected_,
+    return call(inDemo, kProtected,
                 request("GET", "/api/protected", {}, {{"Authorization", "Bearer " + t}}, ""))
         .result_int();
   };
@@ -295,8 +320,6 @@ class SharedAuthEndpoints : public AuthEndpoints {
     auth->shareSessions(sessions);
     return auth;
   }();
-  Handler sharing =
-      testing_web::handlerOver(std::make_shared<fakes::RecordingStore>(), sso, shared);
   std::string known = shared->Login("zadu", "zadu-Pass").value().token;
   // A session another instance opened: only the shared sessions know it.
   std::string unseen = [this] {
@@ -307,7 +330,7 @@ class SharedAuthEndpoints : public AuthEndpoints {
 
 TEST_F(SharedAuthEndpoints, ATokenThatCannotBeCheckedIsStoreUnavailableNeverNobody) {
   sessions->down = true;
-  const auto root = sharing.Routes("http://localhost:5173");
+  const auto root = appWith(shared);
   const std::string unavailable = "{\"error\":\"store unavailable\"}\n";
   struct Case {
     const char* method;
@@ -377,12 +400,12 @@ TEST_F(SharedAuthEndpoints, OnlyRequestsThatMustAskTheSharedSessionsMayWait) {
   for (const Case& c : cases) {
     Fields fields;
     if (c.token != nullptr) fields.emplace_back("Authorization", "Bearer " + *c.token);
-    const Handler& h = c.shares ? sharing : inDemo;
-    EXPECT_EQ(h.mayWait(request(c.method, c.path, {}, fields, "")), c.waits)
+    const auto h = appWith(c.shares ? shared : demo);
+    EXPECT_EQ(h->mayWait(request(c.method, c.path, {}, fields, "")), c.waits)
         << c.method << " " << c.path << (c.token == &known ? " known" : "")
         << (c.shares ? "" : " in memory");
   }
-  EXPECT_FALSE(outsideDemo.mayWait(
+  EXPECT_FALSE(appWith(nullptr)->mayWait(
       request("GET", "/api/auth/session", {}, {{"Authorization", "Bearer " + unseen}}, "")));
 }
 

@@ -9,16 +9,16 @@
 
 #include "service/content_service.hpp"
 #include "support/decompress.hpp"
-#include "web/handler.hpp"
+#include "web/app.hpp"
 #include "web/web_fixture.hpp"
 
 namespace vemra {
 namespace {
 
-using testing_web::field;
-using testing_web::request;
 using testing::gunzip;
 using testing::unbrotli;
+using testing_web::field;
+using testing_web::request;
 
 Content longArticle(std::string slug, std::string body) {
   Content c;
@@ -38,9 +38,10 @@ class CodedAnswers : public ::testing::Test {
     seed.push_back(longArticle("long", std::string(3000, 'x') + " end"));
     seed.push_back(longArticle("short", "tiny"));
     store = *NewContentService(std::move(seed), "");
-    handler.emplace(NewHandler(store, testing_web::cachedAnswers(store), std::nullopt,
-                               std::make_shared<testing_web::FakeVerifier>(), nullptr));
-    root = handler->Routes("https://app.example");
+    root = std::make_unique<App>(AppParts{.content = store,
+                                          .answers = testing_web::cachedAnswers(store),
+                                          .sso = std::make_shared<testing_web::FakeVerifier>()},
+                                 "https://app.example");
   }
 
   http::Response get(std::string path, std::string query, std::string acceptEncoding = "") {
@@ -72,7 +73,6 @@ class CodedAnswers : public ::testing::Test {
   }
 
   std::shared_ptr<ContentService> store;
-  std::optional<Handler> handler;
   std::unique_ptr<http::RequestHandler> root;
 };
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "service/content_service.hpp"
-#include "web/handler.hpp"
+#include "web/app.hpp"
 #include "web/web_fixture.hpp"
 
 namespace vemra {
@@ -36,8 +36,10 @@ class ContentAuthoring : public ::testing::Test {
   std::shared_ptr<ContentService> store =
       NewContentService({publishedBy("intro", "zadu"), publishedBy("tux-notes", "tux")}, "")
           .value();
-  Handler handler{store, testing_web::cachedAnswers(store), std::nullopt, sso, demo};
-  std::unique_ptr<http::RequestHandler> root = handler.Routes("*");
+  std::unique_ptr<App> root = std::make_unique<App>(
+      AppParts{
+          .content = store, .answers = testing_web::cachedAnswers(store), .sso = sso, .demo = demo},
+      "*");
   const Fields zadu = as("zadu", "zadu-Pass");
   const Fields tux = as("tux", "tux pass");
   const Fields proxy = {{"X-SSO-Token", kSSOToken}};

@@ -7,7 +7,7 @@
 
 #include "service/content_json.hpp"
 #include "service/content_service.hpp"
-#include "web/handler.hpp"
+#include "web/app.hpp"
 #include "web/recording_store.hpp"
 #include "web/web_fixture.hpp"
 
@@ -51,19 +51,17 @@ class ContentEdit : public ::testing::Test {
     s->stored = storedArticle();
     return s;
   }();
-  Handler handler = testing_web::handlerOver(store, sso, demo);
+  std::unique_ptr<App> handler = testing_web::appOver(store, sso, demo);
 
   Fields as(const char* user, const char* password) {
     return {{"Authorization", "Bearer " + demo->Login(user, password).value().token}};
   }
 
-  http::Response put(const Handler& h, std::string path, std::string body, const Fields& fields) {
-    http::Response w;
-    h.contentDetail(request("PUT", std::move(path), {}, fields, std::move(body)), w);
-    return w;
+  http::Response put(const App& h, std::string path, std::string body, const Fields& fields) {
+    return testing_web::serve(h, request("PUT", std::move(path), {}, fields, std::move(body)));
   }
   http::Response put(std::string body, const Fields& fields) {
-    return put(handler, "/api/content/rust-intro", std::move(body), fields);
+    return put(*handler, "/api/content/rust-intro", std::move(body), fields);
   }
 };
 
@@ -122,7 +120,7 @@ TEST_F(ContentEdit, SavesThroughTheOwnerRuleWithTheIdentity) {
 TEST_F(ContentEdit, TheSlugIsThePathRemainderUnchanged) {
   const Fields zadu = as("zadu", "zadu-Pass");
   for (const char* path : {"/api/content/", "/api/content/ Rust-Intro ", "/api/content/a/b"}) {
-    EXPECT_EQ(put(handler, path, "null", zadu).result_int(), 200u) << path;
+    EXPECT_EQ(put(*handler, path, "null", zadu).result_int(), 200u) << path;
   }
   ASSERT_EQ(store->submitted.size(), 3u);
   EXPECT_EQ(store->submitted[0].Slug, "");
@@ -166,9 +164,9 @@ TEST_F(ContentEdit, StoreErrorsAnswer400WithTheirTextAndAnUnreachableStore503) {
 TEST_F(ContentEdit, AStoreWithoutTheOwnerRuleGetsUpdate) {
   auto plain = std::make_shared<fakes::RecordingStore>();
   plain->stored = storedArticle();
-  const Handler h = testing_web::handlerOver(plain, sso, demo);
+  const auto h = testing_web::appOver(plain, sso, demo);
   const http::Response w =
-      put(h, "/api/content/rust-intro", R"({"title":"Anyone's"})", as("tux", "tux pass"));
+      put(*h, "/api/content/rust-intro", R"({"title":"Anyone's"})", as("tux", "tux pass"));
   EXPECT_EQ(w.result_int(), 200u);
   ASSERT_EQ(plain->actors.size(), 1u);
   EXPECT_EQ(plain->actors[0], std::nullopt);  // Update, not UpdateAs
@@ -180,18 +178,18 @@ TEST_F(ContentEdit, AStoreWithoutTheOwnerRuleGetsUpdate) {
 TEST_F(ContentEdit, AConditionAStoreWithoutAuthoringCannotCheckIs405AndSavesNothing) {
   auto plain = std::make_shared<fakes::RecordingStore>();
   plain->stored = storedArticle();
-  const Handler plainHandler = testing_web::handlerOver(plain, sso, demo);
+  const auto plainHandler = testing_web::appOver(plain, sso, demo);
   const std::string stale = "\"0123456789abcdef\"";
   const struct {
     const char* label;
-    const Handler& h;
+    const App& h;
     const fakes::RecordingStore& s;
     Fields condition;
   } cases[] = {
-      {"owner rule, If-Match", handler, *store, {{"If-Match", stale}}},
-      {"owner rule, If-None-Match", handler, *store, {{"If-None-Match", "*"}}},
-      {"no owner rule, If-Match", plainHandler, *plain, {{"If-Match", stale}}},
-      {"no owner rule, If-Match wildcard", plainHandler, *plain, {{"If-Match", "*"}}},
+      {"owner rule, If-Match", *handler, *store, {{"If-Match", stale}}},
+      {"owner rule, If-None-Match", *handler, *store, {{"If-None-Match", "*"}}},
+      {"no owner rule, If-Match", *plainHandler, *plain, {{"If-Match", stale}}},
+      {"no owner rule, If-Match wildcard", *plainHandler, *plain, {{"If-Match", "*"}}},
   };
   for (const auto& c : cases) {
     Fields fields = as("zadu", "zadu-Pass");
@@ -215,22 +213,26 @@ TEST_F(ContentEdit, EditsTheRealStoreUnderTheOwnerRule) {
   auto built = NewContentService({tuxArticle, zaduArticle}, "");
   ASSERT_TRUE(built) << built.error().message;
   const std::shared_ptr<ContentService> real = *built;
-  const Handler h{real, testing_web::cachedAnswers(real), std::nullopt, sso, demo};
+  const App app(
+      AppParts{
+          .content = real, .answers = testing_web::cachedAnswers(real), .sso = sso, .demo = demo},
+      "https://app.example");
+  const App* h = &app;
   const Fields zadu = as("zadu", "zadu-Pass");
   const Content before = real->Get("rust-intro").value();
 
   const std::string edit =
       R"({"title":"New","body":"New body","status":"draft","badges":[],)"
       R"("id":99,"author":"zadu","category":"go","createdAt":"2020-01-01T00:00:00Z"})";
-  expectError(put(h, "/api/content/go-basics", edit, zadu), 400,
+  expectError(put(*h, "/api/content/go-basics", edit, zadu), 400,
               "you can only edit your own content", "tux's article");
   EXPECT_EQ(real->Get("go-basics").value().Title, "Old title");
-  expectError(put(h, "/api/content/no-such-article", edit, zadu), 400, "content not found", "");
-  expectError(put(h, "/api/content/", edit, zadu), 400, "invalid content", "empty slug");
-  expectError(put(h, "/api/content/rust-intro", R"({"title":"  ","body":"b"})", zadu), 400,
+  expectError(put(*h, "/api/content/no-such-article", edit, zadu), 400, "content not found", "");
+  expectError(put(*h, "/api/content/", edit, zadu), 400, "invalid content", "empty slug");
+  expectError(put(*h, "/api/content/rust-intro", R"({"title":"  ","body":"b"})", zadu), 400,
               "invalid content", "blank title");
 
-  const http::Response w = put(h, "/api/content/RUST-INTRO", edit, zadu);
+  const http::Response w = put(*h, "/api/content/RUST-INTRO", edit, zadu);
   ASSERT_EQ(w.result_int(), 200u) << w.body();
   const Content after = real->Get("rust-intro").value();
   EXPECT_EQ(w.body(), encoded(after));

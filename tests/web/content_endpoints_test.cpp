@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "web/handler.hpp"
+#include "web/app.hpp"
 #include "web/web_fixture.hpp"
 
 namespace vemra {
@@ -71,9 +71,8 @@ class ContentEndpoints : public ::testing::Test {
   }
 
   std::shared_ptr<testing_web::FakeStore> store = std::make_shared<testing_web::FakeStore>();
-  Handler handler =
-      testing_web::handlerOver(store, std::make_shared<testing_web::FakeVerifier>());
-  std::unique_ptr<http::RequestHandler> root = handler.Routes("https://app.example");
+  std::unique_ptr<App> root =
+      testing_web::appOver(store, std::make_shared<testing_web::FakeVerifier>());
 };
 
 TEST_F(ContentEndpoints, ListEchoesThePageAsAsked) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "service/content_service.hpp"
-#include "web/handler.hpp"
+#include "web/app.hpp"
 #include "web/revision_path.hpp"
 #include "web/web_fixture.hpp"
 
@@ -45,10 +45,11 @@ class ContentRevisions : public ::testing::Test {
 
   std::shared_ptr<ContentService> store =
       NewContentService({seeded("alpha"), seeded("untouched")}, "").value();
-  Handler handler =
-      NewHandler(store, testing_web::cachedAnswers(store), std::nullopt,
-                 std::make_shared<testing_web::FakeVerifier>(), nullptr);
-  std::unique_ptr<http::RequestHandler> root = handler.Routes("https://app.example");
+  std::unique_ptr<App> root =
+      std::make_unique<App>(AppParts{.content = store,
+                                     .answers = testing_web::cachedAnswers(store),
+                                     .sso = std::make_shared<testing_web::FakeVerifier>()},
+                            "https://app.example");
 };
 
 std::string rfc3339(const Time& t) {
@@ -105,8 +106,8 @@ TEST_F(ContentRevisions, OneRevisionCarriesTheArticleAsTheArticlePathWritesIt) {
   const std::string createdAt = rfc3339(store->Get("alpha")->UpdatedAt);
   std::string content = article.body();
   content.pop_back();  // the line feed
-  EXPECT_EQ(revision.body(), "{\"revision\":3,\"createdAt\":\"" + createdAt +
-                                 "\",\"content\":" + content + "}\n");
+  EXPECT_EQ(revision.body(),
+            "{\"revision\":3,\"createdAt\":\"" + createdAt + "\",\"content\":" + content + "}\n");
   EXPECT_NE(content.find("\"badges\":null"), std::string::npos);
   EXPECT_NE(serve("GET", "/api/content/alpha/revisions/1").body().find("\"title\":\"One\""),
             std::string::npos);
@@ -155,9 +156,9 @@ TEST_F(ContentRevisions, OtherMethodsAnswerAsTheReadEndpointsDo) {
     EXPECT_EQ(options.result_int(), 204u);
     EXPECT_EQ(field(options, "Access-Control-Allow-Methods"), "GET, POST, PUT, DELETE, OPTIONS");
     // An identified PUT on a history reads no body: nothing there takes one.
-    EXPECT_FALSE(handler.readsBody(request("PUT", path, {}, identified)));
+    EXPECT_FALSE(root->readsBody(request("PUT", path, {}, identified)));
   }
-  EXPECT_TRUE(handler.readsBody(request("PUT", "/api/content/alpha", {}, identified)));
+  EXPECT_TRUE(root->readsBody(request("PUT", "/api/content/alpha", {}, identified)));
 }
 
 TEST(RevisionPath, SplitsTheSlugFromTheRevision) {

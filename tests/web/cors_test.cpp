@@ -43,31 +43,26 @@ TEST(CorsLayer, AllowedHeadersNameTheSingleSignOnHeaderUnlessItIsAuthorization) 
       {"Authorization2", "Content-Type, Authorization, If-Match, Authorization2"},
   };
   for (const auto& c : cases) {
-    const CorsLayer layer =
-        cors([](const http::Request&, http::Response&) {}, kOrigin, c.ssoHeader);
-    EXPECT_EQ(layer.allowedHeaders(), c.want) << c.ssoHeader;
+    EXPECT_EQ(corsAllowedHeaders(c.ssoHeader), c.want) << c.ssoHeader;
   }
 }
 
+// Every other method (OPTIONS in another letter case too) reaches the endpoint, which answers
+// /health whatever the method.
 TEST(CorsLayer, PassesOtherMethodsOnWithTheFiveHeaders) {
-  int runs = 0;
-  const CorsLayer layer = cors(
-      [&](const http::Request&, http::Response& w) {
-        ++runs;
-        w.result(200);
-        w.body() = "next";
-      },
-      kOrigin, "X-SSO-Token");
+  const auto root = testing_web::appOver(std::make_shared<testing_web::FakeStore>(),
+                                         std::make_shared<testing_web::FakeVerifier>(), nullptr,
+                                         std::nullopt, kOrigin);
   for (const char* method : {"GET", "POST", "PUT", "DELETE", "options"}) {
     http::Response w;
     // A value set before the layer runs is replaced, not repeated.
     w.set("Vary", "Accept");
-    layer.serve(request(method, "/x", "", {{"Origin", "https://evil.example"}}), w);
-    EXPECT_EQ(w.body(), "next") << method;
+    root->serve(request(method, "/health", "", {{"Origin", "https://evil.example"}}), w);
+    EXPECT_EQ(w.result_int(), 200u) << method;
+    EXPECT_EQ(w.body(), "{\"status\":\"ok\"}\n") << method;
     EXPECT_EQ(w.count("Vary"), 1u) << method;
     expectCrossOriginHeaders(w, "Content-Type, Authorization, If-Match, X-SSO-Token", method);
   }
-  EXPECT_EQ(runs, 5);
 }
 
 // OPTIONS through the handler set's root: answered by the layer on any path, before routing,
@@ -75,8 +70,7 @@ TEST(CorsLayer, PassesOtherMethodsOnWithTheFiveHeaders) {
 TEST(CorsLayer, OptionsIsAnsweredBeforeAnyEndpoint) {
   auto store = std::make_shared<testing_web::FakeStore>();
   auto sso = std::make_shared<testing_web::FakeVerifier>();
-  const Handler handler = testing_web::handlerOver(store, sso);
-  const auto root = handler.Routes(kOrigin);
+  const auto root = testing_web::appOver(store, sso, nullptr, std::nullopt, kOrigin);
   const std::vector<std::string> paths = {
       "/health",           "/api/content",   "/api/content/go-intro",
       "/api/auth/session", "/api/protected", "/api/auth/sudo",
@@ -97,9 +91,10 @@ TEST(CorsLayer, OptionsIsAnsweredBeforeAnyEndpoint) {
 
 TEST(CorsLayer, RootUsesTheVerifiersHeaderName) {
   auto store = std::make_shared<testing_web::FakeStore>();
-  const Handler handler =
-      testing_web::handlerOver(store, std::make_shared<testing_web::FakeVerifier>("authorization"));
-  const http::Response w = testing_web::serve(*handler.Routes(kOrigin), request("GET", "/health"));
+  const auto root =
+      testing_web::appOver(store, std::make_shared<testing_web::FakeVerifier>("authorization"),
+                           nullptr, std::nullopt, kOrigin);
+  const http::Response w = testing_web::serve(*root, request("GET", "/health"));
   EXPECT_EQ(w.result_int(), 200u);
   expectCrossOriginHeaders(w, "Content-Type, Authorization, If-Match", "sso header authorization");
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "service/content_service.hpp"
-#include "web/handler.hpp"
+#include "web/app.hpp"
 #include "web/web_fixture.hpp"
 
 namespace vemra {
@@ -43,8 +43,10 @@ class CrossSiteWrites : public ::testing::Test {
                          testing_web::publishedBy("drafts", "sso-owner")},
                         "")
           .value();
-  Handler handler{store, testing_web::cachedAnswers(store), std::nullopt, sso, demo};
-  std::unique_ptr<http::RequestHandler> root = handler.Routes(kAllowed);
+  std::unique_ptr<App> root = std::make_unique<App>(
+      AppParts{
+          .content = store, .answers = testing_web::cachedAnswers(store), .sso = sso, .demo = demo},
+      kAllowed);
 
   const Fields cookie = {{"Cookie", std::string("theme=dark; vemra_sso=") + kSSOToken}};
   const Fields bearer = {

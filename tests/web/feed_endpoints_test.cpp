@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/xml_query.hpp"
-#include "web/handler.hpp"
+#include "web/app.hpp"
 #include "web/web_fixture.hpp"
 
 namespace vemra {
@@ -44,13 +44,16 @@ class Feeds : public ::testing::Test {
   Feeds() {
     // 55 publications in store order, the newest publication in the middle; one without a time.
     for (int n = 1; n <= 55; ++n) {
-      store->items.push_back(published(n, n == 7 ? std::nullopt : std::optional(1'710'000'000 + (n * 37 % 55))));
+      store->items.push_back(
+          published(n, n == 7 ? std::nullopt : std::optional(1'710'000'000 + (n * 37 % 55))));
     }
     store->items[20].Title = kHostileTitle;
-    handler = std::make_unique<Handler>(NewHandler(
-        store, testing_web::freshAnswers(store), AssetTree(kFiles),
-        std::make_shared<testing_web::FakeVerifier>(), nullptr, kBase));
-    root = handler->Routes("https://app.example");
+    root = std::make_unique<App>(AppParts{.content = store,
+                                          .answers = testing_web::freshAnswers(store),
+                                          .assets = AssetTree(kFiles),
+                                          .sso = std::make_shared<testing_web::FakeVerifier>(),
+                                          .publicUrl = kBase},
+                                 "https://app.example");
   }
 
   http::Response get(const std::string& path, const testing_web::Fields& fields = {}) {
@@ -63,7 +66,6 @@ class Feeds : public ::testing::Test {
   static constexpr EmbeddedFile kFiles[] = {
       {"index.html", "<html><head><title>Backlog &amp; notes</title></head></html>"}};
   std::shared_ptr<testing_web::FakeStore> store = std::make_shared<testing_web::FakeStore>();
-  std::unique_ptr<Handler> handler;
   std::unique_ptr<http::RequestHandler> root;
 };
 
@@ -88,8 +90,8 @@ TEST_F(Feeds, FeedIsAtomWithOneIdTitleAndUpdatedPerEntryAndFeed) {
   EXPECT_EQ(query(feed, "count(//*[local-name()='link'][not(starts-with(@href, '" +
                             std::string(kBase) + "/'))])"),
             "0");
-  EXPECT_EQ(query(feed, "count(//*[local-name()='id'][not(starts-with(., '" +
-                            std::string(kBase) + "/'))])"),
+  EXPECT_EQ(query(feed, "count(//*[local-name()='id'][not(starts-with(., '" + std::string(kBase) +
+                            "/'))])"),
             "0");
   EXPECT_EQ(query(feed, "string(/*/*[local-name()='title'])"), "Backlog &amp; notes");
 }
@@ -184,16 +186,17 @@ TEST_F(Feeds, SitemapListsEveryPublishedPageAndRobotsNamesIt) {
   const std::string& map = w.body();
   ASSERT_TRUE(testing::wellFormedXml(map)) << map;
   EXPECT_EQ(query(map, "namespace-uri(/*)"), "http://www.sitemaps.org/schemas/sitemap/0.9");
-  EXPECT_EQ(query(map, "count(/*/*[local-name()='url'][*[local-name()='loc'] and "
-                       "*[local-name()='lastmod']])"),
+  EXPECT_EQ(query(map,
+                  "count(/*/*[local-name()='url'][*[local-name()='loc'] and "
+                  "*[local-name()='lastmod']])"),
             "55");
   EXPECT_EQ(query(map, "string(/*/*[local-name()='url'][1]/*[local-name()='lastmod'])"),
             "2023-11-15T00:13:21+02:00");
 
   const http::Response robots = get("/robots.txt");
   EXPECT_EQ(field(robots, "Content-Type"), "text/plain; charset=utf-8");
-  EXPECT_EQ(robots.body(), "User-agent: *\nAllow: /\nSitemap: " + std::string(kBase) +
-                               "/sitemap.xml\n");
+  EXPECT_EQ(robots.body(),
+            "User-agent: *\nAllow: /\nSitemap: " + std::string(kBase) + "/sitemap.xml\n");
 }
 
 TEST_F(Feeds, OnlyReadingMethodsAndStoreFailuresAre500) {
@@ -224,15 +227,12 @@ TEST(SiteAddress, WithoutAPublicAddressLinksUseAWellFormedHost) {
       {"a\"b", "http://localhost"},
   };
   auto store = std::make_shared<testing_web::FakeStore>();
-  const Handler handler =
-      NewHandler(store, testing_web::freshAnswers(store), std::nullopt,
-                 std::make_shared<testing_web::FakeVerifier>(), nullptr);
-  const auto root = handler.Routes("https://app.example");
+  const auto root = testing_web::appOver(store, std::make_shared<testing_web::FakeVerifier>());
   for (const auto& c : cases) {
     const http::Response w =
         testing_web::serve(*root, request("GET", "/robots.txt", {}, {{"Host", c.host}}));
-    EXPECT_EQ(w.body(), "User-agent: *\nAllow: /\nSitemap: " + std::string(c.base) +
-                            "/sitemap.xml\n")
+    EXPECT_EQ(w.body(),
+              "User-agent: *\nAllow: /\nSitemap: " + std::string(c.base) + "/sitemap.xml\n")
         << c.host;
   }
 }

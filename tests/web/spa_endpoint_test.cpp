@@ -7,7 +7,7 @@
 
 #include "platform/embedded_files.hpp"
 #include "support/xml_query.hpp"
-#include "web/handler.hpp"
+#include "web/app.hpp"
 #include "web/web_fixture.hpp"
 
 namespace vemra {
@@ -30,13 +30,10 @@ const EmbeddedFile kWithoutIndex[] = {
 class SinglePageApp : public ::testing::Test {
  protected:
   std::unique_ptr<http::RequestHandler> rootWith(std::optional<AssetTree> assets) {
-    handlers.push_back(std::make_unique<Handler>(
-        testing_web::handlerOver(std::make_shared<testing_web::FakeStore>(),
-                                 std::make_shared<testing_web::FakeVerifier>(), nullptr,
-                                 std::move(assets))));
-    return handlers.back()->Routes("https://app.example");
+    return testing_web::appOver(std::make_shared<testing_web::FakeStore>(),
+                                std::make_shared<testing_web::FakeVerifier>(), nullptr,
+                                std::move(assets));
   }
-  std::vector<std::unique_ptr<Handler>> handlers;
 };
 
 void expectIndex(const http::Response& w, const std::string& label) {
@@ -128,13 +125,15 @@ TEST_F(SinglePageApp, ArticlePagesCarryTheArticlesPreviewTagsEscaped) {
   article.Title = "<script>alert(1)</script> \"Quotes\" & 'more'";
   article.Summary = "A summary with <b>tags</b> & \"quotes\"";
   store->items.push_back(article);
-  handlers.push_back(std::make_unique<Handler>(
-      NewHandler(store, testing_web::freshAnswers(store), AssetTree(kWithHead),
-                 std::make_shared<testing_web::FakeVerifier>(),
-                 nullptr, "https://backlog.example.org")));
-  const auto root = handlers.back()->Routes("https://app.example");
+  const App root(AppParts{.content = store,
+                          .answers = testing_web::freshAnswers(store),
+                          .assets = AssetTree(kWithHead),
+                          .sso = std::make_shared<testing_web::FakeVerifier>(),
+                          .demo = nullptr,
+                          .publicUrl = "https://backlog.example.org"},
+                 "https://app.example");
 
-  const http::Response w = testing_web::serve(*root, request("GET", "/content/markup-title"));
+  const http::Response w = testing_web::serve(root, request("GET", "/content/markup-title"));
   EXPECT_EQ(w.result_int(), 200u);
   EXPECT_EQ(field(w, "Cache-Control"), "no-cache");
   const std::string& page = w.body();
@@ -159,7 +158,7 @@ TEST_F(SinglePageApp, ArticlePagesCarryTheArticlesPreviewTagsEscaped) {
   // Every other page, an unknown article's included, is the site's own document.
   for (const char* path : {"/", "/content", "/content/unknown", "/content/markup-title/",
                            "/content/Markup-Title", "/protected"}) {
-    const http::Response other = testing_web::serve(*root, request("GET", path));
+    const http::Response other = testing_web::serve(root, request("GET", path));
     EXPECT_EQ(other.body(), kSiteDocument) << path;
   }
 }

@@ -20,7 +20,7 @@
 #include "service/content_service.hpp"
 #include "service/postgres_content_service.hpp"
 #include "support/postgres_cluster.hpp"
-#include "web/handler.hpp"
+#include "web/app.hpp"
 #include "web/web_fixture.hpp"
 
 namespace vemra {
@@ -203,8 +203,9 @@ std::vector<Reply> replay(const std::shared_ptr<PublishedContent>& store, const 
   auto demo = std::make_shared<DemoAuth>(
       std::map<std::string, std::string>{{"zadu", "zadu pass"}, {"tux", "tux pass"}});
   auto sso = std::make_shared<SSOTokenVerifier>(NewSSOTokenVerifier("X-SSO-Token", "", ""));
-  const Handler handler = NewHandler(store, answers, std::nullopt, sso, demo);
-  const auto root = handler.Routes("https://app.example");
+  const auto root = std::make_unique<App>(
+      AppParts{.content = store, .answers = answers, .sso = sso, .demo = demo},
+      "https://app.example");
   std::vector<Reply> replies;
   std::string lastTag;
   for (const Step& step : c.steps) {

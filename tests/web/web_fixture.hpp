@@ -17,7 +17,7 @@
 #include "service/content_cache.hpp"
 #include "service/content_service.hpp"
 #include "service/content_store.hpp"
-#include "web/handler.hpp"
+#include "web/app.hpp"
 
 namespace vemra::testing_web {
 
@@ -134,14 +134,19 @@ inline std::shared_ptr<const IEncodedContent> cachedAnswers(
   return cache;
 }
 
-// The handler set over a test double.
-inline Handler handlerOver(std::shared_ptr<IContentService> store,
-                           std::shared_ptr<const ITokenVerifier> sso,
-                           std::shared_ptr<DemoAuth> demo = nullptr,
-                           std::optional<AssetTree> assets = std::nullopt) {
+// The application over a test double, answering for `origins`.
+inline std::unique_ptr<App> appOver(std::shared_ptr<IContentService> store,
+                                    std::shared_ptr<const ITokenVerifier> sso,
+                                    std::shared_ptr<DemoAuth> demo = nullptr,
+                                    std::optional<AssetTree> assets = std::nullopt,
+                                    std::string origins = "https://app.example") {
   auto answers = freshAnswers(store);
-  return NewHandler(std::move(store), std::move(answers), std::move(assets), std::move(sso),
-                    std::move(demo));
+  return std::make_unique<App>(AppParts{.content = std::move(store),
+                                        .answers = std::move(answers),
+                                        .assets = std::move(assets),
+                                        .sso = std::move(sso),
+                                        .demo = std::move(demo)},
+                               std::move(origins));
 }
 
 inline http::Response serve(const http::RequestHandler& root, const http::Request& r) {

@@ -1,6 +1,4 @@
-// The content read endpoints: one page of articles, the category list, the badge list, and one
-// article by slug, whose revision paths are the history's. None asks who is calling; the list's
-// POST branch and the article's PUT and DELETE branches are the author's endpoints, which do.
+#include "web/content_reads.hpp"
 
 #include <cstdint>
 #include <string>
@@ -11,16 +9,13 @@
 #include "service/content_json.hpp"
 #include "service/content_query.hpp"
 #include "web/article_reply.hpp"
-#include "web/handler.hpp"
+#include "web/error_replies.hpp"
 #include "web/json_reply.hpp"
 #include "web/list_reply.hpp"
-#include "web/revision_path.hpp"
 
 namespace vemra {
 
 namespace {
-
-constexpr std::string_view kDetailPrefix = "/api/content/";
 
 // Every "badge" value when the parameter occurs at all; otherwise "badges" split at every
 // comma, so that an absent or empty "badges" gives one empty entry, which filters nothing.
@@ -52,8 +47,9 @@ void writeItems(http::Response& w, const std::vector<Item>& items,
 
 }  // namespace
 
-void Handler::contentList(const http::Request& r, http::Response& w) const {
-  if (r.method() == "POST") return contentCreate(r, w);
+void listArticles(Exchange& x, const IEncodedContent& answers) {
+  const http::Request& r = x.request;
+  http::Response& w = x.response;
   if (r.method() != "GET") return methodNotAllowed(w);
   const QueryValues query(r.query);
   // The page asked for is echoed as asked; the store clamps what it returns.
@@ -64,41 +60,35 @@ void Handler::contentList(const http::Request& r, http::Response& w) const {
   const std::string_view status = query.first("status");
   const auto words = searchWords(query.first("q"));
   if (!words) return jsonError(w, 400, words.error().message);
-  const auto page = answers->ListJson(limit, offset, category, status, badges, *words);
-  if (!page) return jsonError(w, 500, page.error().message);
+  const auto page = answers.ListJson(limit, offset, category, status, badges, *words);
+  if (!page) return refuseOperation(w, Operation::ReadList, page.error());
   if (!*page) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
   jsonWriteCoded(r, w, **page);
 }
 
-void Handler::contentCategories(const http::Request& r, http::Response& w) const {
-  if (r.method() != "GET") return methodNotAllowed(w);
-  const auto categories = content->ListCategories();
-  if (!categories) return jsonError(w, 500, categories.error().message);
+void listCategories(Exchange& x, const IContentService& content) {
+  http::Response& w = x.response;
+  if (x.method() != "GET") return methodNotAllowed(w);
+  const auto categories = content.ListCategories();
+  if (!categories) return refuseOperation(w, Operation::ReadList, categories.error());
   writeItems(w, *categories, &writeCategory);
 }
 
-void Handler::contentBadges(const http::Request& r, http::Response& w) const {
-  if (r.method() != "GET") return methodNotAllowed(w);
-  const auto badges = content->ListBadges();
-  if (!badges) return jsonError(w, 500, badges.error().message);
+void listBadges(Exchange& x, const IContentService& content) {
+  http::Response& w = x.response;
+  if (x.method() != "GET") return methodNotAllowed(w);
+  const auto badges = content.ListBadges();
+  if (!badges) return refuseOperation(w, Operation::ReadList, badges.error());
   writeItems(w, *badges, &writeBadge);
 }
 
-void Handler::contentDetail(const http::Request& r, http::Response& w) const {
-  // The slug is the decoded path after the prefix, unchanged: the store normalises it, and any
-  // further slashes stay in it.
-  if (const auto revisions = revisionPath(r.path)) return contentRevisions(r, w, *revisions);
-  std::string_view slug = r.path;
-  if (slug.starts_with(kDetailPrefix)) slug.remove_prefix(kDetailPrefix.size());
-  const std::string_view method = r.method();
-  if (method == "PUT") return contentEdit(r, w, slug);
-  if (method == "DELETE") return contentRetire(r, w, slug);
-  if (method != "GET") return methodNotAllowed(w);
-  // Every failure, an invalid slug included, reads as a missing article.
-  const auto text = answers->GetJson(slug);
-  if (!text) return jsonError(w, 404, "content not found");
+void readArticle(Exchange& x, const IEncodedContent& answers) {
+  http::Response& w = x.response;
+  if (x.method() != "GET") return methodNotAllowed(w);
+  const auto text = answers.GetJson(x.slug());
+  if (!text) return refuseOperation(w, Operation::ReadArticle, text.error());
   if (!*text) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
-  encodedArticleReply(r, w, **text);
+  encodedArticleReply(x.request, w, **text);
 }
 
 }  // namespace vemra

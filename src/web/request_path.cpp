@@ -1,25 +1,14 @@
-#include "web/router.hpp"
-
-#include <boost/beast/http/field.hpp>
-#include <boost/beast/http/status.hpp>
+#include "web/request_path.hpp"
 
 #include "platform/url_text.hpp"
-#include "web/json_reply.hpp"
 
 namespace vemra {
 
 namespace {
 
-namespace beast = boost::beast::http;
-
 bool unescapedInPath(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("-_.~$&+,/:;=@").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-// 301 to the cleaned path, with the query as sent.
-void redirectToClean(const http::Request& r, http::Response& w) {
-  http::movedPermanently(r, w, escapeUrlPath(cleanRequestPath(r.path)));
 }
 
 }  // namespace
@@ -90,31 +79,6 @@ std::optional<std::size_t> matchRoute(std::span<const std::string_view> patterns
     }
   }
   return best;
-}
-
-void Router::add(std::string_view pattern, Endpoint endpoint) {
-  patterns_.push_back(pattern);
-  endpoints_.push_back(std::move(endpoint));
-}
-
-void Router::serve(const http::Request& r, http::Response& w) const {
-  if (r.path == "*") {
-    // Only OPTIONS may use the asterisk form, and the server answers that itself.
-    w.result(beast::status::bad_request);
-    w.set(beast::field::connection, "close");
-    w.body().clear();
-    return;
-  }
-  if (!isCleanRequestPath(r.path)) {
-    redirectToClean(r, w);
-    return;
-  }
-  const auto route = matchRoute(patterns_, r.path);
-  if (!route) {
-    notFound(w);
-    return;
-  }
-  endpoints_[*route](r, w);
 }
 
 }  // namespace vemra

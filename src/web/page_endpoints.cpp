@@ -1,20 +1,28 @@
-// The catch-all endpoint: a path that names a file or folder of the built web application is
-// served from the asset tree; every other path gets the application's index.html, so that its
-// client-side routes load when opened directly. An article's page gets that article's preview
-// tags in the document's head.
+#include "web/page_endpoints.hpp"
 
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/status.hpp>
 
 #include "platform/static_files.hpp"
-#include "web/handler.hpp"
 #include "web/json_reply.hpp"
 #include "web/site_address.hpp"
 
 namespace vemra {
 
-void Handler::singlePageApp(const http::Request& r, http::Response& w) const {
+void health(Exchange& x) {
+  jsonWrite(x.response, 200, [](json::Writer& j) {
+    j.beginObject();
+    j.key("status");
+    j.string("ok");
+    j.endObject();
+  });
+}
+
+void singlePageApp(Exchange& x, const AssetTree* assets, const PageDocument* page,
+                   const IContentService& content, std::string_view publicUrl) {
   namespace beast = boost::beast::http;
+  const http::Request& r = x.request;
+  http::Response& w = x.response;
   if (!assets) return notFound(w);
   std::string_view name = r.path;
   if (name.starts_with('/')) name.remove_prefix(1);
@@ -29,7 +37,7 @@ void Handler::singlePageApp(const http::Request& r, http::Response& w) const {
   if (r.path.starts_with(kArticlePage)) {
     const std::string_view slug = std::string_view(r.path).substr(kArticlePage.size());
     if (validSlug(slug)) {
-      if (const auto article = content->Get(slug)) {
+      if (const auto article = content.Get(slug)) {
         w.body() = page->forArticle(*article, siteAddress(publicUrl, r));
         return;
       }

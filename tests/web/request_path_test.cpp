@@ -1,4 +1,4 @@
-#include "web/router.hpp"
+#include "web/request_path.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "web/app.hpp"
 #include "web/route_table.hpp"
 #include "web/web_fixture.hpp"
 
@@ -94,25 +95,16 @@ TEST(RouteMatching, LongerSubTreeBeatsShorterWhateverTheOrder) {
   EXPECT_EQ(matchRoute(exactOnly, "/a/"), std::nullopt);
 }
 
+// Before any route: the redirect of an unclean path and the refusal of "*", which reach no
+// endpoint (nor the store or the identity).
 class RouterServe : public ::testing::Test {
  protected:
-  RouterServe() {
-    router.add("/api/content", [this](const http::Request&, http::Response& w) {
-      ++runs;
-      w.body() = "list";
-    });
-    router.add("/", [this](const http::Request&, http::Response& w) {
-      ++runs;
-      w.body() = "app";
-    });
-  }
-  http::Response serve(const http::Request& r) {
-    http::Response w;
-    router.serve(r, w);
-    return w;
-  }
-  Router router;
-  int runs = 0;
+  http::Response serve(const http::Request& r) { return testing_web::serve(*app, r); }
+  std::shared_ptr<testing_web::FakeStore> store = std::make_shared<testing_web::FakeStore>();
+  std::shared_ptr<testing_web::FakeVerifier> sso = std::make_shared<testing_web::FakeVerifier>();
+  std::unique_ptr<App> app = testing_web::appOver(store, sso);
+  // A write is checked for cross-site use first, which may ask who is calling; no endpoint runs.
+  int runs() const { return store->calls; }
 };
 
 TEST_F(RouterServe, RedirectsUncleanPathsKeepingTheQuery) {
@@ -133,7 +125,7 @@ TEST_F(RouterServe, RedirectsUncleanPathsKeepingTheQuery) {
     EXPECT_EQ(w.result_int(), 301u) << c.path;
     EXPECT_EQ(field(w, "Location"), c.location) << c.path;
   }
-  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(runs(), 0);
 }
 
 TEST_F(RouterServe, RedirectBodyOnlyOnGet) {
@@ -146,7 +138,7 @@ TEST_F(RouterServe, RedirectBodyOnlyOnGet) {
   EXPECT_EQ(field(post, "Location"), "/a/b");
   EXPECT_EQ(field(post, "Content-Type"), "");
   EXPECT_EQ(post.body(), "");
-  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(runs(), 0);
 }
 
 TEST_F(RouterServe, AsteriskTargetIsRefused) {
@@ -156,22 +148,25 @@ TEST_F(RouterServe, AsteriskTargetIsRefused) {
     EXPECT_EQ(field(w, "Connection"), "close") << method;
     EXPECT_EQ(w.body(), "") << method;
   }
-  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(runs(), 0);
 }
 
 TEST_F(RouterServe, CleanPathsReachTheirEndpoint) {
-  EXPECT_EQ(serve(request("GET", "/api/content", "limit=5")).body(), "list");
-  EXPECT_EQ(serve(request("DELETE", "/api/content/")).body(), "app");
-  EXPECT_EQ(serve(request("GET", "/health/")).body(), "app");
-  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(serve(request("GET", "/api/content", "limit=5")).result_int(), 200u);
+  ASSERT_EQ(store->lists.size(), 1u);
+  EXPECT_EQ(store->lists[0].limit, 5);
+  // The article endpoint, with the empty slug: a retirement, which asks who is calling.
+  EXPECT_EQ(serve(request("DELETE", "/api/content/")).result_int(), 401u);
+  EXPECT_EQ(sso->asked, 1);
+  // The web application's catch-all, here without assets.
+  const http::Response app = serve(request("GET", "/health/"));
+  EXPECT_EQ(app.result_int(), 404u);
+  EXPECT_EQ(app.body(), "404 page not found\n");
 }
 
-TEST(RouterServeEmpty, NoRouteIsPlainNotFound) {
-  const Router router;
-  http::Response w;
-  router.serve(request("GET", "/x"), w);
-  EXPECT_EQ(w.result_int(), 404u);
-  EXPECT_EQ(w.body(), "404 page not found\n");
+TEST(RouteMatchingEmpty, NoPatternMatchesNothing) {
+  EXPECT_EQ(matchRoute({}, "/x"), std::nullopt);
+  EXPECT_EQ(matchRoute({}, "/"), std::nullopt);
 }
 
 // The handler set's own routing: the health endpoint, redirects with the cross-origin headers,
@@ -183,9 +178,9 @@ class HandlerRoutes : public ::testing::Test {
       std::make_shared<DemoAuth>(std::map<std::string, std::string>{{"zadu", "zadu-Pass"}});
   std::string token = demo->Login("zadu", "zadu-Pass").value().token;
   std::shared_ptr<testing_web::FakeVerifier> sso = std::make_shared<testing_web::FakeVerifier>();
-  Handler inDemo = testing_web::handlerOver(store, sso, demo);
-  Handler outsideDemo = testing_web::handlerOver(store, sso);
-  std::unique_ptr<http::RequestHandler> root = inDemo.Routes("https://app.example");
+  std::unique_ptr<App> inDemo = testing_web::appOver(store, sso, demo);
+  std::unique_ptr<App> outsideDemo = testing_web::appOver(store, sso);
+  http::RequestHandler* root = inDemo.get();
 };
 
 TEST_F(HandlerRoutes, HealthAnswersEveryMethodOnItsExactPath) {
@@ -254,11 +249,32 @@ TEST_F(HandlerRoutes, ReadsBodyOnlyForAnIdentifiedCreationOrEditAndADemoSignIn) 
       {"asterisk", true, "PUT", "*", bearer, false},
   };
   for (const Case& c : cases) {
-    const Handler& h = c.demoProfile ? inDemo : outsideDemo;
+    const App& h = c.demoProfile ? *inDemo : *outsideDemo;
     const auto r = request(c.method, c.path, "", c.fields);
     EXPECT_EQ(h.readsBody(r), c.want) << c.label;
-    EXPECT_EQ(h.Routes("*")->readsBody(r), c.want) << c.label;
+    // Asked again, from what the first question noted.
+    EXPECT_EQ(h.readsBody(r), c.want) << c.label;
   }
+}
+
+// The server asks mayWait and readsBody with the header, then serve with the same request and
+// its body: the identity is worked out once for all three, and afresh for the next request.
+TEST_F(HandlerRoutes, AnEditWorksOutItsIdentityOnceFromHeaderToReply) {
+  store->items.push_back(testing_web::publishedBy("go-intro", "sso-owner"));
+  auto r = request("PUT", "/api/content/go-intro", "", {{"X-Test-Identity", "1"}});
+  EXPECT_FALSE(outsideDemo->mayWait(r));
+  EXPECT_TRUE(outsideDemo->readsBody(r));
+  r.message.body() = R"({"title":"New"})";
+  const http::Response w = testing_web::serve(*outsideDemo, r);
+  // The double refuses every write; what matters is that the edit reached it.
+  EXPECT_EQ(w.result_int(), 400u);
+  EXPECT_EQ(sso->asked, 1);
+
+  // Served again, the same object is a new request: nothing is left of the first one's notes.
+  r.message.set("X-Test-Identity", "");
+  const http::Response anonymous = testing_web::serve(*outsideDemo, r);
+  EXPECT_EQ(anonymous.result_int(), 401u);
+  EXPECT_EQ(sso->asked, 2);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#include "web/app_services.hpp"
+
+namespace vemra {
+
+AppServices::AppServices(AppParts parts)
+    : store(std::move(parts.content)),
+      answers(std::move(parts.answers)),
+      assets(std::move(parts.assets)),
+      demo(parts.demo),
+      publicUrl(std::move(parts.publicUrl)),
+      metrics(parts.metrics),
+      identities(std::move(parts.sso), std::move(parts.demo)) {
+  if (const auto index = assets ? assets->readFile("index.html") : std::nullopt) {
+    page.emplace(*index);
+  }
+}
+
+}  // namespace vemra

@@ -1,0 +1,53 @@
+#pragma once
+// What the application's endpoints are given: the store and its answers, the assets, the
+// identities and the site's address. Built once at start-up and never changed; safe for
+// concurrent use (shared state is reached only through the store and the demo registry, which
+// lock for themselves).
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/asset_tree.hpp"
+#include "security/token.hpp"
+#include "service/content_store.hpp"
+#include "service/demo_auth.hpp"
+#include "web/identity.hpp"
+#include "web/page_document.hpp"
+#include "web/store_access.hpp"
+
+namespace vemra {
+
+class RequestMetrics;
+
+// What start-up hands the application.
+struct AppParts {
+  std::shared_ptr<IContentService> content{};
+  // Lists and single articles are read through these, encoded.
+  std::shared_ptr<const IEncodedContent> answers{};
+  std::optional<AssetTree> assets{};
+  // Must be set.
+  std::shared_ptr<const ITokenVerifier> sso{};
+  // Null outside the demo profile.
+  std::shared_ptr<DemoAuth> demo{};
+  // The site's public address for absolute links; empty: taken from each request.
+  std::string publicUrl{};
+  // When set, counts every request and demo sign-in; it must outlive the application.
+  RequestMetrics* metrics = nullptr;
+};
+
+struct AppServices {
+  explicit AppServices(AppParts parts);
+
+  StoreAccess store;
+  std::shared_ptr<const IEncodedContent> answers;
+  std::optional<AssetTree> assets;
+  std::shared_ptr<DemoAuth> demo;
+  std::string publicUrl;
+  // The application's document as pages are answered; absent without an index.html.
+  std::optional<PageDocument> page;
+  RequestMetrics* metrics;
+  IdentityResolver identities;
+};
+
+}  // namespace vemra

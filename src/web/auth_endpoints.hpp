@@ -1,0 +1,21 @@
+#pragma once
+// The authentication endpoints: who is asking, the protected probe, and the demo accounts' list,
+// sign-in and sign-out. The demo endpoints answer a wrong method exactly like an absent registry
+// (`demo` null), so outside the demo profile they look like paths that do not exist. Where the
+// caller's token could not be checked, the answer is 503 "store unavailable", never a guess.
+
+#include "service/demo_auth.hpp"
+#include "web/exchange.hpp"
+
+namespace vemra {
+
+class RequestMetrics;
+
+void session(Exchange& x);
+void protectedProbe(Exchange& x);
+void demoUsers(Exchange& x, const DemoAuth* demo);
+// `metrics`, when set, counts the sign-in.
+void demoSignIn(Exchange& x, DemoAuth* demo, RequestMetrics* metrics);
+void demoSignOut(Exchange& x, DemoAuth* demo);
+
+}  // namespace vemra

@@ -1,0 +1,22 @@
+#pragma once
+// The endpoints of feed readers and search engines: the Atom feed, the sitemap and robots.txt.
+// They read the published articles through the store interface, page by page, so they work over
+// any store. The feed and the sitemap carry a validator pair, so that a reader polling an
+// unchanged site gets 304 instead of the whole document. `publicUrl`: the site's public address
+// for absolute links; empty: taken from each request.
+
+#include <string_view>
+
+#include "service/content_store.hpp"
+#include "web/exchange.hpp"
+#include "web/page_document.hpp"
+
+namespace vemra {
+
+// `page`, when set, gives the feed its title.
+void atomFeedEndpoint(Exchange& x, const IContentService& content, const PageDocument* page,
+                      std::string_view publicUrl);
+void sitemapEndpoint(Exchange& x, const IContentService& content, std::string_view publicUrl);
+void robotsEndpoint(Exchange& x, std::string_view publicUrl);
+
+}  // namespace vemra

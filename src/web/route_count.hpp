@@ -1,0 +1,11 @@
+#pragma once
+// The number of rows of the route table, for what is sized by it without needing the table (the
+// table checks that it has exactly this many).
+
+#include <cstddef>
+
+namespace vemra {
+
+inline constexpr std::size_t kRouteCount = 15;
+
+}  // namespace vemra
