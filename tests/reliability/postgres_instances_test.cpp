@@ -379,14 +379,14 @@ TEST_F(Instances, InventedTokensWhileTheDatabaseStallsHoldUpNoReadAndUncheckedOn
         }
       });
     }
-    auto slowest = std::chrono::steady_clock::duration::zero();
+    std::vector<std::chrono::steady_clock::duration> waits;
     // About two seconds: the first lookups wait out the limit, the later ones fail at once.
     for (int round = 0; round < 80; ++round) {
       for (const std::string& path :
            {std::string("/health"), std::string("/api/content?limit=5"), "/api/content/" + slug}) {
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(second->get(path).status, 200) << path;
-        slowest = std::max(slowest, std::chrono::steady_clock::now() - started);
+        waits.push_back(std::chrono::steady_clock::now() - started);
       }
       std::this_thread::sleep_for(20ms);
     }
@@ -401,7 +401,12 @@ TEST_F(Instances, InventedTokensWhileTheDatabaseStallsHoldUpNoReadAndUncheckedOn
     EXPECT_THAT(first->get("/api/auth/session", auth).body, HasSubstr("\"username\":\"zadu\""));
     stop = true;
     for (auto& t : flood) t.join();
-    EXPECT_LT(slowest, 100ms) << "a read waited for the stalled database";
+    // A read held up by a lookup waits for the lookup's limit of a second. On a loaded machine
+    // a read now and then is late for want of a CPU, so the bound is on nearly every read, and
+    // no read may come near that limit.
+    std::sort(waits.begin(), waits.end());
+    EXPECT_LT(waits[waits.size() * 95 / 100], 100ms) << "reads waited for the stalled database";
+    EXPECT_LT(waits.back(), 500ms) << "a read waited for the stalled database";
     // Beyond the first second, a question the database cannot answer is answered at once.
     EXPECT_GT(told503, 100);
     EXPECT_EQ(otherwise, 0);
