@@ -19,14 +19,12 @@ void Handler::contentCreate(const http::Request& r, http::Response& w) const {
   // The identity comes first, so that an anonymous request learns nothing about its body.
   const Identity who = identity(r);
   if (!who.ok) return refuseUnidentified(w, who);
-  auto* authoring = dynamic_cast<IAuthoring*>(content.get());
-  if (!authoring) return methodNotAllowed(w);
 
   Content article;
   if (!decode(r, [&](const json::Value& v) { return readContent(v, article); })) {
     return jsonError(w, 400, "invalid JSON");
   }
-  const Result<Content> created = authoring->Create(std::move(article), who.username);
+  const Result<Content> created = content->create(std::move(article), who.username);
   if (!created) return authoringError(w, created.error());
   articleReply(w, 201, *created);
   w.set(beast::field::location, "/api/content/" + created->Slug);
@@ -36,10 +34,8 @@ void Handler::contentRetire(const http::Request& r, http::Response& w,
                             std::string_view slug) const {
   const Identity who = identity(r);
   if (!who.ok) return refuseUnidentified(w, who);
-  auto* authoring = dynamic_cast<IAuthoring*>(content.get());
-  if (!authoring) return methodNotAllowed(w);
 
-  const Status retired = authoring->Delete(slug, who.username, changeCondition(r));
+  const Status retired = content->remove(slug, who.username, changeCondition(r));
   // A slug that cannot name an article reads as a missing one, as it does for reading.
   if (!retired && retired.error().kind == ErrorKind::BadInput) {
     return jsonError(w, 404, "content not found");

@@ -46,17 +46,9 @@ void Handler::contentEdit(const http::Request& r, http::Response& w, std::string
   // The path names the article; a slug in the body changes nothing.
   article.Slug = slug;
 
-  // A store that offers the owner rule gets the editor's name, one that offers authoring the
-  // condition on the article's tag too; the capabilities are looked up on every request rather
-  // than configured. A condition that the store cannot check is not ignored.
-  const TagCondition condition = changeCondition(r);
-  auto* authoring = dynamic_cast<IAuthoring*>(content.get());
-  auto* owned = dynamic_cast<IUpdateAs*>(content.get());
-  if (condition && !authoring) return methodNotAllowed(w);
+  // The store applies the owner rule to the editor's name and the condition on the article's tag.
   const Result<Content> saved =
-      authoring ? authoring->UpdateIf(std::move(article), who.username, condition)
-      : owned   ? owned->UpdateAs(std::move(article), who.username)
-                : content->Update(std::move(article));
+      content->update(std::move(article), who.username, changeCondition(r));
   if (!saved) return jsonError(w, editRefusalStatus(saved.error()), saved.error().message);
   articleReply(w, 200, *saved);
 }

@@ -64,7 +64,7 @@ void Handler::contentList(const http::Request& r, http::Response& w) const {
   const std::string_view status = query.first("status");
   const auto words = searchWords(query.first("q"));
   if (!words) return jsonError(w, 400, words.error().message);
-  const auto page = answers->ListJson(limit, offset, category, status, badges, *words);
+  const auto page = answers->page(limit, offset, category, status, badges, *words);
   if (!page) return jsonError(w, 500, page.error().message);
   if (!*page) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
   jsonWriteCoded(r, w, **page);
@@ -72,16 +72,12 @@ void Handler::contentList(const http::Request& r, http::Response& w) const {
 
 void Handler::contentCategories(const http::Request& r, http::Response& w) const {
   if (r.method() != "GET") return methodNotAllowed(w);
-  const auto categories = content->ListCategories();
-  if (!categories) return jsonError(w, 500, categories.error().message);
-  writeItems(w, *categories, &writeCategory);
+  writeItems(w, content->snapshot()->categories(), &writeCategory);
 }
 
 void Handler::contentBadges(const http::Request& r, http::Response& w) const {
   if (r.method() != "GET") return methodNotAllowed(w);
-  const auto badges = content->ListBadges();
-  if (!badges) return jsonError(w, 500, badges.error().message);
-  writeItems(w, *badges, &writeBadge);
+  writeItems(w, content->snapshot()->badges(), &writeBadge);
 }
 
 void Handler::contentDetail(const http::Request& r, http::Response& w) const {
@@ -95,7 +91,7 @@ void Handler::contentDetail(const http::Request& r, http::Response& w) const {
   if (method == "DELETE") return contentRetire(r, w, slug);
   if (method != "GET") return methodNotAllowed(w);
   // Every failure, an invalid slug included, reads as a missing article.
-  const auto text = answers->GetJson(slug);
+  const auto text = answers->article(slug);
   if (!text) return jsonError(w, 404, "content not found");
   if (!*text) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
   encodedArticleReply(r, w, **text);

@@ -7,7 +7,7 @@
 
 #include "platform/query_string.hpp"
 #include "service/content_json.hpp"
-#include "service/revision_history.hpp"
+#include "service/content_store.hpp"
 #include "web/handler.hpp"
 #include "web/json_reply.hpp"
 #include "web/list_reply.hpp"
@@ -55,11 +55,9 @@ void historyError(http::Response& w, const Error& error) {
 void Handler::contentRevisions(const http::Request& r, http::Response& w,
                                const RevisionPath& path) const {
   if (r.method() != "GET") return methodNotAllowed(w);
-  const auto* history = dynamic_cast<const IRevisionHistory*>(content.get());
-  if (!history) return jsonError(w, 404, "content not found");
   if (path.number) {
     // A number that names no revision is 0, which the store refuses once it knows the article.
-    const auto revision = history->GetRevision(path.slug, revisionNumber(*path.number));
+    const auto revision = content->revision(path.slug, revisionNumber(*path.number));
     if (!revision) return historyError(w, revision.error());
     return jsonWrite(w, 200, [&](json::Writer& j) { writeDetail(j, *revision); });
   }
@@ -67,7 +65,7 @@ void Handler::contentRevisions(const http::Request& r, http::Response& w,
   // The page asked for is echoed as asked; the store clamps what it returns.
   const std::int64_t limit = scanInteger(query.first("limit")).value_or(20);
   const std::int64_t offset = scanInteger(query.first("offset")).value_or(0);
-  const auto page = history->ListRevisions(path.slug, limit, offset);
+  const auto page = content->revisions(path.slug, limit, offset);
   if (!page) return historyError(w, page.error());
   writeList(w, limit, offset, [&](json::Writer& j) {
     j.beginArray();

@@ -9,6 +9,7 @@
 
 #include "platform/http_date.hpp"
 #include "platform/preconditions.hpp"
+#include "service/content_query.hpp"
 #include "service/content_tag.hpp"
 #include "web/feed_documents.hpp"
 #include "web/handler.hpp"
@@ -20,17 +21,9 @@ namespace {
 
 namespace beast = boost::beast::http;
 
-// Every published article, in store order.
-Result<std::vector<Content>> allPublished(const IContentService& content) {
-  constexpr std::int64_t kPage = 100;
-  std::vector<Content> all;
-  for (std::int64_t offset = 0;; offset += kPage) {
-    auto page = content.List(kPage, offset, "", "published", {});
-    if (!page) return std::unexpected(page.error());
-    all.insert(all.end(), std::make_move_iterator(page->begin()),
-               std::make_move_iterator(page->end()));
-    if (page->size() < static_cast<std::size_t>(kPage)) return all;
-  }
+// Every published article of the state, in store order.
+std::vector<Content> allPublished(const ContentState& state) {
+  return listArticles(state, PageQuery{state.items().size(), 0, {}, "published", {}});
 }
 
 // Whether If-Modified-Since (looked at only without If-None-Match, as HTTP orders them) names
@@ -70,9 +63,8 @@ bool readOnly(const http::Request& r) { return r.method() == "GET" || r.method()
 
 void Handler::feed(const http::Request& r, http::Response& w) const {
   if (!readOnly(r)) return methodNotAllowed(w);
-  auto published = allPublished(*content);
-  if (!published) return jsonError(w, 500, published.error().message);
-  const std::vector<Content> entries = newestPublished(std::move(*published), kFeedEntries);
+  const std::vector<Content> entries =
+      newestPublished(allPublished(*content->snapshot()), kFeedEntries);
   const std::string_view title = page ? page->siteTitle() : std::string_view();
   sendValidated(r, w, "application/atom+xml; charset=utf-8",
                 atomFeed(entries, siteAddress(publicUrl, r), title), latestUpdate(entries));
@@ -80,10 +72,9 @@ void Handler::feed(const http::Request& r, http::Response& w) const {
 
 void Handler::sitemap(const http::Request& r, http::Response& w) const {
   if (!readOnly(r)) return methodNotAllowed(w);
-  auto published = allPublished(*content);
-  if (!published) return jsonError(w, 500, published.error().message);
+  const std::vector<Content> published = allPublished(*content->snapshot());
   sendValidated(r, w, "application/xml; charset=utf-8",
-                sitemapXml(*published, siteAddress(publicUrl, r)), latestUpdate(*published));
+                sitemapXml(published, siteAddress(publicUrl, r)), latestUpdate(published));
 }
 
 void Handler::robots(const http::Request& r, http::Response& w) const {

@@ -6,10 +6,9 @@
 
 namespace vemra {
 
-Handler::Handler(std::shared_ptr<IContentService> content,
-                 std::shared_ptr<const IEncodedContent> answers, std::optional<AssetTree> assets,
-                 std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
-                 std::string publicUrl, RequestMetrics* metrics)
+Handler::Handler(std::shared_ptr<ContentStore> content, std::shared_ptr<const ContentCache> answers,
+                 std::optional<AssetTree> assets, std::shared_ptr<const ITokenVerifier> sso,
+                 std::shared_ptr<DemoAuth> demo, std::string publicUrl, RequestMetrics* metrics)
     : content(std::move(content)),
       answers(std::move(answers)),
       assets(std::move(assets)),
@@ -22,8 +21,8 @@ Handler::Handler(std::shared_ptr<IContentService> content,
   }
 }
 
-Handler NewHandler(std::shared_ptr<IContentService> content,
-                   std::shared_ptr<const IEncodedContent> answers, std::optional<AssetTree> assets,
+Handler NewHandler(std::shared_ptr<ContentStore> content,
+                   std::shared_ptr<const ContentCache> answers, std::optional<AssetTree> assets,
                    std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
                    std::string publicUrl, RequestMetrics* metrics) {
   return Handler(std::move(content), std::move(answers), std::move(assets), std::move(sso),

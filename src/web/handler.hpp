@@ -14,6 +14,7 @@
 #include "security/token.hpp"
 #include "service/content_store.hpp"
 #include "service/demo_auth.hpp"
+#include "web/content_cache.hpp"
 #include "web/page_document.hpp"
 #include "web/revision_path.hpp"
 
@@ -42,10 +43,10 @@ class Handler {
   // store itself. `publicUrl`: the site's public address for absolute links; empty: taken from
   // each request. `metrics`, when set, counts every request and demo sign-in; it must outlive the
   // handler set.
-  Handler(std::shared_ptr<IContentService> content,
-          std::shared_ptr<const IEncodedContent> answers, std::optional<AssetTree> assets,
-          std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
-          std::string publicUrl = {}, RequestMetrics* metrics = nullptr);
+  Handler(std::shared_ptr<ContentStore> content, std::shared_ptr<const ContentCache> answers,
+          std::optional<AssetTree> assets, std::shared_ptr<const ITokenVerifier> sso,
+          std::shared_ptr<DemoAuth> demo, std::string publicUrl = {},
+          RequestMetrics* metrics = nullptr);
 
   // The router with every route, wrapped in the cross-origin layer for `origins` and the header
   // name of `sso` (which must be set); a write identified by the single-sign-on cookie must come
@@ -98,11 +99,10 @@ class Handler {
   void contentEdit(const http::Request& r, http::Response& w, std::string_view slug) const;
   void contentRetire(const http::Request& r, http::Response& w, std::string_view slug) const;
   // The revision paths of contentDetail: an article's history and one of its revisions.
-  void contentRevisions(const http::Request& r, http::Response& w,
-                        const RevisionPath& path) const;
+  void contentRevisions(const http::Request& r, http::Response& w, const RevisionPath& path) const;
 
-  std::shared_ptr<IContentService> content;
-  std::shared_ptr<const IEncodedContent> answers;
+  std::shared_ptr<ContentStore> content;
+  std::shared_ptr<const ContentCache> answers;
   std::optional<AssetTree> assets;
   std::shared_ptr<const ITokenVerifier> sso;
   std::shared_ptr<DemoAuth> demo;
@@ -112,8 +112,8 @@ class Handler {
   RequestMetrics* metrics = nullptr;
 };
 
-Handler NewHandler(std::shared_ptr<IContentService> content,
-                   std::shared_ptr<const IEncodedContent> answers, std::optional<AssetTree> assets,
+Handler NewHandler(std::shared_ptr<ContentStore> content,
+                   std::shared_ptr<const ContentCache> answers, std::optional<AssetTree> assets,
                    std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
                    std::string publicUrl = {}, RequestMetrics* metrics = nullptr);
 

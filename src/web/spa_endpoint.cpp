@@ -7,6 +7,7 @@
 #include <boost/beast/http/status.hpp>
 
 #include "platform/static_files.hpp"
+#include "service/content_query.hpp"
 #include "web/handler.hpp"
 #include "web/json_reply.hpp"
 #include "web/site_address.hpp"
@@ -29,7 +30,7 @@ void Handler::singlePageApp(const http::Request& r, http::Response& w) const {
   if (r.path.starts_with(kArticlePage)) {
     const std::string_view slug = std::string_view(r.path).substr(kArticlePage.size());
     if (validSlug(slug)) {
-      if (const auto article = content->Get(slug)) {
+      if (const auto article = findArticle(*content->snapshot(), slug)) {
         w.body() = page->forArticle(*article, siteAddress(publicUrl, r));
         return;
       }

@@ -17,10 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "support/store_reads.hpp"
 #include "platform/asset_tree.hpp"
 #include "security/token.hpp"
-#include "service/content_cache.hpp"
-#include "service/content_service.hpp"
+#include "web/content_cache.hpp"
+#include "service/memory_store.hpp"
 #include "service/demo_auth.hpp"
 #include "service/seed.hpp"
 #include "web/handler.hpp"
@@ -87,7 +88,7 @@ class InProcessServer {
 
   const http::RequestHandler& root() const { return *root_; }
   const Handler& handler() const { return *handler_; }
-  ContentService& store() const { return *store_; }
+  MemoryStore& store() const { return *store_; }
   const std::string& demoToken() const { return tokens_[0]; }
 
   // A fresh store from the seed, with a fresh handler set over it: after an accepted edit, so
@@ -96,11 +97,10 @@ class InProcessServer {
     root_.reset();
     handler_.reset();
     fs_.files.clear();
-    auto store = NewContentService(seed_, std::string(kContentFile), fs_);
+    auto store = openMemoryStore(seed_, std::string(kContentFile), fs_);
     if (!store) std::abort();
     store_ = *store;
-    auto answers = std::make_shared<ContentCache>(store_);
-    store_->setListener(answers);
+    auto answers = std::make_shared<const ContentCache>(*store_);
     handler_ = std::make_unique<Handler>(store_, std::move(answers), assets_, sso_, demo_);
     root_ = handler_->Routes(std::string(kOrigin));
   }
@@ -109,7 +109,7 @@ class InProcessServer {
   std::vector<Content> articles() const {
     std::vector<Content> all;
     for (std::int64_t offset = 0;; offset += 100) {
-      const auto page = store_->List(100, offset, "", "", {});
+      const auto page = vemra::testing::listed(*store_, 100, offset, "", "", {});
       if (!page || page->empty()) return all;
       all.insert(all.end(), page->begin(), page->end());
     }
@@ -145,7 +145,7 @@ class InProcessServer {
   std::int64_t clockTicks_ = 0;
   std::shared_ptr<const ITokenVerifier> sso_;
   std::optional<AssetTree> assets_;
-  std::shared_ptr<ContentService> store_;
+  std::shared_ptr<MemoryStore> store_;
   std::unique_ptr<Handler> handler_;
   std::unique_ptr<http::RequestHandler> root_;
 };

@@ -196,15 +196,11 @@ TEST_F(Feeds, SitemapListsEveryPublishedPageAndRobotsNamesIt) {
                                "/sitemap.xml\n");
 }
 
-TEST_F(Feeds, OnlyReadingMethodsAndStoreFailuresAre500) {
+TEST_F(Feeds, OnlyReadingMethods) {
   for (const char* path : {"/feed.xml", "/sitemap.xml", "/robots.txt"}) {
     EXPECT_EQ(testing_web::serve(*root, request("POST", path)).result_int(), 405u) << path;
     EXPECT_EQ(testing_web::serve(*root, request("HEAD", path)).result_int(), 200u) << path;
   }
-  store->failure = "store down";
-  const http::Response w = get("/feed.xml");
-  EXPECT_EQ(w.result_int(), 500u);
-  EXPECT_EQ(w.body(), "{\"error\":\"store down\"}\n");
 }
 
 TEST(SiteAddress, WithoutAPublicAddressLinksUseAWellFormedHost) {
