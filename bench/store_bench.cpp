@@ -7,25 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "service/content_cache.hpp"
-#include "service/content_service.hpp"
+#include "service/content_query.hpp"
+#include "service/memory_store.hpp"
 #include "service/seed.hpp"
+#include "web/content_cache.hpp"
 
 namespace vemra {
 namespace {
 
-const std::shared_ptr<ContentService>& seededStoreOwner() {
-  static const std::shared_ptr<ContentService> store = [] {
-    auto built = NewContentService(SeedContent(), "");
+const std::shared_ptr<MemoryStore>& seededStoreOwner() {
+  static const std::shared_ptr<MemoryStore> store = [] {
+    auto built = openMemoryStore(SeedContent(), "");
     return built ? *built : nullptr;
   }();
   return store;
 }
 
-const ContentService& seededStore() { return *seededStoreOwner(); }
+const MemoryStore& seededStore() { return *seededStoreOwner(); }
 
 const ContentCache& seededAnswers() {
-  static const auto cache = std::make_shared<ContentCache>(seededStoreOwner());
+  static const auto cache = std::make_shared<ContentCache>(*seededStoreOwner());
   return *cache;
 }
 
@@ -50,9 +51,12 @@ Question question(std::int64_t which) {
 }
 
 void BM_List(benchmark::State& state) {
-  const ContentService& store = seededStore();
+  const MemoryStore& store = seededStore();
   const Question q = question(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(store.List(20, q.offset, q.category, "", q.badges));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        listArticles(*store.snapshot(), pageQuery(20, q.offset, q.category, "", q.badges)));
+  }
 }
 BENCHMARK(BM_List)->DenseRange(0, 3)->ArgName("question");
 
@@ -60,21 +64,23 @@ void BM_ListJson(benchmark::State& state) {
   const ContentCache& answers = seededAnswers();
   const Question q = question(state.range(0));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(answers.ListJson(20, q.offset, q.category, "", q.badges, {}));
+    benchmark::DoNotOptimize(answers.page(20, q.offset, q.category, "", q.badges, {}));
   }
 }
 BENCHMARK(BM_ListJson)->DenseRange(0, 3)->ArgName("question");
 
 void BM_Get(benchmark::State& state) {
-  const ContentService& store = seededStore();
-  for (auto _ : state) benchmark::DoNotOptimize(store.Get("lab-note-180-developer-workstation"));
+  const MemoryStore& store = seededStore();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(findArticle(*store.snapshot(), "lab-note-180-developer-workstation"));
+  }
 }
 BENCHMARK(BM_Get);
 
 void BM_GetJson(benchmark::State& state) {
   const ContentCache& answers = seededAnswers();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(answers.GetJson("lab-note-180-developer-workstation"));
+    benchmark::DoNotOptimize(answers.article("lab-note-180-developer-workstation"));
   }
 }
 BENCHMARK(BM_GetJson);

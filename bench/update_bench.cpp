@@ -15,7 +15,8 @@
 #include <string>
 
 #include "history_file.hpp"
-#include "service/content_service.hpp"
+#include "service/content_query.hpp"
+#include "service/memory_store.hpp"
 #include "service/seed.hpp"
 
 namespace vemra {
@@ -67,7 +68,7 @@ const std::string& preparedFile(std::int64_t revisions) {
   auto& path = made[revisions];
   if (!path.empty()) return path;
   path = benchDirectory.path() + "/prepared-" + std::to_string(revisions) + ".json";
-  if (!NewContentService(SeedContent(), path) || !bench::addRevisions(path, revisions)) std::abort();
+  if (!openMemoryStore(SeedContent(), path) || !bench::addRevisions(path, revisions)) std::abort();
   return path;
 }
 
@@ -84,16 +85,16 @@ void BM_Update(benchmark::State& state) {
     state.PauseTiming();
     std::filesystem::copy_file(prepared, path, std::filesystem::copy_options::overwrite_existing);
     syncFile(path);
-    auto store = NewContentService({}, path);
+    auto store = openMemoryStore({}, path);
     if (!store) {
       state.SkipWithError(store.error().message.c_str());
       break;
     }
-    Content c = (*store)->Get(kSlug).value();
+    Content c = findArticle(*(*store)->snapshot(), kSlug).value();
     c.Title = "Changed " + std::to_string(++round);
     state.ResumeTiming();
 
-    const auto saved = (*store)->Update(std::move(c));
+    const auto saved = (*store)->update(std::move(c), {}, nullptr);
 
     state.PauseTiming();
     if (!saved) {
@@ -123,11 +124,11 @@ void BM_WriteAndSync(benchmark::State& state) {
   std::string bytes;
   {
     std::filesystem::copy_file(prepared, path, std::filesystem::copy_options::overwrite_existing);
-    auto store = NewContentService({}, path);
+    auto store = openMemoryStore({}, path);
     if (!store) std::abort();
-    Content c = (*store)->Get(kSlug).value();
+    Content c = findArticle(*(*store)->snapshot(), kSlug).value();
     c.Title = "Changed 1";
-    if (!(*store)->Update(std::move(c))) std::abort();
+    if (!(*store)->update(std::move(c), {}, nullptr)) std::abort();
     bytes.assign(fileSize(path), 'x');
   }
   for (auto _ : state) {

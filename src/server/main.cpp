@@ -19,13 +19,13 @@
 #include "platform/metrics_endpoint.hpp"
 #include "platform/store_metrics.hpp"
 #include "security/token.hpp"
-#include "service/content_cache.hpp"
-#include "service/content_service.hpp"
 #include "service/demo_auth.hpp"
-#include "service/postgres_content_service.hpp"
+#include "service/memory_store.hpp"
 #include "service/postgres_sessions.hpp"
+#include "service/postgres_store.hpp"
 #include "service/seed.hpp"
 #include "web/app.hpp"
+#include "web/content_cache.hpp"
 #include "web/request_metrics.hpp"
 
 namespace {
@@ -37,12 +37,12 @@ namespace {
 
 // The store VEMRA_STORE names. The database's URL is read only for the postgres store, and only
 // its host, port and database are logged.
-std::shared_ptr<vemra::PublishedContent> openStore(const vemra::Config& config,
-                                                   std::vector<vemra::Content> seed,
-                                                   vemra::StoreMetrics* metrics) {
+std::shared_ptr<vemra::ContentStore> openStore(const vemra::Config& config,
+                                               std::vector<vemra::Content> seed,
+                                               vemra::StoreMetrics* metrics) {
   using namespace vemra;
   if (config.Store == StoreKind::Memory) {
-    auto store = NewContentService(std::move(seed), config.ContentFile, metrics);
+    auto store = openMemoryStore(std::move(seed), config.ContentFile, metrics);
     if (!store) fatal(store.error().message);
     return *store;
   }
@@ -55,7 +55,7 @@ std::shared_ptr<vemra::PublishedContent> openStore(const vemra::Config& config,
   if (metrics != nullptr) {
     options.follower.reachable = [metrics](bool up) { metrics->setDatabaseUp(up); };
   }
-  auto store = NewPostgresContentService(std::move(seed), config.ContentFile, std::move(options));
+  auto store = openPostgresStore(std::move(seed), config.ContentFile, std::move(options));
   if (!store) fatal(store.error().message);
   return *store;
 }
@@ -77,10 +77,9 @@ int main() {
 
   std::vector<Content> seed = SeedContent();
   const std::size_t seeded = seed.size();
-  // The store, and the encoded-answer cache over it, which the store tells of every change.
+  // The store, and the encoded-answer cache over its snapshots.
   const auto store = openStore(config, std::move(seed), metricsOn ? &storeMetrics : nullptr);
-  const auto answers = std::make_shared<ContentCache>(store);
-  store->setListener(answers);
+  const auto answers = std::make_shared<const ContentCache>(*store);
 
   auto assets = AssetTree(embeddedFiles()).sub("web/dist");
   if (!assets) fatal(assets.error().message);
@@ -106,7 +105,7 @@ int main() {
             (config.PostgresURL.empty() ? "false" : "true") + ")");
   }
 
-  const App app(AppParts{.content = store,
+  const App app(AppParts{.store = store,
                          .answers = answers,
                          .assets = std::move(*assets),
                          .sso = sso,

@@ -8,16 +8,6 @@
 
 namespace vemra {
 
-Result<std::optional<StoredFile>> ContentFileMirror::load() {
-  if (!fs_.exists(path_)) return std::nullopt;
-  auto text = fs_.readFile(path_);
-  if (!text) return std::unexpected(text.error());
-  auto stored = decodeContentFile(*text);
-  if (!stored) return std::unexpected(stored.error());
-  for (const contentRevision& revision : stored->History) append(revision);
-  return std::move(*stored);
-}
-
 void ContentFileMirror::append(const contentRevision& revision) {
   const std::size_t before = pending_.size();
   bool encoded = false;

@@ -7,7 +7,6 @@
 // Thread safety: append() and seal() run under the store's writer lock; write() runs without it,
 // but only by the one writer that sealed, and never concurrently with another seal() or write().
 
-#include <optional>
 #include <string>
 
 #include "platform/error.hpp"
@@ -25,10 +24,6 @@ class ContentFileMirror {
   // write.
   ContentFileMirror(std::string path, FileSystem& fs, StoreMetrics* metrics = nullptr)
       : path_(std::move(path)), fs_(fs), metrics_(metrics) {}
-
-  // The file's members when it exists, nothing when it does not; its history becomes the start of
-  // the history this mirror writes. Errors of reading and parsing pass through unchanged.
-  Result<std::optional<StoredFile>> load();
 
   // Adds a revision after every one added so far. A throw (a failed allocation) adds nothing.
   void append(const contentRevision& revision);

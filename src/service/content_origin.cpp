@@ -57,4 +57,18 @@ std::shared_ptr<const ContentState> loadedState(StoredFile stored) {
   return firstState(std::move(tables), std::move(stored.Articles));
 }
 
+Result<ContentOrigin> contentOrigin(std::vector<Content> seed, const std::string& file,
+                                    FileSystem& fs) {
+  if (!file.empty() && fs.exists(file)) {
+    auto text = fs.readFile(file);
+    if (!text) return std::unexpected(text.error());
+    auto stored = decodeContentFile(*text);
+    if (!stored) return std::unexpected(stored.error());
+    std::vector<contentRevision> history = std::move(stored->History);
+    return ContentOrigin{loadedState(std::move(*stored)), std::move(history), false};
+  }
+  if (seed.empty()) return fail("no seed content available");
+  return ContentOrigin{seededState(std::move(seed)), {}, true};
+}
+
 }  // namespace vemra

@@ -4,8 +4,11 @@
 // same ids, order, categories and badges whatever keeps the articles afterwards.
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/error.hpp"
+#include "platform/files.hpp"
 #include "service/content.hpp"
 #include "service/content_file.hpp"
 #include "service/content_state.hpp"
@@ -19,5 +22,18 @@ std::shared_ptr<const ContentState> loadedState(StoredFile stored);
 // The articles in store order over fixed tables.
 std::shared_ptr<const ContentState> orderedState(std::shared_ptr<const ContentTables> tables,
                                                  std::vector<Content> items);
+
+// Where a store starts: the first state and the revisions that led to it, oldest first.
+struct ContentOrigin {
+  std::shared_ptr<const ContentState> state;
+  std::vector<contentRevision> history;
+  bool seeded = false;  // built from the seed: there is no content file yet
+};
+
+// The start-up rule: the content file when `file` names one that exists (the seed is then not
+// used), otherwise the seed. Errors: "no seed content available" for an empty seed; the file's
+// reading and parsing errors unchanged.
+Result<ContentOrigin> contentOrigin(std::vector<Content> seed, const std::string& file,
+                                    FileSystem& fs);
 
 }  // namespace vemra

@@ -5,6 +5,20 @@
 #include "platform/text.hpp"
 
 namespace vemra {
+namespace {
+
+// Copies of the page's articles that pass accept(article) as well as the filters.
+template <class Accept>
+std::vector<Content> pageOf(const ContentState& state, const PageQuery& q, Accept accept) {
+  std::vector<Content> result;
+  visitPage(q, state.items(), accept, [&](const Content& item) {
+    if (result.empty()) result.reserve(std::min(q.limit, state.items().size()));
+    result.push_back(cloneContent(item));
+  });
+  return result;
+}
+
+}  // namespace
 
 PageQuery pageQuery(std::int64_t limit, std::int64_t offset, std::string_view category,
                     std::string_view status, std::span<const std::string> badges) {
@@ -35,6 +49,31 @@ bool matchesFilters(const PageQuery& q, const Content& item) {
   const auto have = badgesOf(item);
   return std::all_of(q.badges.begin(), q.badges.end(), [have](const std::string& badge) {
     return std::binary_search(have.begin(), have.end(), badge);
+  });
+}
+
+Result<std::string> wantedSlug(std::string_view slug) {
+  std::string wanted = text::trimLower(slug);
+  if (!validSlug(wanted)) return fail(ErrorKind::BadInput, "invalid slug");
+  return wanted;
+}
+
+Result<Content> findArticle(const ContentState& state, std::string_view slug) {
+  const auto wanted = wantedSlug(slug);
+  if (!wanted) return std::unexpected(wanted.error());
+  if (const Content* item = state.find(*wanted)) return cloneContent(*item);
+  return fail(ErrorKind::NotFound, "content not found");
+}
+
+std::vector<Content> listArticles(const ContentState& state, const PageQuery& q) {
+  return pageOf(state, q, [](const Content&) { return true; });
+}
+
+std::vector<Content> searchArticles(const ContentState& state, std::span<const std::string> words,
+                                    const PageQuery& q) {
+  const SearchIndex::Ids found = state.search().matching(words);
+  return pageOf(state, q, [&found](const Content& item) {
+    return std::binary_search(found.begin(), found.end(), item.ID);
   });
 }
 

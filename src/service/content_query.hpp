@@ -1,6 +1,7 @@
 #pragma once
-// A list question in normal form, the same for every store and for the answer cache: the page
-// clamped, the filters normalised. Pure functions.
+// The questions readers ask of a state, as pure functions: the same for every store and for the
+// answer cache. A list question is answered in normal form: the page clamped, the filters
+// normalised.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "platform/error.hpp"
 #include "service/content.hpp"
+#include "service/content_state.hpp"
 
 namespace vemra {
 
@@ -55,5 +57,19 @@ void visitPage(const PageQuery& q, const Items& items, Accept accept, Visit visi
     visit(item);
   }
 }
+
+// The slug as a state is searched for it: trimmed and lower-cased. Error: "invalid slug" (bad
+// input).
+Result<std::string> wantedSlug(std::string_view slug);
+
+// A copy of the article with the slug. Errors: "invalid slug" (bad input), "content not found"
+// (not found).
+Result<Content> findArticle(const ContentState& state, std::string_view slug);
+// Copies of the page's articles, in store order.
+std::vector<Content> listArticles(const ContentState& state, const PageQuery& q);
+// The page narrowed to the articles whose title, summary, body or one of whose badges holds every
+// word, each in the form searchWords gives (so the caller has checked the query).
+std::vector<Content> searchArticles(const ContentState& state, std::span<const std::string> words,
+                                    const PageQuery& q);
 
 }  // namespace vemra

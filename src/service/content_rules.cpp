@@ -146,4 +146,39 @@ Result<contentRevision> deletedRevision(const Content& stored, const Time& now) 
   return revisionOf(stored, kDeleted, now);
 }
 
+Result<Planned> planUpdate(const Content* stored, Content submitted, std::string_view actor,
+                           const TagCondition& condition, const Time& now) {
+  if (!stored) return fail(ErrorKind::NotFound, "content not found");
+  auto edited = editedArticle(std::move(submitted), *stored, actor, now);
+  if (!edited) return std::unexpected(edited.error());
+  if (auto holds = conditionHolds(*stored, condition); !holds) {
+    return std::unexpected(holds.error());
+  }
+  // Encoded before anything changes, so an article that cannot be written changes nothing.
+  auto revision = updateRevision(*edited);
+  if (!revision) return std::unexpected(revision.error());
+  return Planned{std::move(*edited), std::move(*revision)};
+}
+
+Result<Planned> planCreate(NewArticle submitted, std::string_view author, std::uint64_t id,
+                           const Time& now, const std::function<bool(std::string_view)>& taken) {
+  auto created = createdArticle(std::move(submitted), author, id, now, taken);
+  if (!created) return std::unexpected(created.error());
+  auto revision = createdRevision(*created);
+  if (!revision) return std::unexpected(revision.error());
+  return Planned{std::move(*created), std::move(*revision)};
+}
+
+Result<Planned> planRemove(const Content* stored, std::string_view actor,
+                           const TagCondition& condition, const Time& now) {
+  if (!stored) return fail(ErrorKind::NotFound, "content not found");
+  if (auto allowed = ownerRule(*stored, actor); !allowed) return std::unexpected(allowed.error());
+  if (auto holds = conditionHolds(*stored, condition); !holds) {
+    return std::unexpected(holds.error());
+  }
+  auto revision = deletedRevision(*stored, now);
+  if (!revision) return std::unexpected(revision.error());
+  return Planned{cloneContent(*stored), std::move(*revision)};
+}
+
 }  // namespace vemra

@@ -95,6 +95,27 @@ inline constexpr std::string_view kDeleted = "deleted";
 Result<contentRevision> createdRevision(const Content& created);
 Result<contentRevision> deletedRevision(const Content& stored, const Time& now);
 
+// What a write makes: the article as it is to be kept (for a removal, its last state) and the
+// revision it appends.
+struct Planned {
+  Content article;
+  contentRevision revision;
+};
+
+// The whole rule sequence of each write, as every store runs it between finding (or locking) the
+// stored article and keeping the result. A null `stored` is refused (not found) with "content not
+// found"; `now` stamps what changes.
+// An update of `stored` by a normalised submission (submittedArticle): editedArticle, then the
+// condition, then the revision "updated".
+Result<Planned> planUpdate(const Content* stored, Content submitted, std::string_view actor,
+                           const TagCondition& condition, const Time& now);
+// A new article (createdArticle), then the revision "created".
+Result<Planned> planCreate(NewArticle submitted, std::string_view author, std::uint64_t id,
+                           const Time& now, const std::function<bool(std::string_view)>& taken);
+// The removal of `stored`: the owner rule, then the condition, then the revision "deleted".
+Result<Planned> planRemove(const Content* stored, std::string_view actor,
+                           const TagCondition& condition, const Time& now);
+
 // The error of a record whose time cannot be written (a year outside 0 to 9999).
 inline constexpr std::string_view kUnencodableTime = "json: time year outside of range [0,9999]";
 

@@ -49,7 +49,7 @@ std::shared_ptr<const ContentState> ContentState::withArticle(Content changed) c
   sortArticles(items);
   // Not make_shared: the constructor that carries the index over is private.
   return std::shared_ptr<const ContentState>(
-      new ContentState(tables_, std::move(items), std::move(search), lastID_));
+      new ContentState(*this, std::move(items), std::move(search), lastID_));
 }
 
 std::shared_ptr<const ContentState> ContentState::withNewArticle(Content added) const {
@@ -59,15 +59,14 @@ std::shared_ptr<const ContentState> ContentState::withNewArticle(Content added) 
   std::vector<Article> items;
   items.reserve(items_.size() + 1);
   // Inserted at its place rather than re-sorted: the others keep their order.
-  const auto at = std::upper_bound(items_.begin(), items_.end(), article,
-                                   [](const Article& a, const Article& b) {
-                                     return storeOrderBefore(*a, *b);
-                                   });
+  const auto at =
+      std::upper_bound(items_.begin(), items_.end(), article,
+                       [](const Article& a, const Article& b) { return storeOrderBefore(*a, *b); });
   items.insert(items.end(), items_.begin(), at);
   items.push_back(std::move(article));
   items.insert(items.end(), at, items_.end());
   return std::shared_ptr<const ContentState>(
-      new ContentState(tables_, std::move(items), std::move(search), lastID));
+      new ContentState(*this, std::move(items), std::move(search), lastID));
 }
 
 std::shared_ptr<const ContentState> ContentState::without(std::uint64_t id) const {
@@ -77,7 +76,7 @@ std::shared_ptr<const ContentState> ContentState::without(std::uint64_t id) cons
     if (item->ID != id) items.push_back(item);
   }
   return std::shared_ptr<const ContentState>(
-      new ContentState(tables_, std::move(items), search_->without(id), lastID_));
+      new ContentState(*this, std::move(items), search_->without(id), lastID_));
 }
 
 void sortArticles(std::vector<ContentState::Article>& items) {

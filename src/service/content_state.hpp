@@ -45,6 +45,9 @@ class ContentState {
   // The id a new article gets: one past every id this store has given out, so that a retired
   // article's id (and its revisions) never passes to another.
   std::uint64_t nextID() const { return lastID_ + 1; }
+  // Which state this is: 1 for a state built from articles, one more than its origin's for a
+  // state derived from another, so that of two states of one store the later is the greater.
+  std::uint64_t version() const { return version_; }
 
   // This state with `changed` in place of the article with its id, re-sorted into store order.
   std::shared_ptr<const ContentState> withArticle(Content changed) const;
@@ -54,18 +57,20 @@ class ContentState {
   std::shared_ptr<const ContentState> without(std::uint64_t id) const;
 
  private:
-  // The index and the last id are carried over from the state this one was made from.
-  ContentState(std::shared_ptr<const ContentTables> tables, std::vector<Article> items,
+  // The index and the last id are carried over from `origin`, the state this one was made from.
+  ContentState(const ContentState& origin, std::vector<Article> items,
                std::shared_ptr<const SearchIndex> search, std::uint64_t lastID)
-      : tables_(std::move(tables)),
+      : tables_(origin.tables_),
         items_(std::move(items)),
         search_(std::move(search)),
-        lastID_(lastID) {}
+        lastID_(lastID),
+        version_(origin.version_ + 1) {}
 
   std::shared_ptr<const ContentTables> tables_;
   std::vector<Article> items_;
   std::shared_ptr<const SearchIndex> search_;
   std::uint64_t lastID_ = 0;
+  std::uint64_t version_ = 1;
 };
 
 // Sorts articles into store order, as sortContent does.

@@ -1,113 +1,85 @@
 #pragma once
-// The store interface of the HTTP layer. Implementations are safe for concurrent use from any
-// number of threads without external synchronisation; everything they return is a copy.
+// ContentStore, the only store interface: the state readers see, the writes of authors and the
+// revision history. What a write does to an article is decided by content_rules' plans, the same
+// for every store; a store only finds (or locks) the stored article, plans, keeps the result and
+// publishes it. Queries are answered from the state (content_query), not by the store.
+//
+// Safe for concurrent use from any number of threads without external synchronisation;
+// everything returned is a copy or an immutable shared state. Readers never wait for a write.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/coded_body.hpp"
 #include "platform/error.hpp"
+#include "platform/time.hpp"
 #include "service/content.hpp"
+#include "service/content_state.hpp"
 #include "service/content_tag.hpp"
 
 namespace vemra {
 
-class IContentService {
- public:
-  virtual ~IContentService() = default;
-  // Errors: "invalid slug" (bad input), "content not found" (not found).
-  virtual Result<Content> Get(std::string_view slug) const = 0;
-  // One page in store order matching the filters; the store clamps the page and normalises the
-  // filters.
-  virtual Result<std::vector<Content>> List(std::int64_t limit, std::int64_t offset,
-                                            std::string_view category, std::string_view status,
-                                            std::span<const std::string> badges) const = 0;
-  virtual Result<std::vector<Badge>> ListBadges() const = 0;
-  virtual Result<std::vector<Category>> ListCategories() const = 0;
-  // Updates without the owner rule. Errors: "invalid content" and "content too large" (bad
-  // input), "content not found" (not found), and a failure to keep the change (storage failure),
-  // after which the change stays in effect.
-  virtual Result<Content> Update(Content c) = 0;
+// One entry of a history page: {"revision", "operation", "createdAt", "title", "status"}.
+struct RevisionSummary {
+  std::uint64_t Number = 0;
+  std::string Operation;
+  Time CreatedAt;
+  std::string Title;
+  std::string Status;
 };
 
-// The optional capability of a store that applies the owner rule; the edit endpoint looks for it
-// at run time.
-class IUpdateAs {
- public:
-  virtual ~IUpdateAs() = default;
-  // Errors as Update, plus "you can only edit your own content" (not allowed) when actor is not
-  // the author.
-  virtual Result<Content> UpdateAs(Content c, std::string_view actor) = 0;
+// One revision in full: {"revision", "createdAt", "content"}, the content being the snapshot as
+// an article.
+struct RevisionDetail {
+  std::uint64_t Number = 0;
+  Time CreatedAt;
+  Content Article;
 };
 
-// The optional capability of a store in which authors write and retire articles and never
-// overwrite each other's changes unseen; the endpoints look for it at run time. Every operation
-// applies the owner rule to a non-empty actor, and checks `condition` against the stored
-// article's tag (articleTag) at the instant it changes it, so that nothing changed in between.
-// Refusals change nothing. Errors besides Update's: "slug already exists" (conflict), "content
-// changed" (changed) and "you can only edit your own content" (not allowed).
-class IAuthoring {
+class ContentStore {
  public:
-  virtual ~IAuthoring() = default;
-  // A new article by `author` from a submission as Update's, its slug made from the title when
-  // it gives none. Appends a revision "created".
-  virtual Result<Content> Create(Content c, std::string_view author) = 0;
-  // UpdateAs under `condition`.
-  virtual Result<Content> UpdateIf(Content c, std::string_view actor,
-                                   const TagCondition& condition) = 0;
+  virtual ~ContentStore() = default;
+
+  // The state readers see now: immutable, replaced at one instant. Each state carries a version,
+  // greater than the version of every state published before it. A write that was answered is in
+  // every snapshot taken after the answer.
+  virtual std::shared_ptr<const ContentState> snapshot() const = 0;
+
+  // Writes. An empty actor skips the owner rule; a null condition is unconditional; otherwise the
+  // condition is checked against the stored article's tag (articleTag) at the instant the write
+  // changes it, so that nothing changed in between. Refusals change nothing. Errors: "invalid
+  // content" and "content too large" (bad input), "content not found" (not found), "slug already
+  // exists" (conflict), "content changed" (changed), "you can only edit your own content" (not
+  // allowed); a failure to keep the change (storage failure), after which the change stays in
+  // effect; "store unavailable" (unavailable) when a shared store cannot be reached, after which
+  // nothing changed.
+
+  // A new article by `author`, its slug made from the title when it gives none. Appends a
+  // revision "created".
+  virtual Result<Content> create(Content submitted, std::string_view author) = 0;
+  // The stored article with the submission's slug changed as the submission says. Appends a
+  // revision "updated".
+  virtual Result<Content> update(Content submitted, std::string_view actor,
+                                 const TagCondition& condition) = 0;
   // Removes the article, appending a revision "deleted" with its last state; its slug is free
-  // again. Errors: "invalid slug" (bad input), "content not found" (not found).
-  virtual Status Delete(std::string_view slug, std::string_view actor,
+  // again. Errors also "invalid slug" (bad input).
+  virtual Status remove(std::string_view slug, std::string_view actor,
                         const TagCondition& condition) = 0;
-};
 
-// The optional capability of a store that searches its articles' text; the answer cache looks for
-// it at run time.
-class ISearchContent {
- public:
-  virtual ~ISearchContent() = default;
-  // List, narrowed to the articles whose title, summary, body or one of whose badges holds every
-  // word, each in the form searchWords gives (so the caller has checked the query).
-  virtual Result<std::vector<Content>> Search(std::span<const std::string> words,
-                                              std::int64_t limit, std::int64_t offset,
-                                              std::string_view category, std::string_view status,
-                                              std::span<const std::string> badges) const = 0;
-};
+  // History reads. Revisions belong to an article by the slug in their snapshot, so a history
+  // outlives the numeric ids reassigned on reload; they are numbered per article from 1, oldest
+  // first, and a number never changes. A revision is never readable before its state.
 
-// Reply bodies already encoded as compact JSON and ended by a line feed, so that a reader need not
-// copy, encode or compress the articles on every request. Each body is immutable once handed out
-// and is exactly the encoding of what the store's Get or List answer at that moment (an empty
-// badge list written as null); its compressed forms are made once, beside it, and an article's
-// body carries its tag (articleTagOf). A null body means an article holds a time that cannot be
-// encoded.
-class IEncodedContent {
- public:
-  using Text = std::shared_ptr<const http::CodedBody>;
-
-  virtual ~IEncodedContent() = default;
-  // The article object; errors as Get.
-  virtual Result<Text> GetJson(std::string_view slug) const = 0;
-  // {"items": the page's articles, "limit": limit, "offset": offset}, the page echoed as asked;
-  // arguments as List, and search words as ISearchContent takes
-  // them (none: no search). Searching a store without that capability fails with "search
-  // unavailable" (storage failure).
-  virtual Result<Text> ListJson(std::int64_t limit, std::int64_t offset, std::string_view category,
-                                std::string_view status, std::span<const std::string> badges,
-                                std::span<const std::string> words) const = 0;
-};
-
-// Told by a store of every change of the state its readers see, at the instant it happens, so
-// that what it derives from that state (encoded answers) never outlives it.
-class IStateListener {
- public:
-  virtual ~IStateListener() = default;
-  // Runs `change`, which makes the new state visible, exactly once, on the calling thread.
-  virtual void whileChanging(const std::function<void()>& change) = 0;
+  // One page of the article's revisions, newest first, the page clamped as pageQuery clamps it.
+  // An article that exists but was never changed has an empty history. Errors: "invalid slug"
+  // (bad input); "content not found" (not found) for a slug that never had an article.
+  virtual Result<std::vector<RevisionSummary>> revisions(std::string_view slug, std::int64_t limit,
+                                                         std::int64_t offset) const = 0;
+  // Revision `number` of the article. Errors as revisions(), plus "revision not found" (not
+  // found) for a number outside 1 to the size of its history.
+  virtual Result<RevisionDetail> revision(std::string_view slug, std::uint64_t number) const = 0;
 };
 
 }  // namespace vemra

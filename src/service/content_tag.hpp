@@ -20,7 +20,7 @@ std::string entityTagOf(std::string_view document);
 // byte at a time; should that hash change with the library, a tag held across the upgrade only
 // reads as stale.
 std::string articleTagOf(std::string_view encodedArticle);
-// The tag of a stored article: that of its compact encoding as Get answers it.
+// The tag of a stored article: that of its compact encoding as findArticle answers it.
 std::string articleTag(const Content& stored);
 
 // A client's condition on the current tag of the article it changes (its If-Match, say): true

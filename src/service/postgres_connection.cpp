@@ -63,7 +63,7 @@ Result<Connection> Connection::open(const std::string& target,
   const char* const values[] = {"10", target.c_str(), nullptr};
   Connection c(answerWithin ? PQconnectStartParams(keywords, values, /*expand_dbname=*/1)
                             : PQconnectdbParams(keywords, values, /*expand_dbname=*/1));
-  if (!c.conn_) return fail("postgres: out of memory");
+  if (!c.conn_) return fail(ErrorKind::Unavailable, "postgres: out of memory");
   if (answerWithin) {
     if (auto made = c.finishConnect(*answerWithin); !made) return std::unexpected(made.error());
     c.answerWithin_ = answerWithin;
@@ -86,7 +86,7 @@ Status Connection::finishConnect(std::chrono::milliseconds limit) {
     }
     if (step == PGRES_POLLING_OK) return {};
     if (!awaitSocket(step == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
-      return fail(noAnswer("connect", limit));
+      return fail(ErrorKind::Unavailable, noAnswer("connect", limit));
     }
     step = PQconnectPoll(conn_.get());
   }
@@ -111,7 +111,7 @@ Error Connection::lastError(std::string_view what) const {
   std::string text = "postgres: " + std::string(what) + ": " +
                      oneLine(PQerrorMessage(conn_.get()));
   blankOut(text, PQpass(conn_.get()));
-  return Error{std::move(text)};
+  return Error{std::move(text), ErrorKind::Unavailable};
 }
 
 Result<Rows> Connection::run(const char* sql, std::span<const Param> params) {
@@ -126,7 +126,7 @@ Result<Rows> Connection::run(const char* sql, std::span<const Param> params) {
       continue;
     }
     if (p.value->find('\0') != std::string_view::npos) {
-      return fail("postgres: a query value holds a NUL byte");
+      return fail(ErrorKind::Unavailable, "postgres: a query value holds a NUL byte");
     }
     values.push_back(copies.emplace_back(*p.value).c_str());
   }
@@ -149,7 +149,7 @@ Result<Rows> Connection::awaitResult(bool sent) {
         timedOut_ = true;
         PQsetnonblocking(conn_.get(), 1);
         conn_.reset();
-        return fail(noAnswer("query", *answerWithin_));
+        return fail(ErrorKind::Unavailable, noAnswer("query", *answerWithin_));
       }
       if (PQconsumeInput(conn_.get()) == 0) return std::unexpected(lastError("query"));
     }

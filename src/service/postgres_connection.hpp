@@ -2,7 +2,8 @@
 // One connection to PostgreSQL through libpq. A connection is used by one thread at a time
 // (libpq connections are not safe for concurrent use); the database store gives each of its
 // threads its own. Queries take their values only as parameters, never pasted into the SQL text.
-// Error texts name what failed and never hold the connection string or its password.
+// Error texts name what failed and never hold the connection string or its password; every
+// error of a connection or a query is ErrorKind::Unavailable, an outage rather than a refusal.
 
 #include <libpq-fe.h>
 

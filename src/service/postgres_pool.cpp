@@ -16,8 +16,8 @@ Result<ConnectionPool::Lease> ConnectionPool::acquire() {
   if (!answerWithin_) {
     returned_.wait(lock, lendable);
   } else if (!returned_.wait_for(lock, *answerWithin_, lendable)) {
-    return fail("postgres: every connection stayed busy for " +
-                std::to_string(answerWithin_->count()) + " ms");
+    return fail(ErrorKind::Unavailable, "postgres: every connection stayed busy for " +
+                                            std::to_string(answerWithin_->count()) + " ms");
   }
   // An idle connection that the server closed meanwhile (a restart) is dropped, not lent: the
   // request it would fail gets a fresh one.
@@ -29,7 +29,7 @@ Result<ConnectionPool::Lease> ConnectionPool::acquire() {
   }
   // After a failure one connect at a time finds out whether the database is back.
   if (Clock::now() < nextConnect_ || (pause_.count() > 0 && connecting_ > 0)) {
-    return fail("postgres: the database was unreachable just now");
+    return fail(ErrorKind::Unavailable, "postgres: the database was unreachable just now");
   }
   ++open_;
   ++connecting_;

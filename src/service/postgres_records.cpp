@@ -18,7 +18,7 @@ Result<Content> decodeRecord(std::string_view record, std::uint64_t id) {
   Content c;
   std::string_view badKey;
   if (!doc || !readStoredContent(*doc, c, badKey)) {
-    return fail(ErrorKind::StorageFailure,
+    return fail(ErrorKind::Unavailable,
                 "postgres: the record of article " + std::to_string(id) + " does not read");
   }
   c.ID = id;

@@ -3,7 +3,7 @@
 namespace vemra {
 
 AppServices::AppServices(AppParts parts)
-    : store(std::move(parts.content)),
+    : store(std::move(parts.store)),
       answers(std::move(parts.answers)),
       assets(std::move(parts.assets)),
       demo(parts.demo),

@@ -12,9 +12,9 @@
 #include "security/token.hpp"
 #include "service/content_store.hpp"
 #include "service/demo_auth.hpp"
+#include "web/content_cache.hpp"
 #include "web/identity.hpp"
 #include "web/page_document.hpp"
-#include "web/store_access.hpp"
 
 namespace vemra {
 
@@ -22,9 +22,9 @@ class RequestMetrics;
 
 // What start-up hands the application.
 struct AppParts {
-  std::shared_ptr<IContentService> content{};
-  // Lists and single articles are read through these, encoded.
-  std::shared_ptr<const IEncodedContent> answers{};
+  std::shared_ptr<ContentStore> store{};
+  // Lists and single articles are read through these, encoded; over the same store.
+  std::shared_ptr<const ContentCache> answers{};
   std::optional<AssetTree> assets{};
   // Must be set.
   std::shared_ptr<const ITokenVerifier> sso{};
@@ -39,8 +39,8 @@ struct AppParts {
 struct AppServices {
   explicit AppServices(AppParts parts);
 
-  StoreAccess store;
-  std::shared_ptr<const IEncodedContent> answers;
+  std::shared_ptr<ContentStore> store;
+  std::shared_ptr<const ContentCache> answers;
   std::optional<AssetTree> assets;
   std::shared_ptr<DemoAuth> demo;
   std::string publicUrl;

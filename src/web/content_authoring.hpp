@@ -5,13 +5,12 @@
 // anonymous request learns nothing about it.
 
 #include "web/exchange.hpp"
-#include "web/store_access.hpp"
+#include "service/content_store.hpp"
 
 namespace vemra {
 
-// Creation and retirement need a store that offers authoring.
-void createArticle(Exchange& x, const StoreAccess& store);
-void editArticle(Exchange& x, const StoreAccess& store);
-void retireArticle(Exchange& x, const StoreAccess& store);
+void createArticle(Exchange& x, ContentStore& store);
+void editArticle(Exchange& x, ContentStore& store);
+void retireArticle(Exchange& x, ContentStore& store);
 
 }  // namespace vemra

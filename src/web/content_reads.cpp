@@ -47,7 +47,7 @@ void writeItems(http::Response& w, const std::vector<Item>& items,
 
 }  // namespace
 
-void listArticles(Exchange& x, const IEncodedContent& answers) {
+void listArticles(Exchange& x, const ContentCache& answers) {
   const http::Request& r = x.request;
   http::Response& w = x.response;
   if (r.method() != "GET") return methodNotAllowed(w);
@@ -60,32 +60,28 @@ void listArticles(Exchange& x, const IEncodedContent& answers) {
   const std::string_view status = query.first("status");
   const auto words = searchWords(query.first("q"));
   if (!words) return jsonError(w, 400, words.error().message);
-  const auto page = answers.ListJson(limit, offset, category, status, badges, *words);
+  const auto page = answers.page(limit, offset, category, status, badges, *words);
   if (!page) return refuseOperation(w, Operation::ReadList, page.error());
   if (!*page) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
   jsonWriteCoded(r, w, **page);
 }
 
-void listCategories(Exchange& x, const IContentService& content) {
+void listCategories(Exchange& x, const ContentStore& store) {
   http::Response& w = x.response;
   if (x.method() != "GET") return methodNotAllowed(w);
-  const auto categories = content.ListCategories();
-  if (!categories) return refuseOperation(w, Operation::ReadList, categories.error());
-  writeItems(w, *categories, &writeCategory);
+  writeItems(w, store.snapshot()->categories(), &writeCategory);
 }
 
-void listBadges(Exchange& x, const IContentService& content) {
+void listBadges(Exchange& x, const ContentStore& store) {
   http::Response& w = x.response;
   if (x.method() != "GET") return methodNotAllowed(w);
-  const auto badges = content.ListBadges();
-  if (!badges) return refuseOperation(w, Operation::ReadList, badges.error());
-  writeItems(w, *badges, &writeBadge);
+  writeItems(w, store.snapshot()->badges(), &writeBadge);
 }
 
-void readArticle(Exchange& x, const IEncodedContent& answers) {
+void readArticle(Exchange& x, const ContentCache& answers) {
   http::Response& w = x.response;
   if (x.method() != "GET") return methodNotAllowed(w);
-  const auto text = answers.GetJson(x.slug());
+  const auto text = answers.article(x.slug());
   if (!text) return refuseOperation(w, Operation::ReadArticle, text.error());
   if (!*text) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
   encodedArticleReply(x.request, w, **text);

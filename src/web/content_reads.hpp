@@ -1,18 +1,19 @@
 #pragma once
 // The content read endpoints: one page of articles, the category list, the badge list, and one
 // article by slug. None asks who is calling. Lists and single articles are read encoded, through
-// `answers`; the rest from the store itself.
+// `answers`; the rest from the store's snapshot.
 
 #include "service/content_store.hpp"
+#include "web/content_cache.hpp"
 #include "web/exchange.hpp"
 
 namespace vemra {
 
 // GET on the article list.
-void listArticles(Exchange& x, const IEncodedContent& answers);
-void listCategories(Exchange& x, const IContentService& content);
-void listBadges(Exchange& x, const IContentService& content);
+void listArticles(Exchange& x, const ContentCache& answers);
+void listCategories(Exchange& x, const ContentStore& store);
+void listBadges(Exchange& x, const ContentStore& store);
 // GET on one article.
-void readArticle(Exchange& x, const IEncodedContent& answers);
+void readArticle(Exchange& x, const ContentCache& answers);
 
 }  // namespace vemra

@@ -40,14 +40,13 @@ void writeDetail(json::Writer& j, const RevisionDetail& d) {
 
 }  // namespace
 
-void readRevisions(Exchange& x, const IRevisionHistory* history) {
+void readRevisions(Exchange& x, const ContentStore& store) {
   http::Response& w = x.response;
   if (x.method() != "GET") return methodNotAllowed(w);
-  if (!history) return jsonError(w, 404, "content not found");
   const RevisionPath& path = *x.revision();
   if (path.number) {
     // A number that names no revision is 0, which the store refuses once it knows the article.
-    const auto revision = history->GetRevision(path.slug, revisionNumber(*path.number));
+    const auto revision = store.revision(path.slug, revisionNumber(*path.number));
     if (!revision) return refuseOperation(w, Operation::History, revision.error());
     return jsonWrite(w, 200, [&](json::Writer& j) { writeDetail(j, *revision); });
   }
@@ -55,7 +54,7 @@ void readRevisions(Exchange& x, const IRevisionHistory* history) {
   // The page asked for is echoed as asked; the store clamps what it returns.
   const std::int64_t limit = scanInteger(query.first("limit")).value_or(20);
   const std::int64_t offset = scanInteger(query.first("offset")).value_or(0);
-  const auto page = history->ListRevisions(path.slug, limit, offset);
+  const auto page = store.revisions(path.slug, limit, offset);
   if (!page) return refuseOperation(w, Operation::History, page.error());
   writeList(w, limit, offset, [&](json::Writer& j) {
     j.beginArray();

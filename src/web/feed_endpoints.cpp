@@ -6,6 +6,7 @@
 
 #include "platform/http_date.hpp"
 #include "platform/preconditions.hpp"
+#include "service/content_query.hpp"
 #include "service/content_tag.hpp"
 #include "web/error_replies.hpp"
 #include "web/feed_documents.hpp"
@@ -17,17 +18,9 @@ namespace {
 
 namespace beast = boost::beast::http;
 
-// Every published article, in store order.
-Result<std::vector<Content>> allPublished(const IContentService& content) {
-  constexpr std::int64_t kPage = 100;
-  std::vector<Content> all;
-  for (std::int64_t offset = 0;; offset += kPage) {
-    auto page = content.List(kPage, offset, "", "published", {});
-    if (!page) return std::unexpected(page.error());
-    all.insert(all.end(), std::make_move_iterator(page->begin()),
-               std::make_move_iterator(page->end()));
-    if (page->size() < static_cast<std::size_t>(kPage)) return all;
-  }
+// Every published article of the state, in store order.
+std::vector<Content> allPublished(const ContentState& state) {
+  return listArticles(state, PageQuery{state.items().size(), 0, {}, "published", {}});
 }
 
 // Whether If-Modified-Since (looked at only without If-None-Match, as HTTP orders them) names
@@ -65,27 +58,25 @@ bool readOnly(const http::Request& r) { return r.method() == "GET" || r.method()
 
 }  // namespace
 
-void atomFeedEndpoint(Exchange& x, const IContentService& content, const PageDocument* page,
+void atomFeedEndpoint(Exchange& x, const ContentStore& store, const PageDocument* page,
                       std::string_view publicUrl) {
   const http::Request& r = x.request;
   http::Response& w = x.response;
   if (!readOnly(r)) return methodNotAllowed(w);
-  auto published = allPublished(content);
-  if (!published) return refuseOperation(w, Operation::ReadList, published.error());
-  const std::vector<Content> entries = newestPublished(std::move(*published), kFeedEntries);
+  const std::vector<Content> entries =
+      newestPublished(allPublished(*store.snapshot()), kFeedEntries);
   const std::string_view title = page ? page->siteTitle() : std::string_view();
   sendValidated(r, w, "application/atom+xml; charset=utf-8",
                 atomFeed(entries, siteAddress(publicUrl, r), title), latestUpdate(entries));
 }
 
-void sitemapEndpoint(Exchange& x, const IContentService& content, std::string_view publicUrl) {
+void sitemapEndpoint(Exchange& x, const ContentStore& store, std::string_view publicUrl) {
   const http::Request& r = x.request;
   http::Response& w = x.response;
   if (!readOnly(r)) return methodNotAllowed(w);
-  auto published = allPublished(content);
-  if (!published) return refuseOperation(w, Operation::ReadList, published.error());
+  const std::vector<Content> published = allPublished(*store.snapshot());
   sendValidated(r, w, "application/xml; charset=utf-8",
-                sitemapXml(*published, siteAddress(publicUrl, r)), latestUpdate(*published));
+                sitemapXml(published, siteAddress(publicUrl, r)), latestUpdate(published));
 }
 
 void robotsEndpoint(Exchange& x, std::string_view publicUrl) {

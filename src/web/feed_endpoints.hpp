@@ -14,9 +14,9 @@
 namespace vemra {
 
 // `page`, when set, gives the feed its title.
-void atomFeedEndpoint(Exchange& x, const IContentService& content, const PageDocument* page,
+void atomFeedEndpoint(Exchange& x, const ContentStore& store, const PageDocument* page,
                       std::string_view publicUrl);
-void sitemapEndpoint(Exchange& x, const IContentService& content, std::string_view publicUrl);
+void sitemapEndpoint(Exchange& x, const ContentStore& store, std::string_view publicUrl);
 void robotsEndpoint(Exchange& x, std::string_view publicUrl);
 
 }  // namespace vemra

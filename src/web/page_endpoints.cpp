@@ -19,7 +19,7 @@ void health(Exchange& x) {
 }
 
 void singlePageApp(Exchange& x, const AssetTree* assets, const PageDocument* page,
-                   const IContentService& content, std::string_view publicUrl) {
+                   const ContentStore& store, std::string_view publicUrl) {
   namespace beast = boost::beast::http;
   const http::Request& r = x.request;
   http::Response& w = x.response;
@@ -37,7 +37,7 @@ void singlePageApp(Exchange& x, const AssetTree* assets, const PageDocument* pag
   if (r.path.starts_with(kArticlePage)) {
     const std::string_view slug = std::string_view(r.path).substr(kArticlePage.size());
     if (validSlug(slug)) {
-      if (const auto article = content.Get(slug)) {
+      if (const auto article = findArticle(*store.snapshot(), slug)) {
         w.body() = page->forArticle(*article, siteAddress(publicUrl, r));
         return;
       }

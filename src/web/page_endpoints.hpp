@@ -18,6 +18,6 @@ void health(Exchange& x);
 // `assets` null: no application is served; `page`: its document, null without an index.html;
 // `publicUrl`: the site's public address for absolute links, empty: taken from the request.
 void singlePageApp(Exchange& x, const AssetTree* assets, const PageDocument* page,
-                   const IContentService& content, std::string_view publicUrl);
+                   const ContentStore& store, std::string_view publicUrl);
 
 }  // namespace vemra

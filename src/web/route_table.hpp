@@ -43,15 +43,15 @@ namespace routes {
 
 // The article list: POST is a creation.
 inline void articleList(const AppServices& s, Exchange& x) {
-  if (x.method() == "POST") return createArticle(x, s.store);
+  if (x.method() == "POST") return createArticle(x, *s.store);
   listArticles(x, *s.answers);
 }
 
 // One article: its revision paths are the history's; PUT is an edit, DELETE a retirement.
 inline void article(const AppServices& s, Exchange& x) {
-  if (x.revision()) return readRevisions(x, s.store.history);
-  if (x.method() == "PUT") return editArticle(x, s.store);
-  if (x.method() == "DELETE") return retireArticle(x, s.store);
+  if (x.revision()) return readRevisions(x, *s.store);
+  if (x.method() == "PUT") return editArticle(x, *s.store);
+  if (x.method() == "DELETE") return retireArticle(x, *s.store);
   readArticle(x, *s.answers);
 }
 
@@ -99,25 +99,25 @@ inline constexpr RouteEntry kRouteTable[] = {
      &routes::identityMayWait},
     {"/api/content", &routes::articleList, &routes::createReadsBody, &routes::authoringMayWait},
     {"/api/content/categories",
-     [](const AppServices& s, Exchange& x) { listCategories(x, *s.store.content); }, nullptr,
+     [](const AppServices& s, Exchange& x) { listCategories(x, *s.store); }, nullptr,
      nullptr},
     {"/api/content/badges",
-     [](const AppServices& s, Exchange& x) { listBadges(x, *s.store.content); }, nullptr, nullptr},
+     [](const AppServices& s, Exchange& x) { listBadges(x, *s.store); }, nullptr, nullptr},
     {kArticlesPattern, &routes::article, &routes::editReadsBody, &routes::authoringMayWait},
     {"/feed.xml",
      [](const AppServices& s, Exchange& x) {
-       atomFeedEndpoint(x, *s.store.content, s.page ? &*s.page : nullptr, s.publicUrl);
+       atomFeedEndpoint(x, *s.store, s.page ? &*s.page : nullptr, s.publicUrl);
      },
      nullptr, nullptr},
     {"/sitemap.xml",
-     [](const AppServices& s, Exchange& x) { sitemapEndpoint(x, *s.store.content, s.publicUrl); },
+     [](const AppServices& s, Exchange& x) { sitemapEndpoint(x, *s.store, s.publicUrl); },
      nullptr, nullptr},
     {"/robots.txt", [](const AppServices& s, Exchange& x) { robotsEndpoint(x, s.publicUrl); },
      nullptr, nullptr},
     {"/",
      [](const AppServices& s, Exchange& x) {
        singlePageApp(x, s.assets ? &*s.assets : nullptr, s.page ? &*s.page : nullptr,
-                     *s.store.content, s.publicUrl);
+                     *s.store, s.publicUrl);
      },
      nullptr, nullptr},
 };

@@ -10,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "support/store_reads.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "platform/json_writer.hpp"
 #include "platform/text.hpp"
 #include "service/content_file.hpp"
 #include "service/content_json.hpp"
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
 
 #include "service/content_fixture.hpp"
 
@@ -24,16 +25,16 @@ namespace {
 
 constexpr const char* kFile = "data/content.json";
 
-std::shared_ptr<ContentService> load(testing::MemoryFileSystem& fs, std::string_view text) {
+std::shared_ptr<MemoryStore> load(testing::MemoryFileSystem& fs, std::string_view text) {
   fs.files[kFile] = text;
-  auto store = NewContentService({}, kFile, fs);
+  auto store = openMemoryStore({}, kFile, fs);
   return store ? *store : nullptr;
 }
 
-std::vector<Content> allArticles(const ContentService& store) {
+std::vector<Content> allArticles(const MemoryStore& store) {
   std::vector<Content> all;
   for (std::int64_t offset = 0;; offset += 100) {
-    const auto page = store.List(100, offset, "", "", {});
+    const auto page = vemra::testing::listed(store, 100, offset, "", "", {});
     require(page.has_value(), "listing a loaded store succeeds");
     if (page->empty()) return all;
     all.insert(all.end(), page->begin(), page->end());
@@ -41,18 +42,18 @@ std::vector<Content> allArticles(const ContentService& store) {
 }
 
 // What a client can see of a store: every article in store order, the categories and the badges.
-std::string view(const ContentService& store) {
+std::string view(const MemoryStore& store) {
   std::string out;
   json::Writer w(out);
   for (const Content& c : allArticles(store)) writeContent(w, c);
-  for (const Category& c : *store.ListCategories()) writeCategory(w, c);
-  for (const Badge& b : *store.ListBadges()) writeBadge(w, b);
+  for (const Category& c : *vemra::testing::listedCategories(store)) writeCategory(w, c);
+  for (const Badge& b : *vemra::testing::listedBadges(store)) writeBadge(w, b);
   return out;
 }
 
 // The same, blind to ids and to the order of articles: ids are file positions, and articles
 // with equal times swap places on each reload.
-std::string viewWithoutIds(const ContentService& store) {
+std::string viewWithoutIds(const MemoryStore& store) {
   std::vector<std::string> articles;
   for (const Content& c : allArticles(store)) {
     json::Writer w(articles.emplace_back());
@@ -62,8 +63,8 @@ std::string viewWithoutIds(const ContentService& store) {
   std::string out;
   for (const std::string& a : articles) out += a;
   json::Writer w(out);
-  for (const Category& c : *store.ListCategories()) writeCategory(w, c);
-  for (const Badge& b : *store.ListBadges()) writeBadge(w, b);
+  for (const Category& c : *vemra::testing::listedCategories(store)) writeCategory(w, c);
+  for (const Badge& b : *vemra::testing::listedBadges(store)) writeBadge(w, b);
   return out;
 }
 
@@ -74,13 +75,13 @@ std::string encode(const StoredFile& file) {
   return out;
 }
 
-void checkOwnWrite(ContentService& store, testing::MemoryFileSystem& fs) {
+void checkOwnWrite(MemoryStore& store, testing::MemoryFileSystem& fs) {
   const std::vector<Content> articles = allArticles(store);
   const auto editable = std::find_if(articles.begin(), articles.end(), [](const Content& c) {
     return validSlug(c.Slug) && !text::trim(c.Title).empty() && !text::trim(c.Body).empty();
   });
   if (editable == articles.end()) return;
-  require(store.Update(*editable).has_value(), "an unchanged article can be saved");
+  require(store.update(*editable, {}, nullptr).has_value(), "an unchanged article can be saved");
   testing::MemoryFileSystem fs2;
   const auto reloaded = load(fs2, fs.files.at(kFile));
   require(reloaded != nullptr, "the file the store writes loads");

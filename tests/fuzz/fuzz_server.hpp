@@ -17,11 +17,12 @@
 #include <string_view>
 #include <vector>
 
+#include "support/store_reads.hpp"
 #include "platform/asset_tree.hpp"
 #include "security/token.hpp"
-#include "service/content_cache.hpp"
 #include "service/content_fixture.hpp"
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
+#include "web/content_cache.hpp"
 #include "service/demo_auth.hpp"
 #include "service/seed.hpp"
 #include "web/app.hpp"
@@ -87,7 +88,7 @@ class InProcessServer {
   }
 
   const http::RequestHandler& root() const { return *root_; }
-  ContentService& store() const { return *store_; }
+  MemoryStore& store() const { return *store_; }
   const std::string& demoToken() const { return tokens_[0]; }
 
   // A fresh store from the seed, with a fresh application over it: after an accepted edit, so
@@ -95,12 +96,11 @@ class InProcessServer {
   void resetStore() {
     root_.reset();
     fs_.files.clear();
-    auto store = NewContentService(seed_, std::string(kContentFile), fs_);
+    auto store = openMemoryStore(seed_, std::string(kContentFile), fs_);
     if (!store) std::abort();
     store_ = *store;
-    auto answers = std::make_shared<ContentCache>(store_);
-    store_->setListener(answers);
-    root_ = std::make_unique<App>(AppParts{.content = store_,
+    auto answers = std::make_shared<const ContentCache>(*store_);
+    root_ = std::make_unique<App>(AppParts{.store = store_,
                                            .answers = std::move(answers),
                                            .assets = assets_,
                                            .sso = sso_,
@@ -112,7 +112,7 @@ class InProcessServer {
   std::vector<Content> articles() const {
     std::vector<Content> all;
     for (std::int64_t offset = 0;; offset += 100) {
-      const auto page = store_->List(100, offset, "", "", {});
+      const auto page = vemra::testing::listed(*store_, 100, offset, "", "", {});
       if (!page || page->empty()) return all;
       all.insert(all.end(), page->begin(), page->end());
     }
@@ -148,7 +148,7 @@ class InProcessServer {
   std::int64_t clockTicks_ = 0;
   std::shared_ptr<const ITokenVerifier> sso_;
   std::optional<AssetTree> assets_;
-  std::shared_ptr<ContentService> store_;
+  std::shared_ptr<MemoryStore> store_;
   std::unique_ptr<http::RequestHandler> root_;
 };
 

@@ -29,6 +29,7 @@
 #include "platform/request_target.hpp"
 #include "platform/text.hpp"
 #include "service/content_json.hpp"
+#include "service/content_query.hpp"
 #include "web/request_path.hpp"
 
 namespace vemra::fuzzing {
@@ -143,7 +144,7 @@ std::string encode(const std::vector<Content>& articles) {
 
 // The store's own answer for the article a reply shows, encoded.
 std::string stored(const InProcessServer& server, std::string_view slug) {
-  const auto article = server.store().Get(slug);
+  const auto article = findArticle(*server.store().snapshot(), slug);
   return article ? encode(*article) : std::string();
 }
 

@@ -19,7 +19,7 @@
 #include "reliability/server_harness.hpp"
 #include "service/content_file.hpp"
 #include "service/content_json.hpp"
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
 #include "service/seed.hpp"
 
 namespace vemra::testing {
@@ -310,7 +310,7 @@ TEST_F(Faults, KillDuringAStreamOfUpdatesLosesNothingAnswered) {
       }
     }
 
-    ASSERT_TRUE(NewContentService({}, file.string())) << "the file no longer loads";
+    ASSERT_TRUE(openMemoryStore({}, file.string())) << "the file no longer loads";
     const auto state = readContentFile(file);
     ASSERT_TRUE(state);
     const std::set<std::pair<std::string, std::string>> revisions(state->revisions.begin(),

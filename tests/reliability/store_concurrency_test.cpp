@@ -21,12 +21,14 @@
 #include <thread>
 #include <vector>
 
+#include "service/content_query.hpp"
+#include "support/store_reads.hpp"
 #include "reliability/server_harness.hpp"
 #include "security/token.hpp"
-#include "service/content_cache.hpp"
+#include "web/content_cache.hpp"
 #include "service/content_file.hpp"
 #include "service/content_json.hpp"
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
 #include "service/demo_auth.hpp"
 #include "service/seed.hpp"
 #include "web/app.hpp"
@@ -103,11 +105,11 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
     std::vector<Content> seed = SeedContent();
     seed.resize(kArticles);
     if (GetParam()) file = (dir.path() / "data" / "content.json").string();
-    auto built = NewContentService(seed, file);
+    auto built = openMemoryStore(seed, file);
     ASSERT_TRUE(built) << built.error().message;
     store = *built;
     demo = std::make_shared<DemoAuth>(kPasswords);
-    root = std::make_unique<App>(AppParts{.content = store,
+    root = std::make_unique<App>(AppParts{.store = store,
                                           .answers = testing_web::cachedAnswers(store),
                                           .sso = std::make_shared<SSOTokenVerifier>(
                                               NewSSOTokenVerifier("X-SSO-Token", "sso-secret", "")),
@@ -115,7 +117,7 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
                                  "http://localhost:5173");
     // Each editor owns some articles of its author; no article has two editors, so the order of
     // an article's updates is its editor's order.
-    const auto all = store->List(100, 0, "", "", {});
+    const auto all = vemra::testing::listed(*store, 100, 0, "", "", {});
     ASSERT_TRUE(all);
     for (const Content& c : *all) {
       auto& mine = byAuthor[c.Author];
@@ -184,14 +186,14 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
         c.Title = "api-" + std::to_string(i);
         c.Body = "body";
         c.Status = "review";
-        const auto saved = i % 2 == 0 ? store->Update(c) : store->UpdateAs(c, author);
+        const auto saved = i % 2 == 0 ? store->update(c, {}, nullptr) : store->update(c, author, nullptr);
         if (saved) {
           accepted.emplace_back(slug, c.Title);
         } else {
           problems.add("store update of " + slug + ": " + saved.error().message);
         }
         c.Title = "wrong-owner";
-        if (store->UpdateAs(c, "mallory")) problems.add("mallory edited " + slug);
+        if (store->update(c, "mallory", nullptr)) problems.add("mallory edited " + slug);
         ++i;
       }
     }
@@ -220,7 +222,7 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
       for (const char* path : {"/api/content/categories", "/api/content/badges"}) {
         if (serve("GET", path).result_int() != 200) problems.add(std::string("get ") + path);
       }
-      const auto snapshot = store->List(100, 0, "", "", {});
+      const auto snapshot = vemra::testing::listed(*store, 100, 0, "", "", {});
       if (!snapshot || !wholeAndOrdered(*snapshot)) problems.add("store list");
     }
   }
@@ -260,7 +262,7 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
 
   TempDir dir;
   std::string file;
-  std::shared_ptr<ContentService> store;
+  std::shared_ptr<MemoryStore> store;
   std::shared_ptr<DemoAuth> demo;
   std::unique_ptr<http::RequestHandler> root;
   std::map<std::string, std::vector<std::string>> byAuthor, httpOwned, apiOwned;
@@ -298,7 +300,7 @@ TEST_P(StoreUnderLoad, LosesNoUpdateAndEveryTokenWorks) {
   }
   EXPECT_EQ(total, 3u * kEditsPerEditor + 2u * kEditsPerEditor);
 
-  const auto items = store->List(100, 0, "", "", {});
+  const auto items = vemra::testing::listed(*store, 100, 0, "", "", {});
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), kArticles);
   EXPECT_TRUE(std::is_sorted(items->begin(), items->end(), storeOrder));
@@ -339,9 +341,9 @@ TEST_P(StoreUnderLoad, LosesNoUpdateAndEveryTokenWorks) {
   }
   EXPECT_EQ(history, expected);
 
-  auto reloaded = NewContentService({}, file);
+  auto reloaded = openMemoryStore({}, file);
   ASSERT_TRUE(reloaded) << reloaded.error().message;
-  const auto loaded = (*reloaded)->List(100, 0, "", "", {});
+  const auto loaded = vemra::testing::listed(**reloaded, 100, 0, "", "", {});
   ASSERT_TRUE(loaded);
   EXPECT_TRUE(std::is_sorted(loaded->begin(), loaded->end(), storeOrder));
   std::map<std::string, std::string> inMemory, inFile;
@@ -373,12 +375,12 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
   TempDir dir;
   std::vector<Content> seed = SeedContent();
   seed.resize(8);
-  auto built = NewContentService(seed, (dir.path() / "content.json").string());
+  auto built = openMemoryStore(seed, (dir.path() / "content.json").string());
   ASSERT_TRUE(built) << built.error().message;
-  const std::shared_ptr<ContentService> store = *built;
+  const std::shared_ptr<MemoryStore> store = *built;
   const auto answers = testing_web::cachedAnswers(store);
   std::vector<std::string> slugs;
-  const auto first = store->List(kEditors, 0, "", "", {});
+  const auto first = vemra::testing::listed(*store, kEditors, 0, "", "", {});
   for (const Content& c : first.value()) slugs.push_back(c.Slug);
   const std::set<std::string> edited(slugs.begin(), slugs.end());
 
@@ -386,7 +388,7 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
   std::mutex statesMu;
   std::map<std::string, std::set<std::string>> states;
   for (const std::string& slug : slugs)
-    states[slug].insert(compactJson(store->Get(slug).value()) + "\n");
+    states[slug].insert(compactJson(findArticle(*store->snapshot(), slug).value()) + "\n");
   Problems problems;
   std::atomic<bool> done{false};
 
@@ -394,16 +396,16 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
   for (int e = 0; e < kEditors; ++e) {
     editors.emplace_back([&, slug = slugs[static_cast<std::size_t>(e)]] {
       for (int i = 0; i < kRounds; ++i) {
-        Content c = store->Get(slug).value();
+        Content c = findArticle(*store->snapshot(), slug).value();
         c.Title = "rev " + std::to_string(i);
-        const auto saved = store->Update(c);
+        const auto saved = store->update(c, {}, nullptr);
         if (!saved) return problems.add("update of " + slug + ": " + saved.error().message);
         {
           const std::lock_guard lock(statesMu);
           states[slug].insert(compactJson(*saved) + "\n");
         }
         // Once answered, every read shows the change.
-        if (revisionIn((*answers->GetJson(slug))->identity()) < i)
+        if (revisionIn((*answers->article(slug))->identity()) < i)
           problems.add(slug + " answered, not seen");
       }
     });
@@ -420,13 +422,13 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
       };
       while (!done.load()) {
         for (const std::string& slug : slugs) {
-          const auto text = answers->GetJson(slug);
+          const auto text = answers->article(slug);
           if (!text || !*text) return problems.add("no answer for " + slug);
           check(slug, revisionIn((*text)->identity()), "in the cached article");
           mine[slug].insert((*text)->identity());
-          check(slug, revisionIn(compactJson(store->Get(slug).value())), "in the store");
+          check(slug, revisionIn(compactJson(findArticle(*store->snapshot(), slug).value())), "in the store");
         }
-        const auto page = answers->ListJson(100, 0, "", "", {}, {});
+        const auto page = answers->page(100, 0, "", "", {}, {});
         const auto items = itemsOf((*page)->identity());
         if (!items || items->size() != seed.size())
           return problems.add("page: " + (*page)->identity());

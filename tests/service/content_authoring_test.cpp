@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "service/content_query.hpp"
+#include "support/store_reads.hpp"
 #include "content_fixture.hpp"
 #include "service/content_file.hpp"
 #include "service/content_rules.hpp"
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
 #include "service/content_tag.hpp"
 
 namespace vemra {
@@ -38,8 +40,8 @@ Content submission(std::string title, std::string slug = {}) {
   return c;
 }
 
-std::shared_ptr<ContentService> build(const std::string& file, FileSystem& fs) {
-  auto store = NewContentService(seed(), file, fs);
+std::shared_ptr<MemoryStore> build(const std::string& file, FileSystem& fs) {
+  auto store = openMemoryStore(seed(), file, fs);
   EXPECT_TRUE(store.has_value()) << store.error().message;
   return store ? *store : nullptr;
 }
@@ -57,7 +59,7 @@ TEST(ContentCreate, MakesANormalisedArticleByTheAuthorWithTheNextId) {
   MemoryFileSystem fs;
   auto store = build("", fs);
   const Time before = Time::now().truncatedToSecond();
-  const Content created = store->Create(submission("Intro"), "sso-owner").value();
+  const Content created = store->create(submission("Intro"), "sso-owner").value();
   EXPECT_EQ(created.ID, 3u);
   EXPECT_EQ(created.Slug, "intro-2");  // "intro" is taken
   EXPECT_EQ(created.Author, "sso-owner");
@@ -69,17 +71,17 @@ TEST(ContentCreate, MakesANormalisedArticleByTheAuthorWithTheNextId) {
   EXPECT_EQ(created.UpdatedAt, created.CreatedAt);
   EXPECT_EQ(created.PublishedAt, created.CreatedAt);
   // Newest first, and readable as any other.
-  EXPECT_THAT(slugsOf(store->List(20, 0, "", "", {}).value()),
+  EXPECT_THAT(slugsOf(vemra::testing::listed(*store, 20, 0, "", "", {}).value()),
               ElementsAre("intro-2", "intro", "tux-notes"));
-  EXPECT_EQ(compactJson(store->Get("intro-2").value()), compactJson(created));
+  EXPECT_EQ(compactJson(findArticle(*store->snapshot(), "intro-2").value()), compactJson(created));
 
   // The new author may edit it; a given publication time is kept.
   Content draft = submission("Given", "given-slug");
   draft.PublishedAt = Time::withOffset(kJan15, 0, 0);
-  EXPECT_EQ(store->Create(draft, "tux").value().PublishedAt, draft.PublishedAt);
+  EXPECT_EQ(store->create(draft, "tux").value().PublishedAt, draft.PublishedAt);
   Content edit = created;
   edit.Title = "Edited";
-  EXPECT_TRUE(store->UpdateAs(edit, "sso-owner").has_value());
+  EXPECT_TRUE(store->update(edit, "sso-owner", nullptr).has_value());
 }
 
 TEST(ContentCreate, RefusalsChangeNothing) {
@@ -100,30 +102,30 @@ TEST(ContentCreate, RefusalsChangeNothing) {
       {tooLong, "content too large"},
   };
   for (const auto& c : cases) {
-    const auto refused = store->Create(c.c, "zadu");
+    const auto refused = store->create(c.c, "zadu");
     ASSERT_FALSE(refused) << c.error;
     EXPECT_EQ(refused.error().message, c.error);
   }
-  EXPECT_EQ(store->List(20, 0, "", "", {}).value().size(), 2u);
+  EXPECT_EQ(vemra::testing::listed(*store, 20, 0, "", "", {}).value().size(), 2u);
   EXPECT_EQ(fs.files.at(kFile), file);
 }
 
 TEST(ContentDelete, OnlyTheOwnerRetiresAndTheSlugThenReadsAsUnknownAndIsFree) {
   MemoryFileSystem fs;
   auto store = build("", fs);
-  EXPECT_EQ(store->Delete("intro", "tux", nullptr).error().message,
+  EXPECT_EQ(store->remove("intro", "tux", nullptr).error().message,
             "you can only edit your own content");
-  EXPECT_EQ(store->Delete("no-such", "zadu", nullptr).error().kind, ErrorKind::NotFound);
-  EXPECT_EQ(store->Delete("a b", "zadu", nullptr).error().message, "invalid slug");
+  EXPECT_EQ(store->remove("no-such", "zadu", nullptr).error().kind, ErrorKind::NotFound);
+  EXPECT_EQ(store->remove("a b", "zadu", nullptr).error().message, "invalid slug");
 
-  ASSERT_TRUE(store->Delete(" Intro ", "zadu", nullptr).has_value());
-  EXPECT_EQ(store->Get("intro").error().message, "content not found");
-  EXPECT_THAT(slugsOf(store->List(20, 0, "", "", {}).value()), ElementsAre("tux-notes"));
-  EXPECT_EQ(store->Delete("intro", "zadu", nullptr).error().kind, ErrorKind::NotFound);
-  EXPECT_EQ(store->UpdateAs(submission("x", "intro"), "zadu").error().kind, ErrorKind::NotFound);
+  ASSERT_TRUE(store->remove(" Intro ", "zadu", nullptr).has_value());
+  EXPECT_EQ(findArticle(*store->snapshot(), "intro").error().message, "content not found");
+  EXPECT_THAT(slugsOf(vemra::testing::listed(*store, 20, 0, "", "", {}).value()), ElementsAre("tux-notes"));
+  EXPECT_EQ(store->remove("intro", "zadu", nullptr).error().kind, ErrorKind::NotFound);
+  EXPECT_EQ(store->update(submission("x", "intro"), "zadu", nullptr).error().kind, ErrorKind::NotFound);
 
   // The slug is free again; the retired id is not given out again.
-  const Content reused = store->Create(submission("Again", "intro"), "tux").value();
+  const Content reused = store->create(submission("Again", "intro"), "tux").value();
   EXPECT_EQ(reused.Slug, "intro");
   EXPECT_EQ(reused.ID, 3u);
 }
@@ -131,7 +133,7 @@ TEST(ContentDelete, OnlyTheOwnerRetiresAndTheSlugThenReadsAsUnknownAndIsFree) {
 TEST(ContentCondition, ATagOfAnotherVersionRefusesTheChangeAndEveryChangeMakesANewTag) {
   MemoryFileSystem fs;
   auto store = build("", fs);
-  const Content opened = store->Get("intro").value();
+  const Content opened = findArticle(*store->snapshot(), "intro").value();
   const std::string openedTag = articleTag(opened);
   const auto matches = [](std::string tag) {
     return [tag](std::string_view current) { return current == tag; };
@@ -140,23 +142,23 @@ TEST(ContentCondition, ATagOfAnotherVersionRefusesTheChangeAndEveryChangeMakesAN
   // Two saves within one second still give two tags.
   Content edit = opened;
   edit.Title = "First";
-  const Content first = store->UpdateIf(edit, "zadu", matches(openedTag)).value();
+  const Content first = store->update(edit, "zadu", matches(openedTag)).value();
   edit.Title = "Second";
-  const auto stale = store->UpdateIf(edit, "zadu", matches(openedTag));
+  const auto stale = store->update(edit, "zadu", matches(openedTag));
   ASSERT_FALSE(stale);
   EXPECT_EQ(stale.error().message, "content changed");
-  EXPECT_EQ(store->Get("intro").value().Title, "First");
+  EXPECT_EQ(findArticle(*store->snapshot(), "intro").value().Title, "First");
 
-  const std::string firstTag = articleTag(store->Get("intro").value());
+  const std::string firstTag = articleTag(findArticle(*store->snapshot(), "intro").value());
   EXPECT_NE(firstTag, openedTag);
-  EXPECT_TRUE(store->UpdateIf(edit, "zadu", matches(firstTag)).has_value());
-  EXPECT_NE(articleTag(store->Get("intro").value()), firstTag);
+  EXPECT_TRUE(store->update(edit, "zadu", matches(firstTag)).has_value());
+  EXPECT_NE(articleTag(findArticle(*store->snapshot(), "intro").value()), firstTag);
   // The owner rule comes before the condition.
-  EXPECT_EQ(store->UpdateIf(edit, "tux", matches("\"x\"")).error().message,
+  EXPECT_EQ(store->update(edit, "tux", matches("\"x\"")).error().message,
             "you can only edit your own content");
 
-  EXPECT_EQ(store->Delete("intro", "zadu", matches(firstTag)).error().message, "content changed");
-  EXPECT_TRUE(store->Get("intro").has_value());
+  EXPECT_EQ(store->remove("intro", "zadu", matches(firstTag)).error().message, "content changed");
+  EXPECT_TRUE(findArticle(*store->snapshot(), "intro").has_value());
 }
 
 TEST(ContentReservedSlug, AnOldFilesArticleWithAListsSlugStaysReadableAndIsNeverSavedAgain) {
@@ -169,25 +171,25 @@ TEST(ContentReservedSlug, AnOldFilesArticleWithAListsSlugStaysReadableAndIsNever
       R"( "history": [{"contentId": 1, "operation": "updated", "createdAt": "2024-01-15T11:00:00Z",)"
       R"( "snapshot": "{\"slug\":\"categories\",\"title\":\"On categories\"}"}]})";
   const std::string file = fs.files.at(kFile);
-  auto store = NewContentService({}, kFile, fs).value();
-  EXPECT_THAT(slugsOf(store->List(20, 0, "", "", {}).value()), ElementsAre("categories"));
-  EXPECT_EQ(store->GetRevision("categories", 1)->Article.Title, "On categories");
+  auto store = openMemoryStore({}, kFile, fs).value();
+  EXPECT_THAT(slugsOf(vemra::testing::listed(*store, 20, 0, "", "", {}).value()), ElementsAre("categories"));
+  EXPECT_EQ(store->revision("categories", 1)->Article.Title, "On categories");
 
-  Content edit = store->Get("categories").value();
+  Content edit = findArticle(*store->snapshot(), "categories").value();
   edit.Title = "Edited";
-  const auto refused = store->UpdateAs(edit, "zadu");
+  const auto refused = store->update(edit, "zadu", nullptr);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "slug already exists");
   EXPECT_EQ(refused.error().kind, ErrorKind::Conflict);
-  EXPECT_EQ(store->Get("categories")->Title, "On categories");
+  EXPECT_EQ(findArticle(*store->snapshot(), "categories")->Title, "On categories");
   EXPECT_EQ(fs.files.at(kFile), file);
 }
 
 TEST(ContentAuthoringFile, CreatedAndRetiredArticlesSurviveARestartWithTheirHistory) {
   MemoryFileSystem fs;
   auto first = build(kFile, fs);
-  const Content created = first->Create(submission("Cr\xC3\xA8me"), "sso-owner").value();
-  ASSERT_TRUE(first->Delete("tux-notes", "tux", nullptr).has_value());
+  const Content created = first->create(submission("Cr\xC3\xA8me"), "sso-owner").value();
+  ASSERT_TRUE(first->remove("tux-notes", "tux", nullptr).has_value());
   const std::string written = fs.files.at(kFile);
   EXPECT_THAT(operationsIn(written), ElementsAre("created 3", "deleted 2"));
   // The retirement's snapshot is the article's last state.
@@ -195,16 +197,16 @@ TEST(ContentAuthoringFile, CreatedAndRetiredArticlesSurviveARestartWithTheirHist
   EXPECT_THAT(history[1].Snapshot, ::testing::HasSubstr("\"slug\":\"tux-notes\""));
 
   auto second = build(kFile, fs);
-  EXPECT_THAT(slugsOf(second->List(20, 0, "", "", {}).value()), ElementsAre("creme", "intro"));
-  Content reloaded = second->Get("creme").value();
+  EXPECT_THAT(slugsOf(vemra::testing::listed(*second, 20, 0, "", "", {}).value()), ElementsAre("creme", "intro"));
+  Content reloaded = findArticle(*second->snapshot(), "creme").value();
   EXPECT_EQ(reloaded.Author, "sso-owner");
   EXPECT_EQ(reloaded.PublishedAt, created.PublishedAt);
-  EXPECT_EQ(second->Get("tux-notes").error().message, "content not found");
+  EXPECT_EQ(findArticle(*second->snapshot(), "tux-notes").error().message, "content not found");
   EXPECT_EQ(fs.files.at(kFile), written);  // loading writes nothing
 
   // The next change writes the old history and its own after it.
   reloaded.Title = "Edited";
-  ASSERT_TRUE(second->UpdateAs(reloaded, "sso-owner").has_value());
+  ASSERT_TRUE(second->update(reloaded, "sso-owner", nullptr).has_value());
   EXPECT_THAT(operationsIn(fs.files.at(kFile)), ElementsAre("created 3", "deleted 2", "updated 1"));
 }
 

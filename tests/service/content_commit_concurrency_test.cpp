@@ -15,9 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "service/content_query.hpp"
 #include "content_fixture.hpp"
 #include "service/content_file.hpp"
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
 
 namespace vemra {
 namespace {
@@ -72,8 +73,8 @@ std::vector<Content> seed() {
   return articles;
 }
 
-Content titled(const ContentService& store, const std::string& slug, const std::string& title) {
-  Content c = store.Get(slug).value();
+Content titled(const MemoryStore& store, const std::string& slug, const std::string& title) {
+  Content c = findArticle(*store.snapshot(), slug).value();
   c.Title = title;
   return c;
 }
@@ -89,8 +90,8 @@ std::set<std::string> titlesIn(const std::string& file) {
 class GroupCommit : public ::testing::Test {
  protected:
   MemoryFileSystem fs;
-  std::shared_ptr<ContentService> owned = NewContentService(seed(), kFile, fs).value();
-  ContentService& store = *owned;
+  std::shared_ptr<MemoryStore> owned = openMemoryStore(seed(), kFile, fs).value();
+  MemoryStore& store = *owned;
   WriteGate gate;
 };
 
@@ -100,19 +101,19 @@ TEST_F(GroupCommit, AFailedWriteFailsItsWholeBatchAndTheNextWriteHoldsIt) {
   // The first update's write is held; the next ones arrive meanwhile and form one batch, whose
   // write fails.
   Result<Content> first = fail("not run");
-  std::thread leader([&] { first = store.Update(titled(store, "a0", "first")); });
+  std::thread leader([&] { first = store.update(titled(store, "a0", "first"), {}, nullptr); });
   gate.waitForWrites(1);
   std::vector<Result<Content>> queued(kQueued, fail("not run"));
   std::vector<std::thread> editors;
   for (int i = 0; i < kQueued; ++i) {
     const std::string slug = "a" + std::to_string(i + 1);
     editors.emplace_back(
-        [&, i, slug] { queued[i] = store.Update(titled(store, slug, "q" + slug)); });
+        [&, i, slug] { queued[i] = store.update(titled(store, slug, "q" + slug), {}, nullptr); });
   }
   // Applied, but not visible: their write has not been attempted.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(store.Get("a1")->Title, "Title of a1");
-  EXPECT_EQ(store.Get("a0")->Title, "Title of a0");
+  EXPECT_EQ(findArticle(*store.snapshot(), "a1")->Title, "Title of a1");
+  EXPECT_EQ(findArticle(*store.snapshot(), "a0")->Title, "Title of a0");
   gate.open();
   leader.join();
   for (std::thread& t : editors) t.join();
@@ -129,12 +130,12 @@ TEST_F(GroupCommit, AFailedWriteFailsItsWholeBatchAndTheNextWriteHoldsIt) {
                     "write data/content\\.json\\.tmp-[0-9a-f]{16}: no space left on device"));
     EXPECT_EQ(queued[i].error().message, queued[0].error().message);
     EXPECT_EQ(queued[i].error().kind, ErrorKind::StorageFailure);
-    EXPECT_EQ(store.Get("a" + std::to_string(i + 1))->Title, "qa" + std::to_string(i + 1));
+    EXPECT_EQ(findArticle(*store.snapshot(), "a" + std::to_string(i + 1))->Title, "qa" + std::to_string(i + 1));
   }
   EXPECT_THAT(titlesIn(fs.files.at(kFile)), ::testing::Contains("first"));
   EXPECT_THAT(titlesIn(fs.files.at(kFile)), ::testing::Not(::testing::Contains("qa1")));
 
-  ASSERT_TRUE(store.Update(titled(store, "a5", "after")));
+  ASSERT_TRUE(store.update(titled(store, "a5", "after"), {}, nullptr));
   const auto file = decodeContentFile(fs.files.at(kFile)).value();
   EXPECT_THAT(titlesIn(fs.files.at(kFile)),
               ::testing::IsSupersetOf({"first", "qa1", "qa2", "qa3", "qa4", "after"}));
@@ -148,7 +149,7 @@ TEST_F(GroupCommit, AWriteThatThrowsAnswersItsWholeBatchWithItAndTheNextWriteHol
   gate.arm(fs, 2, WriteGate::Failure::Throws);
 
   Result<Content> first = fail("not run");
-  std::thread leader([&] { first = store.Update(titled(store, "a0", "first")); });
+  std::thread leader([&] { first = store.update(titled(store, "a0", "first"), {}, nullptr); });
   gate.waitForWrites(1);
   std::vector<int> threw(kQueued, 0);
   std::vector<std::thread> editors;
@@ -156,7 +157,7 @@ TEST_F(GroupCommit, AWriteThatThrowsAnswersItsWholeBatchWithItAndTheNextWriteHol
     const std::string slug = "a" + std::to_string(i + 1);
     editors.emplace_back([&, i, slug] {
       try {
-        (void)store.Update(titled(store, slug, "q" + slug));
+        (void)store.update(titled(store, slug, "q" + slug), {}, nullptr);
       } catch (const std::bad_alloc&) {
         threw[i] = 1;
       }
@@ -171,9 +172,9 @@ TEST_F(GroupCommit, AWriteThatThrowsAnswersItsWholeBatchWithItAndTheNextWriteHol
   EXPECT_EQ(gate.begun(), 2);
   // Every update of the batch is answered with what its write threw, and stays in effect.
   EXPECT_EQ(threw, std::vector<int>(kQueued, 1));
-  EXPECT_EQ(store.Get("a4")->Title, "qa4");
+  EXPECT_EQ(findArticle(*store.snapshot(), "a4")->Title, "qa4");
 
-  ASSERT_TRUE(store.Update(titled(store, "a5", "after")));
+  ASSERT_TRUE(store.update(titled(store, "a5", "after"), {}, nullptr));
   EXPECT_THAT(titlesIn(fs.files.at(kFile)),
               ::testing::IsSupersetOf({"first", "qa1", "qa2", "qa3", "qa4", "after"}));
   EXPECT_EQ(decodeContentFile(fs.files.at(kFile)).value().History.size(), kQueued + 2u);
@@ -183,13 +184,13 @@ TEST_F(GroupCommit, AWriteThatThrowsAnswersItsWholeBatchWithItAndTheNextWriteHol
 // Refused updates neither join a batch nor wait for a write.
 TEST_F(GroupCommit, RefusalsAnswerAtOnceWhileAWriteIsHeld) {
   gate.arm(fs);
-  std::thread leader([&] { EXPECT_TRUE(store.Update(titled(store, "a0", "held"))); });
+  std::thread leader([&] { EXPECT_TRUE(store.update(titled(store, "a0", "held"), {}, nullptr)); });
   gate.waitForWrites(1);
   Content missing = titled(store, "a1", "x");
   missing.Slug = "missing";
-  EXPECT_EQ(store.Update(missing).error().message, "content not found");
-  EXPECT_EQ(store.Update(titled(store, "a1", " ")).error().message, "invalid content");
-  EXPECT_EQ(store.UpdateAs(titled(store, "a1", "x"), "tux").error().message,
+  EXPECT_EQ(store.update(missing, {}, nullptr).error().message, "content not found");
+  EXPECT_EQ(store.update(titled(store, "a1", " "), {}, nullptr).error().message, "invalid content");
+  EXPECT_EQ(store.update(titled(store, "a1", "x"), "tux", nullptr).error().message,
             "you can only edit your own content");
   gate.open();
   leader.join();

@@ -1,3 +1,5 @@
+#include "service/content_query.hpp"
+#include "support/store_reads.hpp"
 #include "service/content_file.hpp"
 
 #include <gmock/gmock.h>
@@ -13,7 +15,7 @@
 
 #include "content_fixture.hpp"
 #include "platform/json_reader.hpp"
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
 
 namespace vemra {
 namespace {
@@ -36,9 +38,9 @@ std::vector<Content> twoArticles() {
   return {article({.slug = "plain", .updatedHours = -1}), tips};
 }
 
-std::shared_ptr<ContentService> build(std::vector<Content> seed, const std::string& file,
+std::shared_ptr<MemoryStore> build(std::vector<Content> seed, const std::string& file,
                                       FileSystem& fs) {
-  auto store = NewContentService(std::move(seed), file, fs);
+  auto store = openMemoryStore(std::move(seed), file, fs);
   EXPECT_TRUE(store.has_value()) << store.error().message;
   return store ? *store : nullptr;
 }
@@ -89,7 +91,7 @@ TEST(ContentFileWrite, HistoryAppearsWithItsSnapshotEscapedOnceMore) {
   MemoryFileSystem fs;
   auto store = build(twoArticles(), kFile, fs);
   ASSERT_TRUE(store);
-  auto saved = store->Update(store->Get("shell-tips").value());
+  auto saved = store->update(findArticle(*store->snapshot(), "shell-tips").value(), {}, nullptr);
   ASSERT_TRUE(saved.has_value());
   const std::string& text = fs.files.at(kFile);
   std::string snapshot = R"(")";
@@ -108,7 +110,7 @@ TEST(ContentFileWrite, NothingIsWrittenWithoutAPath) {
   MemoryFileSystem fs;
   auto store = build(twoArticles(), "", fs);
   ASSERT_TRUE(store);
-  ASSERT_TRUE(store->Update(store->Get("plain").value()).has_value());
+  ASSERT_TRUE(store->update(findArticle(*store->snapshot(), "plain").value(), {}, nullptr).has_value());
   EXPECT_TRUE(fs.files.empty());
   EXPECT_TRUE(fs.directories.empty());
 }
@@ -131,10 +133,10 @@ TEST(ContentFileRoundTrip, ReadingAndWritingAgainKeepsEveryByte) {
   MemoryFileSystem fs;
   auto first = build(seed, kFile, fs);
   ASSERT_TRUE(first);
-  Content edited = first->Get("odd-times").value();
+  Content edited = findArticle(*first->snapshot(), "odd-times").value();
   edited.Summary = "edited & saved";
   edited.PublishedAt = Time::withOffset(kJan15 + 3, 20000000, -3 * 3600);
-  ASSERT_TRUE(first->Update(edited).has_value());
+  ASSERT_TRUE(first->update(edited, {}, nullptr).has_value());
   const std::string written = fs.files.at(kFile);
 
   auto decoded = decodeContentFile(written);
@@ -147,8 +149,8 @@ TEST(ContentFileRoundTrip, ReadingAndWritingAgainKeepsEveryByte) {
   // that are file positions.
   auto second = build({}, kFile, fs);
   ASSERT_TRUE(second);
-  auto before = first->List(20, 0, "", "", {});
-  auto after = second->List(20, 0, "", "", {});
+  auto before = vemra::testing::listed(*first, 20, 0, "", "", {});
+  auto after = vemra::testing::listed(*second, 20, 0, "", "", {});
   ASSERT_TRUE(before && after);
   ASSERT_EQ(after->size(), before->size());
   for (std::size_t i = 0; i < after->size(); ++i) {
@@ -166,9 +168,9 @@ TEST(ContentFileLoad, EmptyObjectOrNullMeansAnEmptyStoreAndTheSeedIsNotUsed) {
     fs.files[kFile] = text;
     auto store = build(twoArticles(), kFile, fs);
     ASSERT_TRUE(store);
-    EXPECT_TRUE(store->List(20, 0, "", "", {})->empty());
-    EXPECT_TRUE(store->ListCategories()->empty());
-    EXPECT_TRUE(store->ListBadges()->empty());
+    EXPECT_TRUE(vemra::testing::listed(*store, 20, 0, "", "", {})->empty());
+    EXPECT_TRUE(vemra::testing::listedCategories(*store)->empty());
+    EXPECT_TRUE(vemra::testing::listedBadges(*store)->empty());
     EXPECT_EQ(fs.files.at(kFile), text);
   }
 }
@@ -200,7 +202,7 @@ TEST(ContentFileLoad, BrokenFilesStopConstructionAndStayAsTheyAre) {
     SCOPED_TRACE(text);
     MemoryFileSystem fs;
     fs.files[kFile] = text;
-    auto store = NewContentService(twoArticles(), kFile, fs);
+    auto store = openMemoryStore(twoArticles(), kFile, fs);
     ASSERT_FALSE(store.has_value());
     EXPECT_FALSE(store.error().message.empty());
     // A syntax error is reported as the parser put it.
@@ -230,7 +232,7 @@ TEST(ContentFileLoad, HandEditedValuesAreNormalisedAndKeysMatchIgnoringCase) {
   })";
   auto store = build({}, kFile, fs);
   ASSERT_TRUE(store);
-  auto all = store->List(20, 0, "", "", {});
+  auto all = vemra::testing::listed(*store, 20, 0, "", "", {});
   ASSERT_TRUE(all.has_value());
   // Equal times: the later file position has the higher id and comes first.
   ASSERT_THAT(slugsOf(*all), ElementsAre("Caps-Slug", "first", "untimed"));
@@ -260,15 +262,15 @@ TEST(ContentFileLoad, HandEditedValuesAreNormalisedAndKeysMatchIgnoringCase) {
   EXPECT_TRUE(untimed.UpdatedAt.isZero());
 
   // A stored slug with a capital can never be reached; categories come sorted.
-  EXPECT_EQ(store->Get("Caps-Slug").error().message, "content not found");
-  EXPECT_EQ(store->Update(caps).error().message, "content not found");
-  const auto categoryList = store->ListCategories();
+  EXPECT_EQ(findArticle(*store->snapshot(), "Caps-Slug").error().message, "content not found");
+  EXPECT_EQ(store->update(caps, {}, nullptr).error().message, "content not found");
+  const auto categoryList = vemra::testing::listedCategories(*store);
   std::vector<std::string> categories;
   for (const Category& c : categoryList.value()) {
     categories.push_back(std::to_string(c.ID) + " " + c.Slug + " " + c.Name);
   }
   EXPECT_THAT(categories, ElementsAre("1 alpha Alpha", "2 zeta Zeta & Co"));
-  const auto badgeList = store->ListBadges();
+  const auto badgeList = vemra::testing::listedBadges(*store);
   std::vector<std::string> badges;
   for (const Badge& b : badgeList.value()) badges.push_back(b.Name);
   EXPECT_THAT(badges, ElementsAre("cli", "go"));
@@ -281,15 +283,15 @@ TEST(ContentFileLoad, FileWithoutAuthorsLeavesNobodyButUpdateToEdit) {
      "createdAt": "2024-01-14T10:00:00Z", "updatedAt": "2024-01-15T10:00:00Z"}]})";
   auto store = build({}, kFile, fs);
   ASSERT_TRUE(store);
-  Content a = store->Get("a").value();
+  Content a = findArticle(*store->snapshot(), "a").value();
   EXPECT_EQ(a.Author, "");
   EXPECT_FALSE(a.PublishedAt.has_value());
   for (const char* actor : {"zadu", "sso-owner"}) {
-    auto refused = store->UpdateAs(a, actor);
+    auto refused = store->update(a, actor, nullptr);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message, "you can only edit your own content");
   }
-  EXPECT_TRUE(store->Update(a).has_value());
+  EXPECT_TRUE(store->update(a, {}, nullptr).has_value());
 }
 
 TEST(ContentFileFailure, AFailedWriteKeepsTheOldFileAndTheChangeInMemory) {
@@ -310,20 +312,20 @@ TEST(ContentFileFailure, AFailedWriteKeepsTheOldFileAndTheChangeInMemory) {
     ASSERT_TRUE(store);
     const std::string original = fs.files.at(kFile);
 
-    Content plain = store->Get("plain").value();
+    Content plain = findArticle(*store->snapshot(), "plain").value();
     plain.Title = "first change";
     fs.*c.fault = 1;
-    auto failed = store->Update(plain);
+    auto failed = store->update(plain, {}, nullptr);
     ASSERT_FALSE(failed.has_value());
     EXPECT_THAT(failed.error().message, ::testing::MatchesRegex(c.wantError));
     EXPECT_EQ(failed.error().kind, ErrorKind::StorageFailure);
     EXPECT_EQ(fs.files.at(kFile), original);
-    EXPECT_EQ(store->Get("plain")->Title, "first change");
-    EXPECT_EQ(store->List(1, 0, "", "", {})->front().Slug, "plain");
+    EXPECT_EQ(findArticle(*store->snapshot(), "plain")->Title, "first change");
+    EXPECT_EQ(vemra::testing::listed(*store, 1, 0, "", "", {})->front().Slug, "plain");
 
-    Content tips = store->Get("shell-tips").value();
+    Content tips = findArticle(*store->snapshot(), "shell-tips").value();
     tips.Title = "second change";
-    ASSERT_TRUE(store->Update(tips).has_value());
+    ASSERT_TRUE(store->update(tips, {}, nullptr).has_value());
     auto file = decodeContentFile(fs.files.at(kFile));
     ASSERT_TRUE(file.has_value());
     std::vector<std::string> titles;
@@ -339,17 +341,17 @@ TEST(ContentFileFailure, AnUnencodableTimeFailsBeforeAnythingChanges) {
   Content far = article({.slug = "far"});
   far.CreatedAt = Time::withOffset(253402300800, 0, 0);  // 10000-01-01T00:00:00Z
   MemoryFileSystem fs;
-  auto refused = NewContentService({far}, kFile, fs);
+  auto refused = openMemoryStore({far}, kFile, fs);
   ASSERT_FALSE(refused.has_value());
   EXPECT_FALSE(refused.error().message.empty());
   EXPECT_TRUE(fs.files.empty());
 
   auto store = build({far, article({.slug = "near"})}, "", fs);
   ASSERT_TRUE(store);
-  Content submitted = store->Get("far").value();
+  Content submitted = findArticle(*store->snapshot(), "far").value();
   submitted.Title = "changed";
-  ASSERT_FALSE(store->Update(submitted).has_value());
-  EXPECT_EQ(store->Get("far")->Title, "Title of far");
+  ASSERT_FALSE(store->update(submitted, {}, nullptr).has_value());
+  EXPECT_EQ(findArticle(*store->snapshot(), "far")->Title, "Title of far");
 }
 
 // The real file system: directories made on the first start, the next start loads the file.
@@ -374,7 +376,7 @@ class ContentFileOnDisk : public ::testing::Test {
 
 TEST_F(ContentFileOnDisk, FirstStartCreatesTheDirectoriesAndTheNextLoadsTheFile) {
   const std::string path = dir + "/a/b//content.json";
-  auto first = NewContentService(twoArticles(), path);
+  auto first = openMemoryStore(twoArticles(), path);
   ASSERT_TRUE(first.has_value()) << first.error().message;
   ASSERT_TRUE(std::filesystem::is_directory(dir + "/a/b"));
   const std::string text = slurp(path);
@@ -387,9 +389,9 @@ TEST_F(ContentFileOnDisk, FirstStartCreatesTheDirectoriesAndTheNextLoadsTheFile)
   ::umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0644 & ~mask);
 
-  auto second = NewContentService({}, path);
+  auto second = openMemoryStore({}, path);
   ASSERT_TRUE(second.has_value()) << second.error().message;
-  auto newest = (*second)->Get("shell-tips");
+  auto newest = findArticle(*(*second)->snapshot(), "shell-tips");
   ASSERT_TRUE(newest.has_value());
   EXPECT_EQ(newest->ID, 1u);
   EXPECT_EQ(newest->Author, "zadu");
@@ -398,11 +400,11 @@ TEST_F(ContentFileOnDisk, FirstStartCreatesTheDirectoriesAndTheNextLoadsTheFile)
 TEST_F(ContentFileOnDisk, ErrorsOfTheFileSystemPassThroughUnchanged) {
   const std::string blocker = dir + "/plain-file";
   std::ofstream(blocker) << "x";
-  auto blocked = NewContentService(twoArticles(), blocker + "/content.json");
+  auto blocked = openMemoryStore(twoArticles(), blocker + "/content.json");
   ASSERT_FALSE(blocked.has_value());
   EXPECT_EQ(blocked.error().message, "mkdir " + blocker + ": not a directory");
 
-  auto unreadable = NewContentService(twoArticles(), dir);
+  auto unreadable = openMemoryStore(twoArticles(), dir);
   ASSERT_FALSE(unreadable.has_value());
   EXPECT_EQ(unreadable.error().message, "read " + dir + ": is a directory");
 }

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "support/store_reads.hpp"
 #include "content_fixture.hpp"
 #include "service/content_query.hpp"
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
 
 namespace vemra {
 namespace {
@@ -32,8 +33,8 @@ Content searchable(std::string slug, std::string title, std::string summary, std
 }
 
 // Store order, newest first: fondue, editor, strasse, kernel.
-std::shared_ptr<ContentService> searchStore() {
-  auto store = NewContentService(
+std::shared_ptr<MemoryStore> searchStore() {
+  auto store = openMemoryStore(
       {
           searchable("kernel", "Kernel notes", "Scheduling alpha", "beta of the run queue",
                      {"linux"}, "published", 1),
@@ -48,13 +49,13 @@ std::shared_ptr<ContentService> searchStore() {
   return *store;
 }
 
-std::vector<std::string> found(const ContentService& store, std::string_view query,
+std::vector<std::string> found(const MemoryStore& store, std::string_view query,
                                std::string_view status = "", std::string_view category = "",
                                std::vector<std::string> badges = {""}, std::int64_t limit = 20,
                                std::int64_t offset = 0) {
   const auto words = searchWords(query);
   EXPECT_TRUE(words.has_value()) << query;
-  const auto page = store.Search(*words, limit, offset, category, status, badges);
+  const auto page = vemra::testing::searched(store, *words, limit, offset, category, status, badges);
   EXPECT_TRUE(page.has_value()) << query;
   return slugsOf(*page);
 }
@@ -104,10 +105,10 @@ TEST(ContentSearch, CombinesWithTheFiltersAndThePage) {
 
 TEST(ContentSearch, FollowsEveryAcceptedUpdate) {
   const auto store = searchStore();
-  Content changed = *store->Get("kernel");
+  Content changed = *findArticle(*store->snapshot(), "kernel");
   changed.Title = "Interrupt handlers";
   changed.Badges = std::vector<std::string>{"Réseau"};
-  ASSERT_TRUE(store->Update(changed).has_value());
+  ASSERT_TRUE(store->update(changed, {}, nullptr).has_value());
   EXPECT_THAT(found(*store, "kernel"), IsEmpty());
   EXPECT_THAT(found(*store, "linux"), IsEmpty());
   EXPECT_THAT(found(*store, "interrupt"), ElementsAre("kernel"));
@@ -117,7 +118,7 @@ TEST(ContentSearch, FollowsEveryAcceptedUpdate) {
 
   // A refused update changes nothing.
   changed.Title = "   ";
-  EXPECT_FALSE(store->Update(changed).has_value());
+  EXPECT_FALSE(store->update(changed, {}, nullptr).has_value());
   EXPECT_THAT(found(*store, "interrupt"), ElementsAre("kernel"));
 }
 
@@ -127,16 +128,16 @@ TEST(ContentSearch, FollowsCreatedAndRetiredArticles) {
   fresh.Title = "Zebra crossings";
   fresh.Body = "Stripes";
   fresh.Status = "published";
-  ASSERT_TRUE(store->Create(fresh, "tux").has_value());
+  ASSERT_TRUE(store->create(fresh, "tux").has_value());
   EXPECT_THAT(found(*store, "zebra"), ElementsAre("zebra-crossings"));
 
-  ASSERT_TRUE(store->Delete("kernel", "", nullptr).has_value());
+  ASSERT_TRUE(store->remove("kernel", "", nullptr).has_value());
   EXPECT_THAT(found(*store, "queue"), IsEmpty());
   EXPECT_THAT(found(*store, "cli"), ElementsAre("editor", "strasse"));
   // A retired slug taken again is found by its new text only.
   fresh.Title = "Kernel again";
   fresh.Slug = "kernel";
-  ASSERT_TRUE(store->Create(fresh, "tux").has_value());
+  ASSERT_TRUE(store->create(fresh, "tux").has_value());
   EXPECT_THAT(found(*store, "kernel"), ElementsAre("kernel"));
   EXPECT_THAT(found(*store, "scheduling"), IsEmpty());
 }

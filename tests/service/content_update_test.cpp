@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "service/content_query.hpp"
+#include "support/store_reads.hpp"
 #include "content_fixture.hpp"
 #include "service/content_file.hpp"
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
 
 namespace vemra {
 namespace {
@@ -38,12 +40,12 @@ std::vector<Content> seed() {
 class ContentUpdate : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto built = NewContentService(seed(), kFile, fs);
+    auto built = openMemoryStore(seed(), kFile, fs);
     ASSERT_TRUE(built.has_value()) << built.error().message;
     store = *built;
   }
 
-  Content stored(std::string_view slug) { return store->Get(slug).value(); }
+  Content stored(std::string_view slug) { return findArticle(*store->snapshot(), slug).value(); }
 
   std::vector<contentRevision> history() {
     auto file = decodeContentFile(fs.files.at(kFile));
@@ -52,7 +54,7 @@ class ContentUpdate : public ::testing::Test {
   }
 
   MemoryFileSystem fs;
-  std::shared_ptr<ContentService> store;
+  std::shared_ptr<MemoryStore> store;
 };
 
 enum class PublishedAt { Absent, Stamped, AsSubmitted };
@@ -125,7 +127,7 @@ TEST_F(ContentUpdate, AppliesTheUpdateRules) {
     submitted.Title = std::string("Title: ") + c.name;
     c.submit(submitted);
     const Time before = Time::now().truncatedToSecond();
-    auto saved = store->Update(submitted);
+    auto saved = store->update(submitted, {}, nullptr);
     const Time after = Time::now();
     ASSERT_TRUE(saved.has_value()) << saved.error().message;
 
@@ -178,7 +180,7 @@ TEST_F(ContentUpdate, AppliesTheUpdateRules) {
 TEST_F(ContentUpdate, EmptiedBadgesAreNullOutsideAndEmptyInTheSnapshot) {
   Content submitted = stored("shell-tips");
   submitted.Badges = std::vector<std::string>{"  "};
-  auto saved = store->Update(submitted);
+  auto saved = store->update(submitted, {}, nullptr);
   ASSERT_TRUE(saved.has_value());
   EXPECT_THAT(compactJson(*saved), ::testing::HasSubstr(R"("badges":null)"));
   EXPECT_THAT(history().back().Snapshot, ::testing::HasSubstr(R"("badges":[])"));
@@ -240,7 +242,7 @@ TEST_F(ContentUpdate, RefusalsChangeNothing) {
     Content submitted = stored("shell-tips");
     submitted.Title = submitted.Title + " changed";
     c.submit(submitted);
-    auto result = c.actor ? store->UpdateAs(submitted, *c.actor) : store->Update(submitted);
+    auto result = c.actor ? store->update(submitted, *c.actor, nullptr) : store->update(submitted, {}, nullptr);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message, c.wantError);
     EXPECT_EQ(result.error().kind, c.wantKind);
@@ -269,7 +271,7 @@ TEST_F(ContentUpdate, ArticlesAtTheBoundsAreSaved) {
     SCOPED_TRACE(c.name);
     Content submitted = stored("shell-tips");
     c.submit(submitted);
-    auto result = store->Update(submitted);
+    auto result = store->update(submitted, {}, nullptr);
     ASSERT_TRUE(result.has_value()) << result.error().message;
     EXPECT_EQ(compactJson(stored("shell-tips")), compactJson(*result));
   }
@@ -289,7 +291,7 @@ TEST_F(ContentUpdate, OwnerRuleWithAndWithoutActor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.slug) + " as " + c.actor.value_or("(none)"));
     Content submitted = stored(c.slug);
-    auto result = c.actor ? store->UpdateAs(submitted, *c.actor) : store->Update(submitted);
+    auto result = c.actor ? store->update(submitted, *c.actor, nullptr) : store->update(submitted, {}, nullptr);
     EXPECT_EQ(result.has_value(), c.allowed);
     if (!c.allowed) {
       EXPECT_EQ(result.error().message, "you can only edit your own content");
@@ -298,9 +300,9 @@ TEST_F(ContentUpdate, OwnerRuleWithAndWithoutActor) {
 }
 
 TEST_F(ContentUpdate, ChangedArticleMovesUpToStoreOrder) {
-  auto saved = store->Update(stored("orphan"));
+  auto saved = store->update(stored("orphan"), {}, nullptr);
   ASSERT_TRUE(saved.has_value());
-  auto page = store->List(20, 0, "", "", {});
+  auto page = vemra::testing::listed(*store, 20, 0, "", "", {});
   ASSERT_TRUE(page.has_value());
   // Only the article dated in the future stays ahead of it.
   EXPECT_THAT(slugsOf(*page),

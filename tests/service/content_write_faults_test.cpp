@@ -19,9 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include "service/content_query.hpp"
+#include "support/store_reads.hpp"
 #include "content_fixture.hpp"
 #include "service/content_file.hpp"
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
 #include "service/revision_index.hpp"
 
 namespace {
@@ -77,16 +79,16 @@ std::vector<Content> seed() {
           article({.slug = "a2", .updatedHours = -2})};
 }
 
-Content titled(const ContentService& store, const std::string& slug, const std::string& title) {
-  Content c = store.Get(slug).value();
+Content titled(const MemoryStore& store, const std::string& slug, const std::string& title) {
+  Content c = findArticle(*store.snapshot(), slug).value();
   c.Title = title;
   return c;
 }
 
 // The save after the fault, on a thread of its own: a store whose writes wedged never answers it,
 // and cannot be torn down either.
-Result<Content> saveAfterTheFault(ContentService& store, Content c) {
-  std::packaged_task<Result<Content>()> save([&store, c] { return store.Update(c); });
+Result<Content> saveAfterTheFault(MemoryStore& store, Content c) {
+  std::packaged_task<Result<Content>()> save([&store, c] { return store.update(c, {}, nullptr); });
   auto answer = save.get_future();
   std::thread saver(std::move(save));
   if (answer.wait_for(5s) != std::future_status::ready) {
@@ -122,11 +124,11 @@ void PrintTo(const Listed& r, std::ostream* out) {
 // The file must hold exactly what the store holds: its articles, and its history revision for
 // revision as the store lists it. Returns the file's history.
 std::vector<Listed> expectFileHoldsTheStore(const MemoryFileSystem& fs,
-                                            const ContentService& store) {
+                                            const MemoryStore& store) {
   const auto file = decodeContentFile(fs.files.at(kFile));
   EXPECT_TRUE(file) << file.error().message;
   if (!file) return {};
-  EXPECT_EQ(articlesOf(file->Articles), articlesOf(store.List(100, 0, "", "", {}).value()));
+  EXPECT_EQ(articlesOf(file->Articles), articlesOf(vemra::testing::listed(store, 100, 0, "", "", {}).value()));
   std::vector<Listed> history;
   std::set<std::string> slugs;
   for (const contentRevision& r : file->History) {
@@ -141,7 +143,7 @@ std::vector<Listed> expectFileHoldsTheStore(const MemoryFileSystem& fs,
     for (const Listed& r : history) {
       if (r.slug == slug) inFile.push_back(r);
     }
-    const std::vector<RevisionSummary> page = store.ListRevisions(slug, 100, 0).value();
+    const std::vector<RevisionSummary> page = store.revisions(slug, 100, 0).value();
     for (const RevisionSummary& s : page) {
       listed.insert(listed.begin(), {slug, s.Operation, s.Title});
     }
@@ -156,33 +158,33 @@ std::vector<Listed> expectFileHoldsTheStore(const MemoryFileSystem& fs,
 // The changes that a fault may strike, each with how to tell that the store kept it.
 struct Change {
   const char* name;
-  std::function<void(ContentService&)> make;
-  std::function<bool(const ContentService&)> kept;
+  std::function<void(MemoryStore&)> make;
+  std::function<bool(const MemoryStore&)> kept;
   Listed revision;
 };
 
 const Change kChanges[] = {
     {"update",
-     [](ContentService& s) { (void)s.Update(titled(s, "a0", "changed")); },
-     [](const ContentService& s) { return s.Get("a0")->Title == "changed"; },
+     [](MemoryStore& s) { (void)s.update(titled(s, "a0", "changed"), {}, nullptr); },
+     [](const MemoryStore& s) { return findArticle(*s.snapshot(), "a0")->Title == "changed"; },
      {"a0", "updated", "changed"}},
     {"create",
-     [](ContentService& s) {
+     [](MemoryStore& s) {
        Content c = article({.slug = ""});
        c.Title = "Created";
-       (void)s.Create(c, "zadu");
+       (void)s.create(c, "zadu");
      },
-     [](const ContentService& s) { return s.Get("created").has_value(); },
+     [](const MemoryStore& s) { return findArticle(*s.snapshot(), "created").has_value(); },
      {"created", "created", "Created"}},
     {"delete",
-     [](ContentService& s) { (void)s.Delete("a1", "", nullptr); },
-     [](const ContentService& s) { return !s.Get("a1").has_value(); },
+     [](MemoryStore& s) { (void)s.remove("a1", "", nullptr); },
+     [](const MemoryStore& s) { return !findArticle(*s.snapshot(), "a1").has_value(); },
      {"a1", "deleted", "Title of a1"}},
 };
 
 // What the file must hold after the fault and the save that follows it: the change when the
 // store kept it, then the save.
-void expectKeptOnceThenTheSave(const MemoryFileSystem& fs, const ContentService& store,
+void expectKeptOnceThenTheSave(const MemoryFileSystem& fs, const MemoryStore& store,
                                const Change& change) {
   std::vector<Listed> expected;
   if (change.kept(store)) expected.push_back(change.revision);
@@ -196,7 +198,7 @@ TEST(ContentWriteFaults, EveryFailedAllocationOfAChangeLeavesTheNextSaveWorkingA
     for (long nth = 1;; ++nth) {
       SCOPED_TRACE(std::string(change.name) + ", allocation " + std::to_string(nth) + " fails");
       MemoryFileSystem fs;
-      std::shared_ptr<ContentService> store = NewContentService(seed(), kFile, fs).value();
+      std::shared_ptr<MemoryStore> store = openMemoryStore(seed(), kFile, fs).value();
       allocationFailed = false;
       allocationsBeforeFailure = nth;
       try {
@@ -259,12 +261,12 @@ TEST(ContentWriteFaults, AFailedAllocationInAnyStepOfTheFileWriteFailsThatSaveAl
        {"createDirectories", "createFile", "writePieces", "syncFile", "rename", "syncDirectory"}) {
     SCOPED_TRACE(step);
     ThrowingFileSystem fs;
-    std::shared_ptr<ContentService> store = NewContentService(seed(), kFile, fs).value();
+    std::shared_ptr<MemoryStore> store = openMemoryStore(seed(), kFile, fs).value();
     fs.failing = step;
-    EXPECT_THROW((void)store->Update(titled(*store, "a0", "changed")), std::bad_alloc);
+    EXPECT_THROW((void)store->update(titled(*store, "a0", "changed"), {}, nullptr), std::bad_alloc);
     EXPECT_TRUE(fs.failing.empty()) << "the step never ran";
     // As after any failed write: the change is in effect, and the next write holds it.
-    EXPECT_EQ(store->Get("a0")->Title, "changed");
+    EXPECT_EQ(findArticle(*store->snapshot(), "a0")->Title, "changed");
 
     const auto saved = saveAfterTheFault(*store, titled(*store, "a2", "after"));
     ASSERT_TRUE(saved) << saved.error().message;

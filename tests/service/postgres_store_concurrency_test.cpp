@@ -13,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "service/content_query.hpp"
+#include "support/store_reads.hpp"
 #include "service/content_tag.hpp"
-#include "service/postgres_content_service.hpp"
+#include "service/postgres_store.hpp"
 #include "service/seed.hpp"
 #include "support/postgres_cluster.hpp"
 
@@ -30,13 +32,13 @@ class PostgresStoreConcurrency : public testing::FreshDatabase {
     for (auto& store : stores) {
       PostgresStoreOptions options;
       options.target = url;
-      auto built = NewPostgresContentService(SeedContent(), "", options);
+      auto built = openPostgresStore(SeedContent(), "", options);
       ASSERT_TRUE(built) << built.error().message;
       store = *built;
     }
   }
 
-  std::shared_ptr<PostgresContentService> stores[2];
+  std::shared_ptr<PostgresStore> stores[2];
 };
 
 TEST_F(PostgresStoreConcurrency, EditorsAndReadersOnTwoStoresAgree) {
@@ -53,7 +55,7 @@ TEST_F(PostgresStoreConcurrency, EditorsAndReadersOnTwoStoresAgree) {
     readers.emplace_back([&, store] {
       while (editing) {
         // Title and body are always saved together: a reader never sees one without the other.
-        const std::vector<Content> page = store->List(20, 0, "", "", {}).value();
+        const std::vector<Content> page = vemra::testing::listed(*store, 20, 0, "", "", {}).value();
         for (const Content& c : page) {
           if (c.Title.starts_with("e") && c.Body != "body " + c.Title) ++torn;
         }
@@ -69,7 +71,7 @@ TEST_F(PostgresStoreConcurrency, EditorsAndReadersOnTwoStoresAgree) {
         c.Slug = slugs[static_cast<std::size_t>(i) % slugs.size()];
         c.Title = "e" + std::to_string(e) + "-" + std::to_string(i);
         c.Body = "body " + c.Title;
-        auto saved = stores[e % 2]->UpdateAs(std::move(c), "zadu");
+        auto saved = stores[e % 2]->update(std::move(c), "zadu", nullptr);
         EXPECT_TRUE(saved) << saved.error().message;
         if (saved) accepted[static_cast<std::size_t>(e)].insert(saved->Title);
       }
@@ -101,7 +103,7 @@ TEST_F(PostgresStoreConcurrency, EditorsAndReadersOnTwoStoresAgree) {
   EXPECT_EQ(stores[0]->position(), newest);
   EXPECT_EQ(stores[1]->position(), newest);
   for (const std::string& slug : slugs) {
-    EXPECT_EQ(stores[0]->Get(slug)->Title, stores[1]->Get(slug)->Title) << slug;
+    EXPECT_EQ(findArticle(*stores[0]->snapshot(), slug)->Title, findArticle(*stores[1]->snapshot(), slug)->Title) << slug;
   }
 }
 
@@ -109,7 +111,7 @@ TEST_F(PostgresStoreConcurrency, EditorsAndReadersOnTwoStoresAgree) {
 // must find the first's change, not the row both read before either wrote.
 TEST_F(PostgresStoreConcurrency, TwoSavesOfOneVersionOnTwoStoresGiveOneSaveAndOneContentChanged) {
   ASSERT_NO_FATAL_FAILURE(openTwoStores());
-  const Content opened = stores[0]->Get(SeedContent().front().Slug).value();
+  const Content opened = findArticle(*stores[0]->snapshot(), SeedContent().front().Slug).value();
   const std::string tag = articleTag(opened);
   // A third session holds the article's row, so that both saves are under way before either can
   // write; each then waits wherever it first needs the row.
@@ -122,7 +124,7 @@ TEST_F(PostgresStoreConcurrency, TwoSavesOfOneVersionOnTwoStoresGiveOneSaveAndOn
     editors.emplace_back([&, i] {
       Content c = opened;
       c.Title = "save " + std::to_string(i);
-      saved[i] = stores[i]->UpdateIf(c, opened.Author,
+      saved[i] = stores[i]->update(c, opened.Author,
                                      [&tag](std::string_view current) { return current == tag; });
     });
   }

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/store_metrics.hpp"
-#include "service/postgres_content_service.hpp"
+#include "service/postgres_store.hpp"
 #include "service/seed.hpp"
 #include "support/postgres_cluster.hpp"
 
@@ -51,12 +51,12 @@ std::string reached(const StoreMetrics& metrics, const std::string& want) {
 
 TEST_F(PostgresStoreMetrics, BothInstancesCountCreationsAndRetirementsWhoeverMadeThem) {
   StoreMetrics metrics[2];
-  std::shared_ptr<PostgresContentService> stores[2];
+  std::shared_ptr<PostgresStore> stores[2];
   for (int i = 0; i < 2; ++i) {
     PostgresStoreOptions options;
     options.target = url;
     options.metrics = &metrics[i];
-    auto built = NewPostgresContentService(SeedContent(), "", options);
+    auto built = openPostgresStore(SeedContent(), "", options);
     ASSERT_TRUE(built) << built.error().message;
     stores[i] = *built;
   }
@@ -66,11 +66,11 @@ TEST_F(PostgresStoreMetrics, BothInstancesCountCreationsAndRetirementsWhoeverMad
   Content fresh;
   fresh.Title = "Counted";
   fresh.Body = "B";
-  ASSERT_TRUE(stores[0]->Create(std::move(fresh), "zadu"));
+  ASSERT_TRUE(stores[0]->create(std::move(fresh), "zadu"));
   EXPECT_EQ(holdings(metrics[0]), expected(seeded + 1, 1));
   EXPECT_EQ(reached(metrics[1], expected(seeded + 1, 1)), expected(seeded + 1, 1));
 
-  ASSERT_TRUE(stores[1]->Delete("counted", "zadu", nullptr));
+  ASSERT_TRUE(stores[1]->remove("counted", "zadu", nullptr));
   EXPECT_EQ(holdings(metrics[1]), expected(seeded, 2));
   EXPECT_EQ(reached(metrics[0], expected(seeded, 2)), expected(seeded, 2));
 }

@@ -10,8 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "service/content_query.hpp"
 #include "content_fixture.hpp"
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
 
 namespace vemra {
 namespace {
@@ -29,7 +30,7 @@ int revisionOf(const Content& c) {
 TEST(RevisionHistoryConcurrency, AnArticleIsNeverReadBeforeItsRevisionIsListed) {
   // Without a file every update publishes at once, so readers meet many publications.
   auto store =
-      NewContentService({article({.slug = "watched"}), article({.slug = "other"})}, "").value();
+      openMemoryStore({article({.slug = "watched"}), article({.slug = "other"})}, "").value();
   std::atomic<bool> done{false};
   std::atomic<int> reads{0};
   std::atomic<int> unlisted{0};
@@ -37,8 +38,8 @@ TEST(RevisionHistoryConcurrency, AnArticleIsNeverReadBeforeItsRevisionIsListed) 
   for (int r = 0; r < kReaders; ++r) {
     readers.emplace_back([&] {
       while (!done.load()) {
-        const int seen = revisionOf(store->Get("watched").value());
-        const auto newest = store->ListRevisions("watched", 1, 0).value();
+        const int seen = revisionOf(findArticle(*store->snapshot(), "watched").value());
+        const auto newest = store->revisions("watched", 1, 0).value();
         const std::uint64_t listed = newest.empty() ? 0 : newest.front().Number;
         if (listed < static_cast<std::uint64_t>(seen)) ++unlisted;
         ++reads;
@@ -48,7 +49,7 @@ TEST(RevisionHistoryConcurrency, AnArticleIsNeverReadBeforeItsRevisionIsListed) 
   for (int i = 1; i <= kUpdates; ++i) {
     Content c = article({.slug = "watched"});
     c.Title = "rev " + std::to_string(i);
-    ASSERT_TRUE(store->Update(c));
+    ASSERT_TRUE(store->update(c, {}, nullptr));
   }
   done = true;
   for (std::thread& t : readers) t.join();

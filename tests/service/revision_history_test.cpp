@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "service/content_query.hpp"
 #include "service/content_fixture.hpp"
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
 
 namespace vemra {
 namespace {
@@ -40,9 +41,9 @@ std::vector<std::pair<std::uint64_t, std::string>> numbered(
 }
 
 TEST(RevisionHistory, PagesNewestFirstWithTheListsClamping) {
-  auto store = NewContentService(twoArticles(), "").value();
-  for (int i = 1; i <= 5; ++i) ASSERT_TRUE(store->Update(edit("alpha", "a" + std::to_string(i))));
-  ASSERT_TRUE(store->Update(edit("beta", "b1")));
+  auto store = openMemoryStore(twoArticles(), "").value();
+  for (int i = 1; i <= 5; ++i) ASSERT_TRUE(store->update(edit("alpha", "a" + std::to_string(i)), {}, nullptr));
+  ASSERT_TRUE(store->update(edit("beta", "b1"), {}, nullptr));
 
   using Page = std::vector<std::pair<std::uint64_t, std::string>>;
   const struct {
@@ -58,49 +59,49 @@ TEST(RevisionHistory, PagesNewestFirstWithTheListsClamping) {
       {1, -3, {{5, "a5"}}},                                             // offset 0
   };
   for (const auto& c : cases) {
-    const auto page = store->ListRevisions("alpha", c.limit, c.offset);
+    const auto page = store->revisions("alpha", c.limit, c.offset);
     ASSERT_TRUE(page) << c.limit << "," << c.offset;
     EXPECT_EQ(numbered(*page), c.expected) << c.limit << "," << c.offset;
   }
-  const auto beta = store->ListRevisions(" BETA ", 20, 0).value();
+  const auto beta = store->revisions(" BETA ", 20, 0).value();
   ASSERT_EQ(beta.size(), 1u);
   EXPECT_EQ(beta[0].Number, 1u);
   EXPECT_EQ(beta[0].Operation, "updated");
   EXPECT_EQ(beta[0].Status, "review");
-  EXPECT_EQ(beta[0].CreatedAt, store->Get("beta")->UpdatedAt);
+  EXPECT_EQ(beta[0].CreatedAt, findArticle(*store->snapshot(), "beta")->UpdatedAt);
 }
 
 TEST(RevisionHistory, RevisionIsTheArticleAsSaved) {
-  auto store = NewContentService(twoArticles(), "").value();
+  auto store = openMemoryStore(twoArticles(), "").value();
   Content first = edit("alpha", "First");
   first.Badges = std::vector<std::string>{};
-  ASSERT_TRUE(store->Update(first));
-  ASSERT_TRUE(store->Update(edit("alpha", "Second")));
+  ASSERT_TRUE(store->update(first, {}, nullptr));
+  ASSERT_TRUE(store->update(edit("alpha", "Second"), {}, nullptr));
 
-  const auto revision = store->GetRevision("alpha", 1);
+  const auto revision = store->revision("alpha", 1);
   ASSERT_TRUE(revision);
   EXPECT_EQ(revision->Number, 1u);
   EXPECT_EQ(revision->Article.Title, "First");
   EXPECT_EQ(revision->Article.Slug, "alpha");
   EXPECT_EQ(revision->Article.Status, "review");
   EXPECT_EQ(revision->CreatedAt, revision->Article.UpdatedAt);
-  EXPECT_EQ(store->GetRevision("alpha", 2)->Article.Title, "Second");
+  EXPECT_EQ(store->revision("alpha", 2)->Article.Title, "Second");
 }
 
 TEST(RevisionHistory, UnknownArticlesAndRevisions) {
-  auto store = NewContentService(twoArticles(), "").value();
-  ASSERT_TRUE(store->Update(edit("alpha", "a1")));
+  auto store = openMemoryStore(twoArticles(), "").value();
+  ASSERT_TRUE(store->update(edit("alpha", "a1"), {}, nullptr));
 
   // An article that was never changed has an empty history.
-  const auto beta = store->ListRevisions("beta", 20, 0);
+  const auto beta = store->revisions("beta", 20, 0);
   ASSERT_TRUE(beta);
   EXPECT_TRUE(beta->empty());
 
-  const auto missing = store->ListRevisions("gamma", 20, 0);
+  const auto missing = store->revisions("gamma", 20, 0);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "content not found");
   EXPECT_EQ(missing.error().kind, ErrorKind::NotFound);
-  EXPECT_EQ(store->ListRevisions("not a slug", 20, 0).error().message, "invalid slug");
+  EXPECT_EQ(store->revisions("not a slug", 20, 0).error().message, "invalid slug");
 
   const struct {
     const char* slug;
@@ -112,7 +113,7 @@ TEST(RevisionHistory, UnknownArticlesAndRevisions) {
       {"a/b", 1, "invalid slug"},
   };
   for (const auto& r : refusals) {
-    const auto revision = store->GetRevision(r.slug, r.number);
+    const auto revision = store->revision(r.slug, r.number);
     ASSERT_FALSE(revision) << r.slug << " " << r.number;
     EXPECT_EQ(revision.error().message, r.error) << r.slug << " " << r.number;
   }
@@ -121,31 +122,31 @@ TEST(RevisionHistory, UnknownArticlesAndRevisions) {
 TEST(RevisionHistory, NumbersStayAcrossARestartFromTheFile) {
   MemoryFileSystem fs;
   {
-    auto store = NewContentService(twoArticles(), kFile, fs).value();
-    ASSERT_TRUE(store->Update(edit("alpha", "a1")));
-    ASSERT_TRUE(store->Update(edit("beta", "b1")));
-    ASSERT_TRUE(store->Update(edit("alpha", "a2")));
+    auto store = openMemoryStore(twoArticles(), kFile, fs).value();
+    ASSERT_TRUE(store->update(edit("alpha", "a1"), {}, nullptr));
+    ASSERT_TRUE(store->update(edit("beta", "b1"), {}, nullptr));
+    ASSERT_TRUE(store->update(edit("alpha", "a2"), {}, nullptr));
   }
-  auto restarted = NewContentService({}, kFile, fs).value();
+  auto restarted = openMemoryStore({}, kFile, fs).value();
   using Page = std::vector<std::pair<std::uint64_t, std::string>>;
-  EXPECT_EQ(numbered(restarted->ListRevisions("alpha", 20, 0).value()),
+  EXPECT_EQ(numbered(restarted->revisions("alpha", 20, 0).value()),
             (Page{{2, "a2"}, {1, "a1"}}));
-  EXPECT_EQ(numbered(restarted->ListRevisions("beta", 20, 0).value()), (Page{{1, "b1"}}));
-  EXPECT_EQ(restarted->GetRevision("alpha", 1)->Article.Title, "a1");
+  EXPECT_EQ(numbered(restarted->revisions("beta", 20, 0).value()), (Page{{1, "b1"}}));
+  EXPECT_EQ(restarted->revision("alpha", 1)->Article.Title, "a1");
 
-  ASSERT_TRUE(restarted->Update(edit("alpha", "a3")));
-  EXPECT_EQ(numbered(restarted->ListRevisions("alpha", 1, 0).value()), (Page{{3, "a3"}}));
+  ASSERT_TRUE(restarted->update(edit("alpha", "a3"), {}, nullptr));
+  EXPECT_EQ(numbered(restarted->revisions("alpha", 1, 0).value()), (Page{{3, "a3"}}));
 }
 
 TEST(RevisionHistory, RevisionIsReadableWithItsStateEvenWhenTheWriteFails) {
   MemoryFileSystem fs;
-  auto store = NewContentService(twoArticles(), kFile, fs).value();
+  auto store = openMemoryStore(twoArticles(), kFile, fs).value();
   std::size_t seenDuringWrite = 99;
-  fs.beforeWrite = [&] { seenDuringWrite = store->ListRevisions("alpha", 20, 0)->size(); };
+  fs.beforeWrite = [&] { seenDuringWrite = store->revisions("alpha", 20, 0)->size(); };
   fs.failWrites = 1;
-  EXPECT_FALSE(store->Update(edit("alpha", "a1")));
+  EXPECT_FALSE(store->update(edit("alpha", "a1"), {}, nullptr));
   EXPECT_EQ(seenDuringWrite, 0u);
-  EXPECT_EQ(store->ListRevisions("alpha", 20, 0)->size(), 1u);
+  EXPECT_EQ(store->revisions("alpha", 20, 0)->size(), 1u);
 }
 
 TEST(RevisionHistory, FileRevisionsBelongToTheSlugInTheirSnapshot) {
@@ -164,15 +165,15 @@ TEST(RevisionHistory, FileRevisionsBelongToTheSlugInTheirSnapshot) {
                     R"( "snapshot": "{\"id\":1,\"slug\":\"alpha\",\"title\":\"A1\",\"status\":\"review\"}"},)"
                     R"({"contentId": 1, "operation": "deleted", "createdAt": "2024-01-15T13:00:00Z",)"
                     R"( "snapshot": "{\"id\":2,\"slug\":\"gone\",\"title\":\"G2\",\"status\":\"draft\"}"}]})";
-  auto store = NewContentService({}, kFile, fs).value();
+  auto store = openMemoryStore({}, kFile, fs).value();
 
   using Page = std::vector<std::pair<std::uint64_t, std::string>>;
-  EXPECT_EQ(numbered(store->ListRevisions("alpha", 20, 0).value()), (Page{{1, "A1"}}));
-  const auto gone = store->ListRevisions("gone", 20, 0).value();
+  EXPECT_EQ(numbered(store->revisions("alpha", 20, 0).value()), (Page{{1, "A1"}}));
+  const auto gone = store->revisions("gone", 20, 0).value();
   EXPECT_EQ(numbered(gone), (Page{{2, "G2"}, {1, "G1"}}));
   EXPECT_EQ(gone[0].Operation, "deleted");
-  EXPECT_EQ(store->GetRevision("gone", 1)->Article.Title, "G1");
-  EXPECT_FALSE(store->Get("gone"));
+  EXPECT_EQ(store->revision("gone", 1)->Article.Title, "G1");
+  EXPECT_FALSE(findArticle(*store->snapshot(), "gone"));
 }
 
 }  // namespace

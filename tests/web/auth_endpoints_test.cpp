@@ -38,7 +38,7 @@ class AuthEndpoints : public ::testing::Test {
     auto store = std::make_shared<fakes::RecordingStore>();
     auto answers = testing_web::freshAnswers(store);
     return AppParts{
-        .content = std::move(store), .answers = std::move(answers), .sso = sso, .demo = registry};
+        .store = std::move(store), .answers = std::move(answers), .sso = sso, .demo = registry};
   }
   std::unique_ptr<App> appWith(std::shared_ptr<DemoAuth> registry) const {
     return std::make_unique<App>(partsWith(std::move(registry)), "http://localhost:5173");

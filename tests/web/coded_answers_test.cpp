@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "service/content_service.hpp"
+#include "service/content_query.hpp"
+#include "service/memory_store.hpp"
 #include "support/decompress.hpp"
 #include "web/app.hpp"
 #include "web/web_fixture.hpp"
@@ -37,8 +38,8 @@ class CodedAnswers : public ::testing::Test {
     std::vector<Content> seed;
     seed.push_back(longArticle("long", std::string(3000, 'x') + " end"));
     seed.push_back(longArticle("short", "tiny"));
-    store = *NewContentService(std::move(seed), "");
-    root = std::make_unique<App>(AppParts{.content = store,
+    store = *openMemoryStore(std::move(seed), "");
+    root = std::make_unique<App>(AppParts{.store = store,
                                           .answers = testing_web::cachedAnswers(store),
                                           .sso = std::make_shared<testing_web::FakeVerifier>()},
                                  "https://app.example");
@@ -72,7 +73,7 @@ class CodedAnswers : public ::testing::Test {
     return identity.body();
   }
 
-  std::shared_ptr<ContentService> store;
+  std::shared_ptr<MemoryStore> store;
   std::unique_ptr<http::RequestHandler> root;
 };
 
@@ -102,9 +103,9 @@ TEST_F(CodedAnswers, SmallAnswersAndClientsThatAskForNothingGetTheIdentity) {
 
 TEST_F(CodedAnswers, AnUpdateReplacesTheCompressedForms) {
   const std::string before = expectFormsAgree("/api/content", "");
-  Content changed = store->Get("long").value();
+  Content changed = findArticle(*store->snapshot(), "long").value();
   changed.Body = std::string(2000, 'y') + " changed";
-  ASSERT_TRUE(store->Update(changed).has_value());
+  ASSERT_TRUE(store->update(changed, {}, nullptr).has_value());
   const std::string after = expectFormsAgree("/api/content", "");
   EXPECT_NE(after, before);
   EXPECT_NE(after.find(" changed"), std::string::npos);

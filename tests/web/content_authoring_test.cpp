@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "service/content_service.hpp"
+#include "service/content_query.hpp"
+#include "support/store_reads.hpp"
+#include "service/memory_store.hpp"
 #include "web/app.hpp"
 #include "web/web_fixture.hpp"
 
@@ -33,12 +35,12 @@ class ContentAuthoring : public ::testing::Test {
       std::map<std::string, std::string>{{"zadu", "zadu-Pass"}, {"tux", "tux pass"}});
   std::shared_ptr<const ITokenVerifier> sso =
       std::make_shared<SSOTokenVerifier>(NewSSOTokenVerifier("X-SSO-Token", kSSOToken, ""));
-  std::shared_ptr<ContentService> store =
-      NewContentService({publishedBy("intro", "zadu"), publishedBy("tux-notes", "tux")}, "")
+  std::shared_ptr<MemoryStore> store =
+      openMemoryStore({publishedBy("intro", "zadu"), publishedBy("tux-notes", "tux")}, "")
           .value();
   std::unique_ptr<App> root = std::make_unique<App>(
       AppParts{
-          .content = store, .answers = testing_web::cachedAnswers(store), .sso = sso, .demo = demo},
+          .store = store, .answers = testing_web::cachedAnswers(store), .sso = sso, .demo = demo},
       "*");
   const Fields zadu = as("zadu", "zadu-Pass");
   const Fields tux = as("tux", "tux pass");
@@ -52,7 +54,7 @@ class ContentAuthoring : public ::testing::Test {
     return testing_web::serve(*root,
                               request(method, std::move(path), {}, fields, std::move(content)));
   }
-  std::size_t articles() { return store->List(100, 0, "", "", {}).value().size(); }
+  std::size_t articles() { return vemra::testing::listed(*store, 100, 0, "", "", {}).value().size(); }
 };
 
 Fields with(Fields fields, std::string name, std::string value) {
@@ -82,7 +84,7 @@ TEST_F(ContentAuthoring, CreateAnswers201WithTheArticleItsTagAndItsAddress) {
     const http::Response w = serve("POST", "/api/content", c.who, c.content);
     ASSERT_EQ(w.result_int(), 201u) << c.label << " " << w.body();
     EXPECT_EQ(field(w, "Location"), "/api/content/" + c.slug) << c.label;
-    const Content stored = store->Get(c.slug).value();
+    const Content stored = findArticle(*store->snapshot(), c.slug).value();
     EXPECT_EQ(stored.Author, c.author) << c.label;
     // The reply is exactly what reading the new article answers, tag included.
     const http::Response read = serve("GET", "/api/content/" + c.slug, {});
@@ -162,7 +164,7 @@ TEST_F(ContentAuthoring, DeleteIsTheOwnersAndADeletedSlugReadsAsUnknown) {
   EXPECT_EQ(articles(), 1u);
   // The slug is free for a new article.
   EXPECT_EQ(serve("POST", "/api/content", tux, body("Intro")).result_int(), 201u);
-  EXPECT_EQ(store->Get("intro").value().Author, "tux");
+  EXPECT_EQ(findArticle(*store->snapshot(), "intro").value().Author, "tux");
 }
 
 TEST_F(ContentAuthoring, IfMatchGuardsSavesAndDeletesAgainstChangesMeanwhile) {
@@ -202,7 +204,7 @@ TEST_F(ContentAuthoring, IfMatchGuardsSavesAndDeletesAgainstChangesMeanwhile) {
               c.status)
         << c.label;
   }
-  EXPECT_EQ(store->Get("intro").value().Title, "From tab A");
+  EXPECT_EQ(findArticle(*store->snapshot(), "intro").value().Title, "From tab A");
 
   // The current tag among others, the wildcard, and no condition at all go ahead.
   const std::string listed = "\"0000000000000000\", " + current;

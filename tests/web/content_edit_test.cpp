@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "service/content_query.hpp"
 #include "service/content_json.hpp"
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
 #include "web/app.hpp"
 #include "web/recording_store.hpp"
 #include "web/web_fixture.hpp"
@@ -46,8 +47,8 @@ class ContentEdit : public ::testing::Test {
       std::map<std::string, std::string>{{"zadu", "zadu-Pass"}, {"tux", "tux pass"}});
   std::shared_ptr<const ITokenVerifier> sso =
       std::make_shared<SSOTokenVerifier>(NewSSOTokenVerifier("X-SSO-Token", kSSOToken, ""));
-  std::shared_ptr<fakes::OwnerRuleStore> store = [] {
-    auto s = std::make_shared<fakes::OwnerRuleStore>();
+  std::shared_ptr<fakes::RecordingStore> store = [] {
+    auto s = std::make_shared<fakes::RecordingStore>();
     s->stored = storedArticle();
     return s;
   }();
@@ -161,43 +162,13 @@ TEST_F(ContentEdit, StoreErrorsAnswer400WithTheirTextAndAnUnreachableStore503) {
   }
 }
 
-TEST_F(ContentEdit, AStoreWithoutTheOwnerRuleGetsUpdate) {
-  auto plain = std::make_shared<fakes::RecordingStore>();
-  plain->stored = storedArticle();
-  const auto h = testing_web::appOver(plain, sso, demo);
-  const http::Response w =
-      put(*h, "/api/content/rust-intro", R"({"title":"Anyone's"})", as("tux", "tux pass"));
-  EXPECT_EQ(w.result_int(), 200u);
-  ASSERT_EQ(plain->actors.size(), 1u);
-  EXPECT_EQ(plain->actors[0], std::nullopt);  // Update, not UpdateAs
-  EXPECT_EQ(plain->submitted[0].Title, "Anyone's");
-}
-
-// A condition that only a store offering authoring can check is refused rather than ignored:
-// ignoring it would overwrite a version the editor never saw.
-TEST_F(ContentEdit, AConditionAStoreWithoutAuthoringCannotCheckIs405AndSavesNothing) {
-  auto plain = std::make_shared<fakes::RecordingStore>();
-  plain->stored = storedArticle();
-  const auto plainHandler = testing_web::appOver(plain, sso, demo);
-  const std::string stale = "\"0123456789abcdef\"";
-  const struct {
-    const char* label;
-    const App& h;
-    const fakes::RecordingStore& s;
-    Fields condition;
-  } cases[] = {
-      {"owner rule, If-Match", *handler, *store, {{"If-Match", stale}}},
-      {"owner rule, If-None-Match", *handler, *store, {{"If-None-Match", "*"}}},
-      {"no owner rule, If-Match", *plainHandler, *plain, {{"If-Match", stale}}},
-      {"no owner rule, If-Match wildcard", *plainHandler, *plain, {{"If-Match", "*"}}},
-  };
-  for (const auto& c : cases) {
-    Fields fields = as("zadu", "zadu-Pass");
-    fields.insert(fields.end(), c.condition.begin(), c.condition.end());
-    const http::Response w = put(c.h, "/api/content/rust-intro", R"({"title":"New"})", fields);
-    EXPECT_EQ(w.result_int(), 405u) << c.label;
-    EXPECT_TRUE(c.s.submitted.empty()) << c.label;
-  }
+// The store checks the condition itself; the endpoint hands on what the request asks.
+TEST_F(ContentEdit, TheRequestsConditionReachesTheStore) {
+  Fields conditional = as("zadu", "zadu-Pass");
+  conditional.emplace_back("If-Match", "\"0123456789abcdef\"");
+  EXPECT_EQ(put(R"({"title":"New"})", as("zadu", "zadu-Pass")).result_int(), 200u);
+  EXPECT_EQ(put(R"({"title":"New"})", conditional).result_int(), 200u);
+  EXPECT_EQ(store->conditioned, (std::vector<bool>{false, true}));
 }
 
 // The same endpoint over the real store: the owner rule and what an edit may change.
@@ -210,23 +181,23 @@ TEST_F(ContentEdit, EditsTheRealStoreUnderTheOwnerRule) {
   zaduArticle.ID = 0;
   zaduArticle.Body = "Body";
   zaduArticle.Badges = std::vector<std::string>{"rust"};
-  auto built = NewContentService({tuxArticle, zaduArticle}, "");
+  auto built = openMemoryStore({tuxArticle, zaduArticle}, "");
   ASSERT_TRUE(built) << built.error().message;
-  const std::shared_ptr<ContentService> real = *built;
+  const std::shared_ptr<MemoryStore> real = *built;
   const App app(
       AppParts{
-          .content = real, .answers = testing_web::cachedAnswers(real), .sso = sso, .demo = demo},
+          .store = real, .answers = testing_web::cachedAnswers(real), .sso = sso, .demo = demo},
       "https://app.example");
   const App* h = &app;
   const Fields zadu = as("zadu", "zadu-Pass");
-  const Content before = real->Get("rust-intro").value();
+  const Content before = findArticle(*real->snapshot(), "rust-intro").value();
 
   const std::string edit =
       R"({"title":"New","body":"New body","status":"draft","badges":[],)"
       R"("id":99,"author":"zadu","category":"go","createdAt":"2020-01-01T00:00:00Z"})";
   expectError(put(*h, "/api/content/go-basics", edit, zadu), 400,
               "you can only edit your own content", "tux's article");
-  EXPECT_EQ(real->Get("go-basics").value().Title, "Old title");
+  EXPECT_EQ(findArticle(*real->snapshot(), "go-basics").value().Title, "Old title");
   expectError(put(*h, "/api/content/no-such-article", edit, zadu), 400, "content not found", "");
   expectError(put(*h, "/api/content/", edit, zadu), 400, "invalid content", "empty slug");
   expectError(put(*h, "/api/content/rust-intro", R"({"title":"  ","body":"b"})", zadu), 400,
@@ -234,7 +205,7 @@ TEST_F(ContentEdit, EditsTheRealStoreUnderTheOwnerRule) {
 
   const http::Response w = put(*h, "/api/content/RUST-INTRO", edit, zadu);
   ASSERT_EQ(w.result_int(), 200u) << w.body();
-  const Content after = real->Get("rust-intro").value();
+  const Content after = findArticle(*real->snapshot(), "rust-intro").value();
   EXPECT_EQ(w.body(), encoded(after));
   EXPECT_EQ(after.ID, before.ID);
   EXPECT_EQ(after.Author, "zadu");

@@ -63,11 +63,16 @@ class ContentEndpoints : public ::testing::Test {
   http::Response serve(std::string method, std::string path, std::string query = {}) {
     return testing_web::serve(*root, request(method, std::move(path), std::move(query)));
   }
-  // The single List call the last request made.
-  const testing_web::ListCall& onlyList() {
-    EXPECT_EQ(store->lists.size(), 1u);
-    if (store->lists.empty()) store->lists.emplace_back();
-    return store->lists.back();
+  // The slugs of the list that the query answers.
+  Strings listed(const std::string& query) {
+    const http::Response w = serve("GET", "/api/content", query);
+    EXPECT_EQ(w.result_int(), 200u) << query;
+    Strings slugs;
+    for (std::size_t at = 0; (at = w.body().find("\"slug\":\"", at)) != std::string::npos;) {
+      at += 8;
+      slugs.push_back(w.body().substr(at, w.body().find('"', at) - at));
+    }
+    return slugs;
   }
 
   std::shared_ptr<testing_web::FakeStore> store = std::make_shared<testing_web::FakeStore>();
@@ -97,12 +102,8 @@ TEST_F(ContentEndpoints, ListEchoesThePageAsAsked) {
       {"limit=5;x&offset=%zz", 20, 0},
   };
   for (const auto& c : cases) {
-    store->lists.clear();
     const http::Response w = serve("GET", "/api/content", c.query);
     EXPECT_EQ(w.result_int(), 200u) << c.query;
-    const auto& call = onlyList();
-    EXPECT_EQ(call.limit, c.limit) << c.query;
-    EXPECT_EQ(call.offset, c.offset) << c.query;
     EXPECT_EQ(w.body(), "{\"items\":[],\"limit\":" + std::to_string(c.limit) +
                             ",\"offset\":" + std::to_string(c.offset) + "}\n")
         << c.query;
@@ -112,37 +113,41 @@ TEST_F(ContentEndpoints, ListEchoesThePageAsAsked) {
 TEST_F(ContentEndpoints, ListIgnoresAQueryOfTooManyParts) {
   std::string query = "limit=5&offset=3&category=go";
   for (int i = 0; i < 10'000; ++i) query += "&x=1";
-  serve("GET", "/api/content", query);
-  const auto& call = onlyList();
-  EXPECT_EQ(call.limit, 20);
-  EXPECT_EQ(call.offset, 0);
-  EXPECT_EQ(call.category, "");
+  store->items = {draftArticle()};  // in no category
+  EXPECT_EQ(serve("GET", "/api/content", query).body(),
+            std::string("{\"items\":[") + kDraftJson + "],\"limit\":20,\"offset\":0}\n");
 }
 
+// The first of repeated parameters counts, and the values are filtered by as given: the query
+// normalises them.
 TEST_F(ContentEndpoints, ListPassesFiltersUnchanged) {
+  const auto tagged = [](std::string slug, Strings badges, std::string category,
+                         std::string status) {
+    Content c = draftArticle();
+    c.Slug = std::move(slug);
+    c.Badges = std::move(badges);
+    c.Category = std::move(category);
+    c.Status = std::move(status);
+    return c;
+  };
+  store->items = {tagged("a", {"linux", "shell"}, "linux", "draft"),
+                  tagged("b", {"go"}, "go", "published"),
+                  tagged("c", {"go", "linux"}, "go", "published")};
   const struct {
     std::string query;
-    Strings badges;
+    Strings slugs;
   } cases[] = {
-      {"", {""}},
-      {"badges=", {""}},
-      {"badge=linux&badges=go", {"linux"}},
-      {"badges=linux,shell", {"linux", "shell"}},
-      {"badges=a,,+B+,", {"a", "", " B ", ""}},
-      {"badge=", {""}},
-      {"badge=go&badge=&badge=Linux", {"go", "", "Linux"}},
-      {"badges=go&badge=x;y", {"go"}},
+      {"", {"a", "b", "c"}},
+      {"badges=", {"a", "b", "c"}},
+      {"badge=linux&badges=go", {"a", "c"}},
+      {"badges=linux,shell", {"a"}},
+      {"badges=a,,+B+,", {}},
+      {"badge=", {"a", "b", "c"}},
+      {"badge=go&badge=&badge=Linux", {"c"}},
+      {"badges=go&badge=x;y", {"b", "c"}},
+      {"category=+LINUX&status=Draft%20&category=go", {"a"}},
   };
-  for (const auto& c : cases) {
-    store->lists.clear();
-    serve("GET", "/api/content", c.query);
-    EXPECT_EQ(onlyList().badges, c.badges) << c.query;
-  }
-
-  store->lists.clear();
-  serve("GET", "/api/content", "category=+LINUX&status=Draft%20&category=go");
-  EXPECT_EQ(onlyList().category, " LINUX");
-  EXPECT_EQ(onlyList().status, "Draft ");
+  for (const auto& c : cases) EXPECT_EQ(listed(c.query), c.slugs) << c.query;
 }
 
 TEST_F(ContentEndpoints, SearchQueriesAreCheckedBeforeTheStoreIsAsked) {
@@ -150,21 +155,20 @@ TEST_F(ContentEndpoints, SearchQueriesAreCheckedBeforeTheStoreIsAsked) {
     std::string query;
     unsigned status;
     std::string body;
-    std::size_t lists;
+    int reads;  // of the store's state
   } cases[] = {
       {"q=a+b+c+d+e+f+g+h+i+j+k", 400, "{\"error\":\"invalid query\"}\n", 0},
       {"q=" + std::string(201, 'x'), 400, "{\"error\":\"invalid query\"}\n", 0},
       {"q=%20%20&limit=3", 200, "{\"items\":[],\"limit\":3,\"offset\":0}\n", 1},
       {"q=", 200, "{\"items\":[],\"limit\":20,\"offset\":0}\n", 1},
-      // A store that cannot search says so rather than ignoring the words.
-      {"q=go", 500, "{\"error\":\"search unavailable\"}\n", 0},
+      {"q=go", 200, "{\"items\":[],\"limit\":20,\"offset\":0}\n", 1},
   };
   for (const auto& c : cases) {
-    store->lists.clear();
+    store->calls = 0;
     const http::Response w = serve("GET", "/api/content", c.query);
     EXPECT_EQ(w.result_int(), c.status) << c.query;
     EXPECT_EQ(w.body(), c.body) << c.query;
-    EXPECT_EQ(store->lists.size(), c.lists) << c.query;
+    EXPECT_EQ(store->calls, c.reads) << c.query;
   }
 }
 
@@ -187,9 +191,11 @@ TEST_F(ContentEndpoints, RepliesCarryTheRecordsExactly) {
   EXPECT_EQ(serve("GET", "/api/content/categories").body(),
             "{\"items\":[{\"id\":1,\"slug\":\"devops\",\"name\":\"DevOps\"},"
             "{\"id\":2,\"slug\":\"go\",\"name\":\"Go\"}]}\n");
+  // The known badges and those the articles carry.
   EXPECT_EQ(serve("GET", "/api/content/badges").body(),
-            "{\"items\":[{\"id\":1,\"name\":\"go\"}]}\n");
+            "{\"items\":[{\"id\":1,\"name\":\"go\"},{\"id\":2,\"name\":\"intro\"}]}\n");
 
+  store->items.clear();
   store->categories.clear();
   store->badges.clear();
   EXPECT_EQ(serve("GET", "/api/content/categories").body(), "{\"items\":[]}\n");
@@ -219,39 +225,18 @@ TEST_F(ContentEndpoints, OnlyGetIsAllowed) {
 TEST_F(ContentEndpoints, DetailTakesTheSlugAfterThePrefixAndAnswersMissOrInvalidWith404) {
   store->items = {publishedArticle()};
   const std::string longSlug(201, 'a');
-  const struct {
-    std::string path;
-    std::string slug;  // as the store is asked
-  } cases[] = {
-      {"/api/content/", ""},
-      {"/api/content/no-such-article", "no-such-article"},
-      {"/api/content/" + longSlug, longSlug},
-      {"/api/content/go/intro", "go/intro"},
-      {"/api/content/categories/", "categories/"},
-      {"/api/content/badges/x", "badges/x"},
-      {"/api/content/ GO-INTRO ", " GO-INTRO "},
+  const std::string cases[] = {
+      "/api/content/",         "/api/content/no-such-article", "/api/content/" + longSlug,
+      "/api/content/go/intro", "/api/content/categories/",     "/api/content/badges/x",
   };
-  for (const auto& c : cases) {
-    store->gets.clear();
-    const http::Response w = serve("GET", c.path);
-    EXPECT_EQ(w.result_int(), 404u) << c.path;
-    EXPECT_EQ(field(w, "Content-Type"), "application/json") << c.path;
-    EXPECT_EQ(w.body(), "{\"error\":\"content not found\"}\n") << c.path;
-    EXPECT_EQ(store->gets, Strings{c.slug}) << c.path;
-  }
-}
-
-TEST_F(ContentEndpoints, StoreFailures) {
-  store->failure = "store unavailable";
-  for (const char* path : {"/api/content", "/api/content/categories", "/api/content/badges"}) {
+  for (const std::string& path : cases) {
     const http::Response w = serve("GET", path);
-    EXPECT_EQ(w.result_int(), 500u) << path;
-    EXPECT_EQ(w.body(), "{\"error\":\"store unavailable\"}\n") << path;
+    EXPECT_EQ(w.result_int(), 404u) << path;
+    EXPECT_EQ(field(w, "Content-Type"), "application/json") << path;
+    EXPECT_EQ(w.body(), "{\"error\":\"content not found\"}\n") << path;
   }
-  // A failed single read is always "not found", whatever the store said.
-  const http::Response detail = serve("GET", "/api/content/go-intro");
-  EXPECT_EQ(detail.result_int(), 404u);
-  EXPECT_EQ(detail.body(), "{\"error\":\"content not found\"}\n");
+  // The slug is the rest of the path as it is; the lookup trims and folds it.
+  EXPECT_EQ(serve("GET", "/api/content/ GO-INTRO ").body(), std::string(kPublishedJson) + "\n");
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "service/content_service.hpp"
+#include "service/content_query.hpp"
+#include "service/memory_store.hpp"
 #include "web/app.hpp"
 #include "web/revision_path.hpp"
 #include "web/web_fixture.hpp"
@@ -34,7 +35,7 @@ class ContentRevisions : public ::testing::Test {
     for (const char* title : {"One", "Two", "Three"}) {
       Content c = seeded("alpha");
       c.Title = title;
-      ASSERT_TRUE(store->Update(std::move(c)));
+      ASSERT_TRUE(store->update(std::move(c), {}, nullptr));
     }
   }
 
@@ -43,10 +44,10 @@ class ContentRevisions : public ::testing::Test {
     return testing_web::serve(*root, request(method, std::move(path), std::move(query), fields));
   }
 
-  std::shared_ptr<ContentService> store =
-      NewContentService({seeded("alpha"), seeded("untouched")}, "").value();
+  std::shared_ptr<MemoryStore> store =
+      openMemoryStore({seeded("alpha"), seeded("untouched")}, "").value();
   std::unique_ptr<App> root =
-      std::make_unique<App>(AppParts{.content = store,
+      std::make_unique<App>(AppParts{.store = store,
                                      .answers = testing_web::cachedAnswers(store),
                                      .sso = std::make_shared<testing_web::FakeVerifier>()},
                             "https://app.example");
@@ -90,7 +91,7 @@ TEST_F(ContentRevisions, ListsAPageNewestFirstEchoingThePageAsked) {
     EXPECT_TRUE(w.body().ends_with(std::string(c.echo) + "\n")) << c.query << ": " << w.body();
     EXPECT_EQ(field(w, "Access-Control-Allow-Origin"), "https://app.example");
   }
-  const std::string updatedAt = rfc3339(store->Get("alpha")->UpdatedAt);
+  const std::string updatedAt = rfc3339(findArticle(*store->snapshot(), "alpha")->UpdatedAt);
   EXPECT_TRUE(serve("GET", "/api/content/alpha/revisions", "limit=1")
                   .body()
                   .starts_with("{\"items\":[{\"revision\":3,\"operation\":\"updated\","
@@ -103,7 +104,7 @@ TEST_F(ContentRevisions, OneRevisionCarriesTheArticleAsTheArticlePathWritesIt) {
   const http::Response article = serve("GET", "/api/content/alpha");
   const http::Response revision = serve("GET", "/api/content/ALPHA/revisions/3");
   ASSERT_EQ(revision.result_int(), 200u);
-  const std::string createdAt = rfc3339(store->Get("alpha")->UpdatedAt);
+  const std::string createdAt = rfc3339(findArticle(*store->snapshot(), "alpha")->UpdatedAt);
   std::string content = article.body();
   content.pop_back();  // the line feed
   EXPECT_EQ(revision.body(),

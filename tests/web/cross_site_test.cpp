@@ -3,6 +3,8 @@
 // text/plain body that reads as JSON. Writes identified by a header, and anonymous ones, answer
 // as they always did. Through the root handler over the real store, as the server serves them.
 
+#include "service/content_query.hpp"
+#include "support/store_reads.hpp"
 #include "web/cross_site.hpp"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
 #include "web/app.hpp"
 #include "web/web_fixture.hpp"
 
@@ -38,14 +40,14 @@ class CrossSiteWrites : public ::testing::Test {
       std::make_shared<DemoAuth>(std::map<std::string, std::string>{{"zadu", "zadu-Pass"}});
   std::shared_ptr<const ITokenVerifier> sso = std::make_shared<SSOTokenVerifier>(
       NewSSOTokenVerifier("X-SSO-Token", kSSOToken, "vemra_sso"));
-  std::shared_ptr<ContentService> store =
-      NewContentService({testing_web::publishedBy("notes", "sso-owner"),
+  std::shared_ptr<MemoryStore> store =
+      openMemoryStore({testing_web::publishedBy("notes", "sso-owner"),
                          testing_web::publishedBy("drafts", "sso-owner")},
                         "")
           .value();
   std::unique_ptr<App> root = std::make_unique<App>(
       AppParts{
-          .content = store, .answers = testing_web::cachedAnswers(store), .sso = sso, .demo = demo},
+          .store = store, .answers = testing_web::cachedAnswers(store), .sso = sso, .demo = demo},
       kAllowed);
 
   const Fields cookie = {{"Cookie", std::string("theme=dark; vemra_sso=") + kSSOToken}};
@@ -53,7 +55,7 @@ class CrossSiteWrites : public ::testing::Test {
       {"Authorization", "Bearer " + demo->Login("zadu", "zadu-Pass").value().token}};
   const Fields ssoHeader = {{"X-SSO-Token", kSSOToken}};
 
-  std::size_t articles() { return store->List(100, 0, "", "", {}).value().size(); }
+  std::size_t articles() { return vemra::testing::listed(*store, 100, 0, "", "", {}).value().size(); }
 
   // The request as the server sees it: first its header alone, asked whether its body will be
   // read, then whole. Expects `status`, with the body left unread for every refusal made on the
@@ -171,15 +173,15 @@ TEST_F(CrossSiteWrites, SavesAndDeletionsWithACookieAreHeldToTheSameRules) {
   };
   for (const auto& c : cases) {
     const std::string path = std::string("/api/content/") + c.slug;
-    const std::string before = store->Get(c.slug).value().Title;
+    const std::string before = findArticle(*store->snapshot(), c.slug).value().Title;
     const http::Response w = send(c.method, path, c.fields, save, c.status, c.label);
     if (c.status >= 400) {
       EXPECT_EQ(w.body(), errorBody(c.status)) << c.label;
-      EXPECT_EQ(store->Get(c.slug).value().Title, before) << c.label;
+      EXPECT_EQ(findArticle(*store->snapshot(), c.slug).value().Title, before) << c.label;
     }
   }
-  EXPECT_EQ(store->Get("notes").value().Title, "Saved");
-  EXPECT_FALSE(store->Get("drafts").has_value());
+  EXPECT_EQ(findArticle(*store->snapshot(), "notes").value().Title, "Saved");
+  EXPECT_FALSE(findArticle(*store->snapshot(), "drafts").has_value());
 }
 
 // The guard on its own: which origins are the site's, and which content types are JSON.

@@ -1,8 +1,9 @@
 #pragma once
-// Test doubles for the endpoints that need a store and a request: a store that records the
-// updates it is asked for and holds one article with an author, with and without the owner rule.
+// A test double for the endpoints that need a store and a request: a store that holds one article
+// with an author, records the updates it is asked for and applies the owner rule to them.
 // Requests are built with web_fixture.hpp's builder.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,48 +14,48 @@
 
 namespace vemra::fakes {
 
-// Answers every update with the stored article changed by the submitted title, or with `failure`
-// when one is set. Queries are not used by these endpoints and fail.
-class RecordingStore : public IContentService {
+// Answers every update by an actor other than the stored author with the owner rule's refusal,
+// and every other with the stored article changed by the submitted title, or with `failure` when
+// one is set. Its state holds the stored article; creations, removals and history fail.
+class RecordingStore final : public ContentStore {
  public:
   Content stored;
   std::optional<std::string> failure;
   ErrorKind failureKind = ErrorKind::BadInput;
-  // Every update in arrival order: the submitted article and, for UpdateAs, the actor.
+  // Every update in arrival order: the submitted article, the actor and whether it came with a
+  // condition.
   std::vector<Content> submitted;
-  std::vector<std::optional<std::string>> actors;
+  std::vector<std::string> actors;
+  std::vector<bool> conditioned;
 
-  Result<Content> Get(std::string_view) const override { return fail("not used"); }
-  Result<std::vector<Content>> List(std::int64_t, std::int64_t, std::string_view, std::string_view,
-                                    std::span<const std::string>) const override {
-    return fail("not used");
+  std::shared_ptr<const ContentState> snapshot() const override {
+    return std::make_shared<const ContentState>(
+        std::make_shared<const ContentTables>(),
+        std::vector<ContentState::Article>{std::make_shared<const Content>(stored)});
   }
-  Result<std::vector<Badge>> ListBadges() const override { return fail("not used"); }
-  Result<std::vector<Category>> ListCategories() const override { return fail("not used"); }
-
-  Result<Content> Update(Content c) override { return record(std::move(c), std::nullopt); }
-
- protected:
-  Result<Content> record(Content c, std::optional<std::string> actor) {
+  Result<Content> update(Content c, std::string_view actor,
+                         const TagCondition& condition) override {
     submitted.push_back(c);
-    actors.push_back(std::move(actor));
+    actors.emplace_back(actor);
+    conditioned.push_back(static_cast<bool>(condition));
+    if (!actor.empty() && actor != stored.Author) {
+      return fail("you can only edit your own content");
+    }
     if (failure) return fail(failureKind, *failure);
     Content saved = stored;
     saved.Title = c.Title;
     return saved;
   }
-};
-
-// The same store offering UpdateAs, which refuses an actor other than the stored author.
-class OwnerRuleStore final : public RecordingStore, public IUpdateAs {
- public:
-  Result<Content> UpdateAs(Content c, std::string_view actor) override {
-    if (actor != stored.Author) {
-      submitted.push_back(c);
-      actors.emplace_back(std::string(actor));
-      return fail("you can only edit your own content");
-    }
-    return record(std::move(c), std::string(actor));
+  Result<Content> create(Content, std::string_view) override { return fail("not used"); }
+  Status remove(std::string_view, std::string_view, const TagCondition&) override {
+    return fail("not used");
+  }
+  Result<std::vector<RevisionSummary>> revisions(std::string_view, std::int64_t,
+                                                 std::int64_t) const override {
+    return fail("not used");
+  }
+  Result<RevisionDetail> revision(std::string_view, std::uint64_t) const override {
+    return fail("not used");
   }
 };
 

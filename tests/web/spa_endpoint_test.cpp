@@ -125,7 +125,7 @@ TEST_F(SinglePageApp, ArticlePagesCarryTheArticlesPreviewTagsEscaped) {
   article.Title = "<script>alert(1)</script> \"Quotes\" & 'more'";
   article.Summary = "A summary with <b>tags</b> & \"quotes\"";
   store->items.push_back(article);
-  const App root(AppParts{.content = store,
+  const App root(AppParts{.store = store,
                           .answers = testing_web::freshAnswers(store),
                           .assets = AssetTree(kWithHead),
                           .sso = std::make_shared<testing_web::FakeVerifier>(),

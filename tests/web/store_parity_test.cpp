@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "service/content_cache.hpp"
-#include "service/content_service.hpp"
-#include "service/postgres_content_service.hpp"
+#include "web/content_cache.hpp"
+#include "service/memory_store.hpp"
+#include "service/postgres_store.hpp"
 #include "support/postgres_cluster.hpp"
 #include "web/app.hpp"
 #include "web/web_fixture.hpp"
@@ -197,14 +197,13 @@ std::ostream& operator<<(std::ostream& out, const Reply& r) {
 }
 
 // The replies of one store to every step of a case.
-std::vector<Reply> replay(const std::shared_ptr<PublishedContent>& store, const Case& c) {
-  auto answers = std::make_shared<ContentCache>(store);
-  store->setListener(answers);
+std::vector<Reply> replay(const std::shared_ptr<ContentStore>& store, const Case& c) {
+  auto answers = std::make_shared<const ContentCache>(*store);
   auto demo = std::make_shared<DemoAuth>(
       std::map<std::string, std::string>{{"zadu", "zadu pass"}, {"tux", "tux pass"}});
   auto sso = std::make_shared<SSOTokenVerifier>(NewSSOTokenVerifier("X-SSO-Token", "", ""));
   const auto root = std::make_unique<App>(
-      AppParts{.content = store, .answers = answers, .sso = sso, .demo = demo},
+      AppParts{.store = store, .answers = answers, .sso = sso, .demo = demo},
       "https://app.example");
   std::vector<Reply> replies;
   std::string lastTag;
@@ -256,11 +255,11 @@ class StoreParity : public vemra::testing::FreshDatabase,
 
 TEST_P(StoreParity, BothStoresAnswerAlike) {
   const Case& c = GetParam();
-  auto memory = NewContentService({}, folder / "memory.json");
+  auto memory = openMemoryStore({}, folder / "memory.json");
   ASSERT_TRUE(memory) << memory.error().message;
   PostgresStoreOptions options;
   options.target = url;
-  auto postgres = NewPostgresContentService({}, folder / "postgres.json", options);
+  auto postgres = openPostgresStore({}, folder / "postgres.json", options);
   ASSERT_TRUE(postgres) << postgres.error().message;
 
   const std::vector<Reply> expected = replay(*memory, c);

@@ -1,7 +1,6 @@
 #pragma once
-// In-process doubles for the HTTP layer's tests: a request builder, a content store whose answers
-// are set by the test and which records how it was asked, and a verifier that identifies any
-// request carrying a test header.
+// In-process doubles for the HTTP layer's tests: a request builder, a content store whose state
+// is set by the test, and a verifier that identifies any request carrying a test header.
 
 #include <cstdint>
 #include <memory>
@@ -14,8 +13,8 @@
 
 #include "platform/http_types.hpp"
 #include "security/token.hpp"
-#include "service/content_cache.hpp"
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
+#include "web/content_cache.hpp"
 #include "service/content_store.hpp"
 #include "web/app.hpp"
 
@@ -47,56 +46,45 @@ inline Content publishedBy(std::string slug, std::string author) {
   return c;
 }
 
-struct ListCall {
-  std::int64_t limit = 0;
-  std::int64_t offset = 0;
-  std::string category;
-  std::string status;
-  std::vector<std::string> badges;
-};
-
-class FakeStore final : public IContentService {
+// A store whose state is set by the test: `items` in store order, the category table and the
+// known badges; counts how often its state was read. Writes and history are not used by these
+// endpoints and fail.
+class FakeStore final : public ContentStore {
  public:
   std::vector<Content> items;
   std::vector<Category> categories;
   std::vector<Badge> badges;
-  // When set, every query fails with this text.
-  std::optional<std::string> failure;
-
-  // How the store was asked; `calls` counts every operation.
-  mutable std::vector<ListCall> lists;
-  mutable std::vector<std::string> gets;
   mutable int calls = 0;
 
-  Result<Content> Get(std::string_view slug) const override {
+  std::shared_ptr<const ContentState> snapshot() const override {
     ++calls;
-    gets.emplace_back(slug);
-    if (failure) return fail(*failure);
-    for (const Content& c : items) {
-      if (c.Slug == slug) return c;
+    auto tables = std::make_shared<ContentTables>();
+    for (const Category& c : categories) {
+      tables->categoryOrder.push_back(c.Slug);
+      tables->categories.emplace(c.Slug, c.Name);
     }
-    return fail(slug.size() > 200 ? "invalid slug" : "content not found");
+    for (const Badge& b : badges) tables->knownBadges.push_back(b.Name);
+    std::vector<ContentState::Article> articles;
+    for (const Content& c : items) articles.push_back(std::make_shared<const Content>(c));
+    return std::make_shared<const ContentState>(std::move(tables), std::move(articles));
   }
-  Result<std::vector<Content>> List(std::int64_t limit, std::int64_t offset,
-                                    std::string_view category, std::string_view status,
-                                    std::span<const std::string> wanted) const override {
-    ++calls;
-    lists.push_back(ListCall{limit, offset, std::string(category), std::string(status),
-                             std::vector<std::string>(wanted.begin(), wanted.end())});
-    if (failure) return fail(*failure);
-    return items;
+  Result<Content> create(Content, std::string_view) override { return unused(); }
+  Result<Content> update(Content, std::string_view, const TagCondition&) override {
+    return unused();
   }
-  Result<std::vector<Badge>> ListBadges() const override {
-    ++calls;
-    if (failure) return fail(*failure);
-    return badges;
+  Status remove(std::string_view, std::string_view, const TagCondition&) override {
+    return unused();
   }
-  Result<std::vector<Category>> ListCategories() const override {
-    ++calls;
-    if (failure) return fail(*failure);
-    return categories;
+  Result<std::vector<RevisionSummary>> revisions(std::string_view, std::int64_t,
+                                                 std::int64_t) const override {
+    return unused();
   }
-  Result<Content> Update(Content) override {
+  Result<RevisionDetail> revision(std::string_view, std::uint64_t) const override {
+    return unused();
+  }
+
+ private:
+  std::unexpected<Error> unused() const {
     ++calls;
     return fail("not used");
   }
@@ -120,28 +108,24 @@ class FakeVerifier final : public ITokenVerifier {
 };
 
 // The answers of a test double as the handler reads them: encoded afresh for every request, so
-// that the double sees every question and may change its answers in between.
-inline std::shared_ptr<const IEncodedContent> freshAnswers(
-    std::shared_ptr<const IContentService> store) {
-  return std::make_shared<ContentCache>(std::move(store), ContentCache::kNoBudget);
+// that the double may change its state in between. The store must outlive the answers.
+inline std::shared_ptr<const ContentCache> freshAnswers(const std::shared_ptr<ContentStore>& store) {
+  return std::make_shared<const ContentCache>(*store, ContentCache::kNoBudget);
 }
 
-// The answers of a real store as the server wires them: cached, and cleared by the store.
-inline std::shared_ptr<const IEncodedContent> cachedAnswers(
-    const std::shared_ptr<ContentService>& store) {
-  auto cache = std::make_shared<ContentCache>(store);
-  store->setListener(cache);
-  return cache;
+// The answers of a real store as the server wires them: cached by snapshot version.
+inline std::shared_ptr<const ContentCache> cachedAnswers(const std::shared_ptr<ContentStore>& store) {
+  return std::make_shared<const ContentCache>(*store);
 }
 
 // The application over a test double, answering for `origins`.
-inline std::unique_ptr<App> appOver(std::shared_ptr<IContentService> store,
+inline std::unique_ptr<App> appOver(std::shared_ptr<ContentStore> store,
                                     std::shared_ptr<const ITokenVerifier> sso,
                                     std::shared_ptr<DemoAuth> demo = nullptr,
                                     std::optional<AssetTree> assets = std::nullopt,
                                     std::string origins = "https://app.example") {
   auto answers = freshAnswers(store);
-  return std::make_unique<App>(AppParts{.content = std::move(store),
+  return std::make_unique<App>(AppParts{.store = std::move(store),
                                         .answers = std::move(answers),
                                         .assets = std::move(assets),
                                         .sso = std::move(sso),

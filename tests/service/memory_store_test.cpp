@@ -1,4 +1,4 @@
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "content_fixture.hpp"
+#include "service/content_query.hpp"
+#include "support/store_reads.hpp"
 
 namespace vemra {
 namespace {
@@ -48,25 +50,25 @@ std::vector<Content> smallSeed() {
   };
 }
 
-std::shared_ptr<ContentService> newStore(std::vector<Content> seed) {
-  auto store = NewContentService(std::move(seed), "");
+std::shared_ptr<MemoryStore> newStore(std::vector<Content> seed) {
+  auto store = openMemoryStore(std::move(seed), "");
   EXPECT_TRUE(store.has_value()) << (store ? "" : store.error().message);
   return store ? *store : nullptr;
 }
 
-std::vector<std::string> listed(const ContentService& store, std::int64_t limit,
+std::vector<std::string> listed(const MemoryStore& store, std::int64_t limit,
                                 std::int64_t offset, std::string_view category = "",
                                 std::string_view status = "",
                                 std::vector<std::string> badges = {}) {
-  auto page = store.List(limit, offset, category, status, badges);
+  auto page = vemra::testing::listed(store, limit, offset, category, status, badges);
   EXPECT_TRUE(page.has_value());
   return page ? slugsOf(*page) : std::vector<std::string>{};
 }
 
-TEST(ContentServiceBuild, SeedIsNumberedNormalisedAndSorted) {
+TEST(MemoryStoreBuild, SeedIsNumberedNormalisedAndSorted) {
   auto store = newStore(smallSeed());
   ASSERT_TRUE(store);
-  auto all = store->List(20, 0, "", "", {});
+  auto all = vemra::testing::listed(*store, 20, 0, "", "", {});
   ASSERT_TRUE(all.has_value());
   EXPECT_THAT(slugsOf(*all), ElementsAre("alpha", "beta", "gamma", "delta", "epsilon", "zeta",
                                          "eta", "Theta-Cap"));
@@ -86,7 +88,7 @@ TEST(ContentServiceBuild, SeedIsNumberedNormalisedAndSorted) {
   EXPECT_THAT(zeta.Badges.value(), ElementsAre("cli", "docker", "go"));
 }
 
-TEST(ContentServiceBuild, ZeroTimesAreStampedAndEmptySeedRefused) {
+TEST(MemoryStoreBuild, ZeroTimesAreStampedAndEmptySeedRefused) {
   Content undated = article({.slug = "undated"});
   undated.CreatedAt = Time();
   undated.UpdatedAt = Time();
@@ -97,22 +99,22 @@ TEST(ContentServiceBuild, ZeroTimesAreStampedAndEmptySeedRefused) {
   const Time after = Time::now();
   ASSERT_TRUE(store);
 
-  auto got = store->Get("undated");
+  auto got = findArticle(*store->snapshot(), "undated");
   ASSERT_TRUE(got.has_value());
   EXPECT_GE(got->CreatedAt, before);
   EXPECT_LE(got->CreatedAt, after);
   EXPECT_EQ(got->UpdatedAt, got->CreatedAt);
   EXPECT_EQ(listed(*store, 1, 0), std::vector<std::string>{"undated"});
-  auto createdOnly = store->Get("created-only");
+  auto createdOnly = findArticle(*store->snapshot(), "created-only");
   ASSERT_TRUE(createdOnly.has_value());
   EXPECT_EQ(createdOnly->UpdatedAt, hoursAfter(-24));
 
-  auto none = NewContentService({}, "");
+  auto none = openMemoryStore({}, "");
   ASSERT_FALSE(none.has_value());
   EXPECT_EQ(none.error().message, "no seed content available");
 }
 
-TEST(ContentServiceList, FiltersAndPagesInStoreOrder) {
+TEST(MemoryStoreList, FiltersAndPagesInStoreOrder) {
   auto store = newStore(smallSeed());
   ASSERT_TRUE(store);
   const std::string longBadge(101, 'x');
@@ -157,7 +159,7 @@ TEST(ContentServiceList, FiltersAndPagesInStoreOrder) {
   }
 }
 
-TEST(ContentServiceList, ClampsTheLimitAndSlicesConsecutively) {
+TEST(MemoryStoreList, ClampsTheLimitAndSlicesConsecutively) {
   std::vector<Content> seed;
   for (int i = 0; i < 150; ++i) {
     seed.push_back(article({.slug = "a" + std::to_string(i), .updatedHours = i}));
@@ -180,7 +182,7 @@ TEST(ContentServiceList, ClampsTheLimitAndSlicesConsecutively) {
   }
 }
 
-TEST(ContentServiceGet, NormalisesTheSlugAndFindsExactStoredSlugs) {
+TEST(MemoryStoreGet, NormalisesTheSlugAndFindsExactStoredSlugs) {
   auto store = newStore(smallSeed());
   ASSERT_TRUE(store);
   const struct {
@@ -198,7 +200,7 @@ TEST(ContentServiceGet, NormalisesTheSlugAndFindsExactStoredSlugs) {
       {std::string(201, 'a'), "", "invalid slug"},
   };
   for (const auto& c : cases) {
-    auto got = store->Get(c.slug);
+    auto got = findArticle(*store->snapshot(), c.slug);
     if (c.wantError.empty()) {
       ASSERT_TRUE(got.has_value()) << c.slug;
       EXPECT_EQ(got->Slug, c.wantSlug);
@@ -209,10 +211,10 @@ TEST(ContentServiceGet, NormalisesTheSlugAndFindsExactStoredSlugs) {
   }
 }
 
-TEST(ContentServiceCategories, SeededInOrderOfFirstAppearance) {
+TEST(MemoryStoreCategories, SeededInOrderOfFirstAppearance) {
   auto store = newStore(smallSeed());
   ASSERT_TRUE(store);
-  auto categories = store->ListCategories();
+  auto categories = vemra::testing::listedCategories(*store);
   ASSERT_TRUE(categories.has_value());
   std::vector<std::string> rows;
   for (const Category& c : *categories) {
@@ -221,8 +223,8 @@ TEST(ContentServiceCategories, SeededInOrderOfFirstAppearance) {
   EXPECT_THAT(rows, ElementsAre("1 linux Linux", "2 devops DevOps", "3 go Go"));
 }
 
-std::vector<std::string> badgeRows(const ContentService& store) {
-  auto badges = store.ListBadges();
+std::vector<std::string> badgeRows(const MemoryStore& store) {
+  auto badges = vemra::testing::listedBadges(store);
   EXPECT_TRUE(badges.has_value());
   std::vector<std::string> rows;
   if (badges) {
@@ -231,47 +233,72 @@ std::vector<std::string> badgeRows(const ContentService& store) {
   return rows;
 }
 
-Content edit(const ContentService& store, std::string_view slug, std::vector<std::string> badges) {
-  Content c = store.Get(slug).value();
+Content edit(const MemoryStore& store, std::string_view slug, std::vector<std::string> badges) {
+  Content c = findArticle(*store.snapshot(), slug).value();
   c.Badges = std::move(badges);
   return c;
 }
 
-TEST(ContentServiceBadges, KnownBadgesStayAndNewOnesJoin) {
+TEST(MemoryStoreBadges, KnownBadgesStayAndNewOnesJoin) {
   auto store = newStore(smallSeed());
   ASSERT_TRUE(store);
   EXPECT_THAT(badgeRows(*store), ElementsAre("1 cli", "2 docker", "3 go"));
   // Remove docker from both articles that carry it: it was known at construction and stays.
-  ASSERT_TRUE(store->Update(edit(*store, "zeta", {"go"})).has_value());
-  ASSERT_TRUE(store->Update(edit(*store, "epsilon", {})).has_value());
+  ASSERT_TRUE(store->update(edit(*store, "zeta", {"go"}), {}, nullptr).has_value());
+  ASSERT_TRUE(store->update(edit(*store, "epsilon", {}), {}, nullptr).has_value());
   EXPECT_THAT(badgeRows(*store), ElementsAre("1 cli", "2 docker", "3 go"));
-  ASSERT_TRUE(store->Update(edit(*store, "gamma", {"Ansible", "zsh"})).has_value());
+  ASSERT_TRUE(store->update(edit(*store, "gamma", {"Ansible", "zsh"}), {}, nullptr).has_value());
   EXPECT_THAT(badgeRows(*store), ElementsAre("1 ansible", "2 cli", "3 docker", "4 go", "5 zsh"));
 }
 
-TEST(ContentServiceCopies, ChangingWhatLeavesTheStoreChangesNothingInIt) {
+// Every accepted write publishes a state of a greater version; a refusal publishes none.
+TEST(MemoryStoreVersions, EachPublishedStateIsNewerThanTheLast) {
+  auto built = openMemoryStore({article({.slug = "alpha", .author = "zadu"})}, "");
+  ASSERT_TRUE(built) << built.error().message;
+  MemoryStore& store = **built;
+  const auto first = store.snapshot();
+  EXPECT_EQ(first->version(), 1u);
+
+  Content changed = findArticle(*first, "alpha").value();
+  changed.Title = "Alpha 2";
+  ASSERT_TRUE(store.update(changed, "zadu", nullptr));
+  const auto second = store.snapshot();
+  EXPECT_EQ(second->version(), 2u);
+  EXPECT_EQ(first->find("alpha")->Title, "Title of alpha");  // a snapshot never changes
+
+  EXPECT_FALSE(store.update(changed, "tux", nullptr));
+  EXPECT_FALSE(store.remove("missing", "", nullptr));
+  EXPECT_EQ(store.snapshot(), second);
+
+  Content added = article({.slug = "beta"});
+  ASSERT_TRUE(store.create(added, "tux"));
+  ASSERT_TRUE(store.remove("alpha", "zadu", nullptr));
+  EXPECT_EQ(store.snapshot()->version(), 4u);
+}
+
+TEST(MemoryStoreCopies, ChangingWhatLeavesTheStoreChangesNothingInIt) {
   auto store = newStore(smallSeed());
   ASSERT_TRUE(store);
-  auto page = store->List(20, 0, "", "", {});
+  auto page = vemra::testing::listed(*store, 20, 0, "", "", {});
   ASSERT_TRUE(page.has_value());
   (*page)[0].Title = "changed";
   (*page)[0].Badges->push_back("added");
-  auto got = store->Get("alpha");
+  auto got = findArticle(*store->snapshot(), "alpha");
   ASSERT_TRUE(got.has_value());
   got->Badges->clear();
   got->Slug = "other";
 
-  auto again = store->Get("alpha");
+  auto again = findArticle(*store->snapshot(), "alpha");
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(again->Title, "Title of alpha");
   EXPECT_THAT(again->Badges.value(), ElementsAre("cli", "go"));
   // An article without badges leaves the store with no list at all.
-  EXPECT_FALSE(store->Get("gamma")->Badges.has_value());
+  EXPECT_FALSE(findArticle(*store->snapshot(), "gamma")->Badges.has_value());
 }
 
 // Readers must never see a half-applied update: every page holds every article once, in store
 // order, and each article's title and body come from the same revision.
-TEST(ContentServiceConcurrency, ReadersSeeConsistentStateWhileUpdatesRun) {
+TEST(MemoryStoreConcurrency, ReadersSeeConsistentStateWhileUpdatesRun) {
   auto store = newStore(smallSeed());
   ASSERT_TRUE(store);
   std::set<std::string> everySlug;
@@ -288,7 +315,7 @@ TEST(ContentServiceConcurrency, ReadersSeeConsistentStateWhileUpdatesRun) {
   for (int r = 0; r < 6; ++r) {
     readers.emplace_back([&] {
       while (!done.load()) {
-        auto page = store->List(20, 0, "", "", {});
+        auto page = vemra::testing::listed(*store, 20, 0, "", "", {});
         std::set<std::string> seen;
         for (std::size_t i = 0; i < page->size(); ++i) {
           const Content& c = (*page)[i];
@@ -297,9 +324,9 @@ TEST(ContentServiceConcurrency, ReadersSeeConsistentStateWhileUpdatesRun) {
           if (i > 0 && (*page)[i - 1].UpdatedAt < c.UpdatedAt) ++faults;
         }
         if (seen != everySlug) ++faults;
-        auto got = store->Get("gamma");
+        auto got = findArticle(*store->snapshot(), "gamma");
         if (!got || !consistent(*got)) ++faults;
-        if (store->ListBadges()->size() < 3) ++faults;
+        if (vemra::testing::listedBadges(*store)->size() < 3) ++faults;
         ++reads;
       }
     });
@@ -307,18 +334,18 @@ TEST(ContentServiceConcurrency, ReadersSeeConsistentStateWhileUpdatesRun) {
   const char* targets[] = {"gamma", "eta", "beta"};
   int failedUpdates = 0;
   for (int i = 0; i < 300; ++i) {
-    Content c = store->Get(targets[i % 3]).value();
+    Content c = findArticle(*store->snapshot(), targets[i % 3]).value();
     c.Title = "rev " + std::to_string(i);
     c.Body = "body " + std::to_string(i);
     c.Badges = std::vector<std::string>{"b" + std::to_string(i % 7)};
-    if (!store->Update(c)) ++failedUpdates;
+    if (!store->update(c, {}, nullptr)) ++failedUpdates;
   }
   done = true;
   for (std::thread& t : readers) t.join();
   EXPECT_EQ(failedUpdates, 0);
   EXPECT_EQ(faults.load(), 0);
   EXPECT_GT(reads.load(), 0);
-  EXPECT_EQ(store->Get("beta")->Title, "rev 299");
+  EXPECT_EQ(findArticle(*store->snapshot(), "beta")->Title, "rev 299");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "service/recorded_content.hpp"
+#include "service/published_state.hpp"
 
 #include <utility>
 
@@ -6,24 +6,29 @@
 
 namespace vemra {
 
-RecordedContent::RecordedContent(std::shared_ptr<const ContentState> initial,
-                                 std::span<const IndexedRevisionPtr> history)
-    : PublishedContent(std::move(initial)) {
+PublishedState::PublishedState(std::shared_ptr<const ContentState> initial,
+                               std::span<const IndexedRevisionPtr> history)
+    : visible_(std::move(initial)) {
   history_.add(history);
 }
 
-void RecordedContent::revealRevisions(std::span<const IndexedRevisionPtr> revisions) {
+void PublishedState::publish(std::shared_ptr<const ContentState> state,
+                             std::span<const IndexedRevisionPtr> revisions) {
+  // The revisions are added all or none, so that a failed allocation publishes nothing; once they
+  // are readable, nothing left can fail.
   history_.add(revisions);
+  const std::lock_guard lock(mu_);
+  visible_.swap(state);
 }
 
-Result<std::vector<RevisionSummary>> RecordedContent::ListRevisions(std::string_view slug,
-                                                                    std::int64_t limit,
-                                                                    std::int64_t offset) const {
+Result<std::vector<RevisionSummary>> PublishedState::revisions(std::string_view slug,
+                                                               std::int64_t limit,
+                                                               std::int64_t offset) const {
   const auto wanted = wantedSlug(slug);
   if (!wanted) return std::unexpected(wanted.error());
   const PageQuery q = pageQuery(limit, offset, {}, {}, {});
   // The state before the history: a revision is never readable before its state.
-  const auto state = visible();
+  const auto state = snapshot();
   const RevisionIndex::Page page =
       history_.page(*wanted, q.limit, static_cast<std::uint64_t>(q.offset));
   if (page.total == 0 && !state->find(*wanted)) {
@@ -33,17 +38,16 @@ Result<std::vector<RevisionSummary>> RecordedContent::ListRevisions(std::string_
   result.reserve(page.entries.size());
   std::uint64_t number = page.total - static_cast<std::uint64_t>(q.offset);
   for (const IndexedRevisionPtr& entry : page.entries) {
-    result.push_back(RevisionSummary{number--, entry->revision.Operation,
-                                     entry->revision.CreatedAt, entry->title, entry->status});
+    result.push_back(RevisionSummary{number--, entry->revision.Operation, entry->revision.CreatedAt,
+                                     entry->title, entry->status});
   }
   return result;
 }
 
-Result<RevisionDetail> RecordedContent::GetRevision(std::string_view slug,
-                                                    std::uint64_t number) const {
+Result<RevisionDetail> PublishedState::revision(std::string_view slug, std::uint64_t number) const {
   const auto wanted = wantedSlug(slug);
   if (!wanted) return std::unexpected(wanted.error());
-  const auto state = visible();
+  const auto state = snapshot();
   const IndexedRevisionPtr entry = history_.at(*wanted, number);
   if (!entry) {
     if (history_.count(*wanted) == 0 && !state->find(*wanted)) {

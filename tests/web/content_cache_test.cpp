@@ -14,10 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "content_fixture.hpp"
-#include "service/content_cache.hpp"
+#include "service/content_query.hpp"
+#include "support/store_reads.hpp"
+#include "service/content_fixture.hpp"
+#include "web/content_cache.hpp"
 #include "service/content_file.hpp"
-#include "service/content_service.hpp"
+#include "service/memory_store.hpp"
 
 namespace vemra {
 namespace {
@@ -26,11 +28,9 @@ using namespace vemra::testing;
 
 constexpr const char* kFile = "data/content.json";
 
-// The answer cache over a store, told of its changes as the server wires it.
-std::shared_ptr<ContentCache> cacheOver(const std::shared_ptr<ContentService>& store) {
-  auto cache = std::make_shared<ContentCache>(store);
-  store->setListener(cache);
-  return cache;
+// The answer cache over a store, as the server wires it.
+std::shared_ptr<ContentCache> cacheOver(const std::shared_ptr<MemoryStore>& store) {
+  return std::make_shared<ContentCache>(*store);
 }
 
 std::vector<Content> seed() {
@@ -70,8 +70,8 @@ const ListQuestion kQuestions[] = {
     {20, 0, "", "", {"cli,go"}},  // one badge holding a comma, not two
 };
 
-std::string expectedPage(const ContentService& store, const ListQuestion& q) {
-  const auto page = store.List(q.limit, q.offset, q.category, q.status, q.badges);
+std::string expectedPage(const MemoryStore& store, const ListQuestion& q) {
+  const auto page = vemra::testing::listed(store, q.limit, q.offset, q.category, q.status, q.badges);
   EXPECT_TRUE(page.has_value());
   std::string out;
   json::Writer w(out);
@@ -89,31 +89,31 @@ std::string expectedPage(const ContentService& store, const ListQuestion& q) {
 }
 
 // Every encoded answer against the encoding of the plain answers; called between updates.
-void expectAnswersMatch(const ContentService& store, const IEncodedContent& answers,
+void expectAnswersMatch(const MemoryStore& store, const ContentCache& answers,
                         const std::string& when) {
   for (const ListQuestion& q : kQuestions) {
-    const auto text = answers.ListJson(q.limit, q.offset, q.category, q.status, q.badges, {});
+    const auto text = answers.page(q.limit, q.offset, q.category, q.status, q.badges, {});
     ASSERT_TRUE(text.has_value() && *text) << when;
     EXPECT_EQ((*text)->identity(), expectedPage(store, q))
         << when << ": limit " << q.limit << " offset " << q.offset << " category '" << q.category
         << "' status '" << q.status << "'";
   }
   for (const char* slug : {"alpha", "beta", "gamma", "delta", "epsilon", " GAMMA "}) {
-    const auto text = answers.GetJson(slug);
+    const auto text = answers.article(slug);
     ASSERT_TRUE(text.has_value() && *text) << when << ": " << slug;
-    EXPECT_EQ((*text)->identity(), compactJson(store.Get(slug).value()) + "\n")
+    EXPECT_EQ((*text)->identity(), compactJson(findArticle(*store.snapshot(), slug).value()) + "\n")
         << when << ": " << slug;
   }
   for (const char* slug : {"missing", "Bad Slug", ""}) {
-    const auto text = answers.GetJson(slug);
+    const auto text = answers.article(slug);
     ASSERT_FALSE(text.has_value()) << when << ": " << slug;
-    EXPECT_EQ(text.error().message, store.Get(slug).error().message) << when << ": " << slug;
+    EXPECT_EQ(text.error().message, findArticle(*store.snapshot(), slug).error().message) << when << ": " << slug;
   }
 }
 
-Content edited(const ContentService& store, std::string_view slug, std::string title,
+Content edited(const MemoryStore& store, std::string_view slug, std::string title,
                std::vector<std::string> badges, std::string status) {
-  Content c = store.Get(slug).value();
+  Content c = findArticle(*store.snapshot(), slug).value();
   c.Title = std::move(title);
   c.Badges = std::move(badges);
   c.Status = std::move(status);
@@ -122,9 +122,9 @@ Content edited(const ContentService& store, std::string_view slug, std::string t
 
 TEST(ContentCache, EncodedAnswersFollowEveryAcceptedUpdate) {
   MemoryFileSystem fs;
-  auto built = NewContentService(seed(), kFile, fs);
+  auto built = openMemoryStore(seed(), kFile, fs);
   ASSERT_TRUE(built.has_value());
-  ContentService& store = **built;
+  MemoryStore& store = **built;
   const auto answers = cacheOver(*built);
   expectAnswersMatch(store, *answers, "before any update");
   // Asked twice: the second answer is the cached one, and still equal.
@@ -132,30 +132,30 @@ TEST(ContentCache, EncodedAnswersFollowEveryAcceptedUpdate) {
 
   // Moves gamma to the front, drops its badges (null outside, unlike in the store) and changes
   // which articles the status and badge filters find.
-  ASSERT_TRUE(store.Update(edited(store, "gamma", "Gamma 2", {}, "published")).has_value());
+  ASSERT_TRUE(store.update(edited(store, "gamma", "Gamma 2", {}, "published"), {}, nullptr).has_value());
   expectAnswersMatch(store, *answers, "after the first update");
-  ASSERT_TRUE(store.Update(edited(store, "epsilon", "Eps 2", {"go", "cli"}, "draft")));
+  ASSERT_TRUE(store.update(edited(store, "epsilon", "Eps 2", {"go", "cli"}, "draft"), {}, nullptr));
   expectAnswersMatch(store, *answers, "after the second update");
 
   // Refused updates change nothing, so the cached answers stay right.
-  EXPECT_FALSE(store.UpdateAs(edited(store, "alpha", "Not mine", {}, "draft"), "tux"));
-  EXPECT_FALSE(store.Update(edited(store, "alpha", " ", {}, "draft")));
+  EXPECT_FALSE(store.update(edited(store, "alpha", "Not mine", {}, "draft"), "tux", nullptr));
+  EXPECT_FALSE(store.update(edited(store, "alpha", " ", {}, "draft"), {}, nullptr));
   expectAnswersMatch(store, *answers, "after refusals");
-  EXPECT_EQ((*answers->GetJson("alpha"))->identity(), compactJson(store.Get("alpha").value()) + "\n");
+  EXPECT_EQ((*answers->article("alpha"))->identity(), compactJson(findArticle(*store.snapshot(), "alpha").value()) + "\n");
 
   // A failed file write keeps the change in memory: the answers must show it.
   fs.failWrites = 1;
-  ASSERT_FALSE(store.Update(edited(store, "beta", "Beta unsaved", {"new"}, "review")));
-  EXPECT_EQ(store.Get("beta")->Title, "Beta unsaved");
+  ASSERT_FALSE(store.update(edited(store, "beta", "Beta unsaved", {"new"}, "review"), {}, nullptr));
+  EXPECT_EQ(findArticle(*store.snapshot(), "beta")->Title, "Beta unsaved");
   expectAnswersMatch(store, *answers, "after a failed write");
 }
 
 // A reader must never be handed an answer older than one it has already seen, whatever the
 // interleaving with updates: an answer encoded before an update and cached after it would be.
 TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
-  auto built = NewContentService(seed(), "");
+  auto built = openMemoryStore(seed(), "");
   ASSERT_TRUE(built.has_value());
-  ContentService& store = **built;
+  MemoryStore& store = **built;
   const auto answers = cacheOver(*built);
   constexpr int kUpdates = 400;
   std::atomic<bool> done = false;
@@ -172,8 +172,8 @@ TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
       int lastPage = -1;
       int lastArticle = -1;
       while (!done.load()) {
-        const int page = revision((*answers->ListJson(2, 0, "", "", {}, {}))->identity());
-        const int one = revision((*answers->GetJson(r % 2 == 0 ? "delta" : " Delta"))->identity());
+        const int page = revision((*answers->page(2, 0, "", "", {}, {}))->identity());
+        const int one = revision((*answers->article(r % 2 == 0 ? "delta" : " Delta"))->identity());
         if (page < lastPage || one < lastArticle) ++faults;
         lastPage = page;
         lastArticle = one;
@@ -181,12 +181,12 @@ TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
     });
   }
   for (int i = 0; i < kUpdates; ++i) {
-    if (!store.Update(edited(store, "delta", "rev " + std::to_string(i), {"go"}, "published"))) {
+    if (!store.update(edited(store, "delta", "rev " + std::to_string(i), {"go"}, "published"), {}, nullptr)) {
       ++faults;
     }
     // Once an update has returned, every answer shows it.
-    if (revision((*answers->GetJson("delta"))->identity()) != i) ++faults;
-    if (revision((*answers->ListJson(2, 0, "", "", {}, {}))->identity()) != i) ++faults;
+    if (revision((*answers->article("delta"))->identity()) != i) ++faults;
+    if (revision((*answers->page(2, 0, "", "", {}, {}))->identity()) != i) ++faults;
   }
   done = true;
   for (std::thread& t : readers) t.join();
@@ -220,16 +220,16 @@ TEST(ContentCache, FileWithKeptHistoryIsTheWholeDocument) {
   const std::string dir = pattern;
   const std::string path = dir + "/content.json";
   {
-    auto built = NewContentService(seed(), path);
+    auto built = openMemoryStore(seed(), path);
     ASSERT_TRUE(built.has_value()) << built.error().message;
     for (int i = 0; i < 3; ++i) {
-      ASSERT_TRUE((*built)->Update(edited(**built, "beta", "B" + std::to_string(i), {}, "draft")));
+      ASSERT_TRUE((*built)->update(edited(**built, "beta", "B" + std::to_string(i), {}, "draft"), {}, nullptr));
     }
     expectWholeDocument(path, 3, "after three updates");
   }
-  auto reloaded = NewContentService({}, path);
+  auto reloaded = openMemoryStore({}, path);
   ASSERT_TRUE(reloaded.has_value()) << reloaded.error().message;
-  ASSERT_TRUE((*reloaded)->Update(edited(**reloaded, "alpha", "A", {"x"}, "published")));
+  ASSERT_TRUE((*reloaded)->update(edited(**reloaded, "alpha", "A", {"x"}, "published"), {}, nullptr));
   expectWholeDocument(path, 4, "after a reload and one more update");
   EXPECT_THAT(slurp(path), ::testing::HasSubstr(R"(\"title\":\"B2\")"));
   std::filesystem::remove_all(dir);

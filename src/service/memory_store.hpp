@@ -1,8 +1,8 @@
 #pragma once
-// ContentService, the in-memory article store: every article, the category table and the badge
-// list, optionally mirrored with the revision history to one JSON file (ContentFileMirror). The
-// rules of what an article becomes are content_rules'; this class only keeps states, and reads
-// are answered by PublishedContent, the history by RecordedContent.
+// MemoryStore, the in-memory article store: every article, the category table and the badge
+// list, optionally mirrored with the revision history to one JSON file (ContentFileMirror). What
+// a write does is content_rules' plan; this class only keeps states, which PublishedState
+// publishes with their revisions.
 //
 // Safe for concurrent use from any number of threads. Readers wait for no update and no write:
 // they read the state last published, which never changes. Updates are serialised by a writer lock
@@ -30,47 +30,53 @@
 #include "platform/files.hpp"
 #include "service/content.hpp"
 #include "service/content_mirror.hpp"
+#include "service/content_rules.hpp"
 #include "service/content_state.hpp"
 #include "service/content_store.hpp"
-#include "service/recorded_content.hpp"
+#include "service/published_state.hpp"
 #include "service/revision_index.hpp"
 
 namespace vemra {
 
-class ContentService;
+class MemoryStore;
 class StoreMetrics;
 
-// Builds the store: from the content file when `file` names one that exists (the seed is then
-// not used), otherwise from the seed, writing the file when `file` is non-empty. Fails with "no
-// seed content available" on an empty seed, and with any error of reading or writing the file
-// unchanged. `metrics`, when not null, is told of every file write and of what the store holds
-// after building and after every accepted update; it must outlive the store.
-Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                          std::string file,
-                                                          StoreMetrics* metrics = nullptr);
+// Builds the store by the start-up rule (contentOrigin), writing the file when `file` is
+// non-empty and the store was seeded. Fails with any error of the start-up rule, and with any
+// error of writing the file unchanged. `metrics`, when not null, is told of every file write and
+// of what the store holds after building and after every accepted update; it must outlive the
+// store.
+Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<Content> seed, std::string file,
+                                                     StoreMetrics* metrics = nullptr);
 // The same over a given file system, which must outlive the store.
-Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                          std::string file, FileSystem& fs,
-                                                          StoreMetrics* metrics = nullptr);
+Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<Content> seed, std::string file,
+                                                     FileSystem& fs,
+                                                     StoreMetrics* metrics = nullptr);
 
-class ContentService final : public RecordedContent, public IAuthoring {
+class MemoryStore final : public ContentStore {
  public:
-  Result<Content> Update(Content c) override;
-  Result<Content> UpdateAs(Content c, std::string_view actor) override;
-  Result<Content> Create(Content c, std::string_view author) override;
-  Result<Content> UpdateIf(Content c, std::string_view actor,
-                           const TagCondition& condition) override;
-  Status Delete(std::string_view slug, std::string_view actor,
+  std::shared_ptr<const ContentState> snapshot() const override { return published_.snapshot(); }
+  Result<Content> create(Content submitted, std::string_view author) override;
+  Result<Content> update(Content submitted, std::string_view actor,
+                         const TagCondition& condition) override;
+  Status remove(std::string_view slug, std::string_view actor,
                 const TagCondition& condition) override;
+  Result<std::vector<RevisionSummary>> revisions(std::string_view slug, std::int64_t limit,
+                                                 std::int64_t offset) const override {
+    return published_.revisions(slug, limit, offset);
+  }
+  Result<RevisionDetail> revision(std::string_view slug, std::uint64_t number) const override {
+    return published_.revision(slug, number);
+  }
 
  private:
-  friend Result<std::shared_ptr<ContentService>> NewContentService(std::vector<Content> seed,
-                                                                   std::string file, FileSystem& fs,
-                                                                   StoreMetrics* metrics);
+  friend Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<Content> seed,
+                                                              std::string file, FileSystem& fs,
+                                                              StoreMetrics* metrics);
 
-  ContentService(std::shared_ptr<const ContentState> initial,
-                 std::unique_ptr<ContentFileMirror> mirror,
-                 std::span<const IndexedRevisionPtr> history, StoreMetrics* metrics);
+  MemoryStore(std::shared_ptr<const ContentState> initial,
+              std::unique_ptr<ContentFileMirror> mirror,
+              std::span<const IndexedRevisionPtr> history, StoreMetrics* metrics);
 
   // The updates written by one write, and how that write went: its result, or what it threw.
   struct Batch {
@@ -79,13 +85,13 @@ class ContentService final : public RecordedContent, public IAuthoring {
     std::exception_ptr thrown;
   };
 
-  // The shared step of Update, UpdateAs and UpdateIf; an empty actor skips the owner rule.
-  Result<Content> update(Content c, std::string_view actor, const TagCondition& condition);
-  // Makes `next`, which holds one accepted change, the newest state and keeps it: with a file,
-  // appends `revision` and waits for a write holding it; without, publishes both at once.
+  // Keeps a planned write: makes `next`, which holds it, the newest state; with a file, appends
+  // the revision and waits for a write holding it; without, publishes both at once. The revision
+  // is listed under the planned article's slug, title and status. Answers a copy of the planned
+  // article.
   // Expects lock to hold writerMu_.
-  Status commit(std::unique_lock<std::mutex>& lock, std::shared_ptr<const ContentState> next,
-                IndexedRevisionPtr revision);
+  Result<Content> commit(std::unique_lock<std::mutex>& lock,
+                         std::shared_ptr<const ContentState> next, Planned planned);
   // Tells the metrics what latest_ holds. Expects writerMu_ held, or the store not yet shared.
   void reportHoldings() const;
   // Waits until a write holding the batch has been attempted, leading that write when no other
@@ -108,6 +114,7 @@ class ContentService final : public RecordedContent, public IAuthoring {
   // Guarded by writerMu_: the revisions of latest_ that no write has taken yet.
   std::vector<IndexedRevisionPtr> unpublished_;
 
+  PublishedState published_;
   const std::unique_ptr<ContentFileMirror> mirror_;  // null: the store is not persisted
   StoreMetrics* const metrics_;                      // null: nothing is counted
 };

@@ -1,0 +1,102 @@
+#include "web/content_cache.hpp"
+
+#include <charconv>
+
+#include "platform/json_writer.hpp"
+#include "platform/text.hpp"
+#include "service/content_json.hpp"
+#include "service/content_query.hpp"
+#include "service/content_tag.hpp"
+
+namespace vemra {
+namespace {
+
+// A number in a cache key, ended by a comma.
+template <class Int>
+void appendKeyNumber(std::string& out, Int value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  out.push_back(',');
+}
+
+// Length-prefixed, so that no two questions share a cache key.
+void appendKeyPart(std::string& key, std::string_view part) {
+  appendKeyNumber(key, part.size());
+  key.append(part);
+}
+
+// The reply body of what write(writer) writes compactly, or null when a time cannot be encoded;
+// with `tagged`, carrying the article tag of what was written.
+template <class Write>
+ContentCache::Text encoded(Write write, bool tagged = false) {
+  std::string text;
+  json::Writer writer(text);
+  write(writer);
+  if (!writer.ok()) return nullptr;
+  std::string tag = tagged ? articleTagOf(text) : std::string();
+  text.push_back('\n');
+  return std::make_shared<const http::CodedBody>(std::move(text), std::move(tag));
+}
+
+// The held answer for key made from `state`, or else the one encode() makes from it, then held.
+// Errors pass through and are not held.
+template <class Encode>
+Result<ContentCache::Text> cached(AnswerCache& answers, const std::string& key,
+                                  const ContentState& state, Encode encode) {
+  if (ContentCache::Text hit = answers.find(key, state.version())) return hit;
+  Result<ContentCache::Text> text = encode();
+  if (text && *text) answers.insert(key, *text, state.version());
+  return text;
+}
+
+}  // namespace
+
+Result<ContentCache::Text> ContentCache::article(std::string_view slug) const {
+  // Keyed by the slug the state will be searched for; findArticle checks it.
+  thread_local std::string key;
+  key.assign("g");
+  key.append(text::trimLower(slug));
+  const auto state = store_.snapshot();
+  return cached(answers_, key, *state, [&]() -> Result<Text> {
+    const auto article = findArticle(*state, slug);
+    if (!article) return std::unexpected(article.error());
+    return encoded([&](json::Writer& w) { writeContent(w, *article); }, true);
+  });
+}
+
+Result<ContentCache::Text> ContentCache::page(std::int64_t limit, std::int64_t offset,
+                                              std::string_view category, std::string_view status,
+                                              std::span<const std::string> badges,
+                                              std::span<const std::string> words) const {
+  // Keyed by the filters in normal form, so that the ways of asking for them share an answer, and
+  // by the page as asked, which the answer echoes.
+  const PageQuery q = pageQuery(limit, offset, category, status, badges);
+  thread_local std::string key;
+  key.assign("l");
+  appendKeyNumber(key, limit);
+  appendKeyNumber(key, offset);
+  appendKeyPart(key, q.category);
+  appendKeyPart(key, q.status);
+  appendKeyNumber(key, q.badges.size());
+  for (const std::string& badge : q.badges) appendKeyPart(key, badge);
+  for (const std::string& word : words) appendKeyPart(key, word);
+  const auto state = store_.snapshot();
+  return cached(answers_, key, *state, [&]() -> Result<Text> {
+    const std::vector<Content> items =
+        words.empty() ? listArticles(*state, q) : searchArticles(*state, words, q);
+    return encoded([&](json::Writer& w) {
+      w.beginObject();
+      w.key("items");
+      w.beginArray();
+      for (const Content& item : items) writeContent(w, item);
+      w.endArray();
+      w.key("limit");
+      w.integer(limit);
+      w.key("offset");
+      w.integer(offset);
+      w.endObject();
+    });
+  });
+}
+
+}  // namespace vemra
