@@ -4,6 +4,7 @@
 #include <boost/beast/http/status.hpp>
 
 #include "platform/static_files.hpp"
+#include "service/content_query.hpp"
 #include "web/json_reply.hpp"
 #include "web/site_address.hpp"
 

@@ -152,9 +152,10 @@ TEST_F(RouterServe, AsteriskTargetIsRefused) {
 }
 
 TEST_F(RouterServe, CleanPathsReachTheirEndpoint) {
-  EXPECT_EQ(serve(request("GET", "/api/content", "limit=5")).result_int(), 200u);
-  ASSERT_EQ(store->lists.size(), 1u);
-  EXPECT_EQ(store->lists[0].limit, 5);
+  const http::Response list = serve(request("GET", "/api/content", "limit=5"));
+  EXPECT_EQ(list.result_int(), 200u);
+  EXPECT_EQ(list.body(), "{\"items\":[],\"limit\":5,\"offset\":0}\n");
+  EXPECT_GT(runs(), 0);
   // The article endpoint, with the empty slug: a retirement, which asks who is calling.
   EXPECT_EQ(serve(request("DELETE", "/api/content/")).result_int(), 401u);
   EXPECT_EQ(sso->asked, 1);
