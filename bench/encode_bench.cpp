@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/http_types.hpp"
-#include "platform/json_writer.hpp"
-#include "service/content_json.hpp"
-#include "service/seed.hpp"
+#include "http/http_types.hpp"
+#include "json/json_writer.hpp"
+#include "content/content_json.hpp"
+#include "content/seed.hpp"
 #include "web/json_reply.hpp"
+#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

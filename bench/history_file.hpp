@@ -11,9 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "platform/json_writer.hpp"
-#include "service/content_file.hpp"
-#include "service/content_json.hpp"
+#include "json/json_writer.hpp"
+#include "content/content_file.hpp"
+#include "content/content_json.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::bench {
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "history_file.hpp"
+#include "support/layers.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "service/content_query.hpp"
-#include "service/memory_store.hpp"
-#include "service/seed.hpp"
+#include "content/content_query.hpp"
+#include "store/memory_store.hpp"
+#include "content/seed.hpp"
 #include "web/content_cache.hpp"
+#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

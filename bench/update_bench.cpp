@@ -15,9 +15,10 @@
 #include <string>
 
 #include "history_file.hpp"
-#include "service/content_query.hpp"
-#include "service/memory_store.hpp"
-#include "service/seed.hpp"
+#include "content/content_query.hpp"
+#include "store/memory_store.hpp"
+#include "content/seed.hpp"
+#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

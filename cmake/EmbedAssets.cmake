@@ -3,7 +3,7 @@
 set(VEMRA_WEB_DIR ${PROJECT_SOURCE_DIR}/web)
 
 add_executable(vemra_embed_assets ${PROJECT_SOURCE_DIR}/tools/embed_assets.cpp
-               ${PROJECT_SOURCE_DIR}/src/platform/compression.cpp)
+               ${PROJECT_SOURCE_DIR}/src/http/compression.cpp)
 target_include_directories(vemra_embed_assets PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(vemra_embed_assets PRIVATE ZLIB::ZLIB PkgConfig::BROTLI)
 

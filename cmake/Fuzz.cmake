@@ -19,7 +19,9 @@ set(VEMRA_FUZZ_COMPILE_OPTIONS
     -fsanitize=${VEMRA_FUZZ_SANITIZERS} -fno-sanitize-recover=undefined -fno-omit-frame-pointer
     -g -O1 -Wno-unknown-warning-option -Wno-deprecated-declarations)
 
-target_compile_options(vemra_core PRIVATE -fsanitize=fuzzer-no-link ${VEMRA_FUZZ_COMPILE_OPTIONS})
+foreach(layer ${VEMRA_LAYERS})
+  target_compile_options(vemra_${layer} PRIVATE -fsanitize=fuzzer-no-link ${VEMRA_FUZZ_COMPILE_OPTIONS})
+endforeach()
 set_target_properties(vemra-server PROPERTIES EXCLUDE_FROM_ALL ON)
 
 add_custom_target(vemra_fuzz)

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/compression.hpp"
+#include "http/compression.hpp"
 
 namespace fs = std::filesystem;
-namespace compression = vemra::compression;
+namespace http = vemra::http;
 
 namespace {
 
@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     const bool compress = worthCompressing(names[i]);
-    const std::string gzip = compress ? compression::smallerOrEmpty(compression::gzip(data, 9), data) : std::string();
-    const std::string brotli = compress ? compression::smallerOrEmpty(compression::brotli(data, 11), data) : std::string();
+    const std::string gzip = compress ? http::smallerOrEmpty(http::gzip(data, 9), data) : std::string();
+    const std::string brotli = compress ? http::smallerOrEmpty(http::brotli(data, 11), data) : std::string();
     const std::string index = std::to_string(i);
     entries << "    {" << cppString("web/dist/" + names[i].generic_string()) << ", "
             << emitArray(arrays, "file" + index, data) << ", "
@@ -85,12 +85,12 @@ int main(int argc, char** argv) {
 
   std::ostringstream source;
   source << "// Generated from the front end's build output; do not edit.\n"
-            "#include \"platform/embedded_files.hpp\"\n\n"
-            "namespace vemra {\nnamespace {\n"
+            "#include \"http/embedded_files.hpp\"\n\n"
+            "namespace vemra::http {\nnamespace {\n"
          << arrays.str() << "\nconst EmbeddedFile files[] = {\n"
          << entries.str() << "    {{}, {}}};\n}  // namespace\n\n"
          << "std::span<const EmbeddedFile> embeddedFiles() { return {files, " << names.size()
-         << "}; }\n\n}  // namespace vemra\n";
+         << "}; }\n\n}  // namespace vemra::http\n";
 
   // Rewritten only when it changes, so that an unchanged front end recompiles nothing.
   std::ifstream existing(output, std::ios::binary);

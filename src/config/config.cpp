@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace vemra {
+namespace vemra::config {
 namespace {
 
 // The most a number variable may say: far beyond any sensible setting, small enough that no
@@ -95,4 +95,4 @@ std::map<std::string, std::string> LoadDemoPasswords() {
   return passwords;
 }
 
-}  // namespace vemra
+}  // namespace vemra::config

@@ -7,9 +7,9 @@
 #include <map>
 #include <string>
 
-#include "platform/error.hpp"
+#include "base/error.hpp"
 
-namespace vemra {
+namespace vemra::config {
 
 // Where the articles live: this process's memory (mirrored to the content file), or a PostgreSQL
 // database that several instances share.
@@ -47,4 +47,4 @@ Result<Config> Load();
 // VEMRA_DEMO_PASSWORD_TUX and VEMRA_DEMO_PASSWORD_GOPHER; unset or empty ones are left out.
 std::map<std::string, std::string> LoadDemoPasswords();
 
-}  // namespace vemra
+}  // namespace vemra::config

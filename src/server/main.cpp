@@ -11,19 +11,19 @@
 #include <thread>
 
 #include "config/config.hpp"
-#include "platform/asset_tree.hpp"
-#include "platform/connection_metrics.hpp"
-#include "platform/embedded_files.hpp"
-#include "platform/http_server.hpp"
-#include "platform/log.hpp"
-#include "platform/metrics_endpoint.hpp"
-#include "platform/store_metrics.hpp"
-#include "security/token.hpp"
-#include "service/demo_auth.hpp"
-#include "service/memory_store.hpp"
-#include "service/postgres_sessions.hpp"
-#include "service/postgres_store.hpp"
-#include "service/seed.hpp"
+#include "http/asset_tree.hpp"
+#include "metrics/connection_metrics.hpp"
+#include "http/embedded_files.hpp"
+#include "http/http_server.hpp"
+#include "base/log.hpp"
+#include "metrics/metrics_endpoint.hpp"
+#include "metrics/store_metrics.hpp"
+#include "auth/sso_verifier.hpp"
+#include "auth/demo_auth.hpp"
+#include "store/memory_store.hpp"
+#include "auth/postgres_sessions.hpp"
+#include "store/postgres_store.hpp"
+#include "content/seed.hpp"
 #include "web/app.hpp"
 #include "web/content_cache.hpp"
 #include "web/request_metrics.hpp"
@@ -37,19 +37,19 @@ namespace {
 
 // The store VEMRA_STORE names. The database's URL is read only for the postgres store, and only
 // its host, port and database are logged.
-std::shared_ptr<vemra::ContentStore> openStore(const vemra::Config& config,
-                                               std::vector<vemra::Content> seed,
-                                               vemra::StoreMetrics* metrics) {
+std::shared_ptr<vemra::store::ContentStore> openStore(const vemra::config::Config& config,
+                                                      std::vector<vemra::content::Content> seed,
+                                                      vemra::metrics::StoreMetrics* metrics) {
   using namespace vemra;
-  if (config.Store == StoreKind::Memory) {
-    auto store = openMemoryStore(std::move(seed), config.ContentFile, metrics);
+  if (config.Store == config::StoreKind::Memory) {
+    auto store = store::openMemoryStore(std::move(seed), config.ContentFile, metrics);
     if (!store) fatal(store.error().message);
     return *store;
   }
   const auto where = pg::describeTarget(config.PostgresURL);
   if (!where) fatal(where.error().message);
   logLine("VEMRA store: postgres (" + *where + ")");
-  PostgresStoreOptions options;
+  store::PostgresStoreOptions options;
   options.target = config.PostgresURL;
   options.metrics = metrics;
   if (metrics != nullptr) {
@@ -65,36 +65,36 @@ std::shared_ptr<vemra::ContentStore> openStore(const vemra::Config& config,
 int main() {
   using namespace vemra;
 
-  const auto loaded = Load();
+  const auto loaded = config::Load();
   if (!loaded) fatal(loaded.error().message);
-  const Config& config = *loaded;
+  const config::Config& config = *loaded;
   // Counted only when a metrics listener can show them.
   const bool metricsOn = !config.MetricsAddr.empty();
-  ConnectionMetrics connectionMetrics;
-  RequestMetrics requestMetrics(App::routePatterns());
-  StoreMetrics storeMetrics;
-  storeMetrics.setKind(config.Store == StoreKind::Postgres ? "postgres" : "memory");
+  metrics::ConnectionMetrics connectionMetrics;
+  web::RequestMetrics requestMetrics(web::App::routePatterns());
+  metrics::StoreMetrics storeMetrics;
+  storeMetrics.setKind(config.Store == config::StoreKind::Postgres ? "postgres" : "memory");
 
-  std::vector<Content> seed = SeedContent();
+  std::vector<content::Content> seed = content::SeedContent();
   const std::size_t seeded = seed.size();
   // The store, and the encoded-answer cache over its snapshots.
   const auto store = openStore(config, std::move(seed), metricsOn ? &storeMetrics : nullptr);
-  const auto answers = std::make_shared<const ContentCache>(*store);
+  const auto answers = std::make_shared<const web::ContentCache>(*store);
 
-  auto assets = AssetTree(embeddedFiles()).sub("web/dist");
+  auto assets = http::AssetTree(http::embeddedFiles()).sub("web/dist");
   if (!assets) fatal(assets.error().message);
 
-  auto sso = std::make_shared<SSOTokenVerifier>(
-      NewSSOTokenVerifier(config.SSOHeader, config.SSOToken, config.SSOCookie));
+  auto sso = std::make_shared<auth::SSOTokenVerifier>(
+      auth::NewSSOTokenVerifier(config.SSOHeader, config.SSOToken, config.SSOCookie));
 
-  std::shared_ptr<DemoAuth> demo;
+  std::shared_ptr<auth::DemoAuth> demo;
   if (config.Profile == "demo") {
-    demo = std::make_shared<DemoAuth>(LoadDemoPasswords(), secureRandom,
+    demo = std::make_shared<auth::DemoAuth>(config::LoadDemoPasswords(), secureRandom,
                                       std::chrono::steady_clock::now,
-                                      SessionLimits{.lifetime = config.SessionLifetime});
-    if (config.Store == StoreKind::Postgres) {
+                                      auth::SessionLimits{.lifetime = config.SessionLifetime});
+    if (config.Store == config::StoreKind::Postgres) {
       // A token issued by any instance opens its session on every one.
-      demo->shareSessions(std::make_shared<pg::SharedSessions>(config.PostgresURL));
+      demo->shareSessions(std::make_shared<auth::SharedSessions>(config.PostgresURL));
       logLine("VEMRA profile: demo (postgres, sessions shared by every instance)");
     } else {
       logLine("VEMRA profile: demo (in-memory, " + std::to_string(seeded) + " seeded articles)");
@@ -105,7 +105,7 @@ int main() {
             (config.PostgresURL.empty() ? "false" : "true") + ")");
   }
 
-  const App app(AppParts{.store = store,
+  const web::App app(web::AppParts{.store = store,
                          .answers = answers,
                          .assets = std::move(*assets),
                          .sso = sso,
@@ -123,7 +123,7 @@ int main() {
   if (auto listening = server.listen(); !listening) fatal(listening.error().message);
 
   // The metrics listener: one thread of its own, so that a slow scrape never holds up a request.
-  const MetricsEndpoint metricsEndpoint({&connectionMetrics, &requestMetrics, &storeMetrics});
+  const metrics::MetricsEndpoint metricsEndpoint({&connectionMetrics, &requestMetrics, &storeMetrics});
   // It reads no bodies: no threads for them.
   http::Server metricsServer(
       http::ServerOptions{.address = config.MetricsAddr, .threads = 1, .bodyHandlerThreads = 0},

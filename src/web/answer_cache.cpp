@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace vemra {
+namespace vemra::web {
 
 bool AnswerCache::current(std::uint64_t version, Entries& dropped) {
   if (version < version_) return false;
@@ -45,4 +45,4 @@ std::size_t AnswerCache::size() const {
   return entries_.size();
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/coded_body.hpp"
+#include "http/coded_body.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 class AnswerCache {
  public:
@@ -55,4 +55,4 @@ class AnswerCache {
   std::uint64_t version_ = 0;
 };
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -5,13 +5,13 @@
 #include <boost/beast/http/status.hpp>
 #include <chrono>
 
-#include "platform/url_text.hpp"
+#include "http/url_text.hpp"
 #include "web/cors.hpp"
 #include "web/json_reply.hpp"
 #include "web/request_metrics.hpp"
 #include "web/route_table.hpp"
 
-namespace vemra {
+namespace vemra::web {
 namespace {
 
 namespace beast = boost::beast::http;
@@ -102,4 +102,4 @@ void App::serve(const http::Request& r, http::Response& w) const {
   r.notes.reset();
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

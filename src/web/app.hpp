@@ -16,13 +16,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/http_types.hpp"
+#include "http/http_types.hpp"
 #include "web/app_services.hpp"
 #include "web/cross_site.hpp"
 #include "web/exchange.hpp"
 #include "web/route_count.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 class App final : public http::RequestHandler {
  public:
@@ -52,4 +52,4 @@ class App final : public http::RequestHandler {
   std::string origins_;
 };
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -1,6 +1,6 @@
 #include "web/app_services.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 AppServices::AppServices(AppParts parts)
     : store(std::move(parts.store)),
@@ -15,4 +15,4 @@ AppServices::AppServices(AppParts parts)
   }
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -8,28 +8,28 @@
 #include <optional>
 #include <string>
 
-#include "platform/asset_tree.hpp"
-#include "security/token.hpp"
-#include "service/content_store.hpp"
-#include "service/demo_auth.hpp"
+#include "http/asset_tree.hpp"
+#include "auth/sso_verifier.hpp"
+#include "store/content_store.hpp"
+#include "auth/demo_auth.hpp"
 #include "web/content_cache.hpp"
-#include "web/identity.hpp"
+#include "auth/identity.hpp"
 #include "web/page_document.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 class RequestMetrics;
 
 // What start-up hands the application.
 struct AppParts {
-  std::shared_ptr<ContentStore> store{};
+  std::shared_ptr<store::ContentStore> store{};
   // Lists and single articles are read through these, encoded; over the same store.
   std::shared_ptr<const ContentCache> answers{};
-  std::optional<AssetTree> assets{};
+  std::optional<http::AssetTree> assets{};
   // Must be set.
-  std::shared_ptr<const ITokenVerifier> sso{};
+  std::shared_ptr<const auth::ITokenVerifier> sso{};
   // Null outside the demo profile.
-  std::shared_ptr<DemoAuth> demo{};
+  std::shared_ptr<auth::DemoAuth> demo{};
   // The site's public address for absolute links; empty: taken from each request.
   std::string publicUrl{};
   // When set, counts every request and demo sign-in; it must outlive the application.
@@ -39,15 +39,15 @@ struct AppParts {
 struct AppServices {
   explicit AppServices(AppParts parts);
 
-  std::shared_ptr<ContentStore> store;
+  std::shared_ptr<store::ContentStore> store;
   std::shared_ptr<const ContentCache> answers;
-  std::optional<AssetTree> assets;
-  std::shared_ptr<DemoAuth> demo;
+  std::optional<http::AssetTree> assets;
+  std::shared_ptr<auth::DemoAuth> demo;
   std::string publicUrl;
   // The application's document as pages are answered; absent without an index.html.
   std::optional<PageDocument> page;
   RequestMetrics* metrics;
-  IdentityResolver identities;
+  auth::IdentityResolver identities;
 };
 
-}  // namespace vemra
+}  // namespace vemra::web

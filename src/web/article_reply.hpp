@@ -4,15 +4,15 @@
 
 #include <string_view>
 
-#include "platform/coded_body.hpp"
-#include "platform/http_types.hpp"
-#include "service/content.hpp"
-#include "service/content_tag.hpp"
+#include "http/coded_body.hpp"
+#include "http/http_types.hpp"
+#include "content/content.hpp"
+#include "content/content_tag.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 // The article as compact JSON with `status`, and its entity tag: the digest of the body sent.
-void articleReply(http::Response& w, unsigned status, const Content& c);
+void articleReply(http::Response& w, unsigned status, const content::Content& c);
 // The encoded article `body` (compact JSON and a line feed, carrying its article tag) with 200, in
 // the coding the request accepts, and that tag.
 void encodedArticleReply(const http::Request& r, http::Response& w, const http::CodedBody& body);
@@ -20,6 +20,6 @@ void encodedArticleReply(const http::Request& r, http::Response& w, const http::
 // The request's If-Match and If-None-Match as a condition on the article's current tag, as HTTP
 // evaluates them for a change; null when the request carries neither, so a plain save is
 // unconditional.
-TagCondition changeCondition(const http::Request& r);
+content::TagCondition changeCondition(const http::Request& r);
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -5,10 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "web/error_replies.hpp"
 #include "web/json_reply.hpp"
 #include "web/request_metrics.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 namespace {
 
@@ -28,7 +29,7 @@ bool readSignIn(const json::Value& v, SignInRequest& request) {
 }
 
 // A demo account as it leaves the server, in record order and never with its password.
-void writeDemoUser(json::Writer& j, const DemoUser& user) {
+void writeDemoUser(json::Writer& j, const auth::DemoUser& user) {
   j.beginObject();
   j.key("username");
   j.string(user.Username);
@@ -41,7 +42,7 @@ void writeDemoUser(json::Writer& j, const DemoUser& user) {
 
 void session(Exchange& x) {
   http::Response& w = x.response;
-  const Identity& who = x.identity();
+  const auth::Identity& who = x.identity();
   if (who.unavailable) return refuseUnidentified(w, who);
   jsonWrite(w, 200, [&](json::Writer& j) {
     j.beginObject();
@@ -57,7 +58,7 @@ void session(Exchange& x) {
 
 void protectedProbe(Exchange& x) {
   http::Response& w = x.response;
-  if (const Identity& who = x.identity(); !who.ok) return refuseUnidentified(w, who);
+  if (const auth::Identity& who = x.identity(); !who.ok) return refuseUnidentified(w, who);
   jsonWrite(w, 200, [](json::Writer& j) {
     j.beginObject();
     j.key("status");
@@ -66,21 +67,21 @@ void protectedProbe(Exchange& x) {
   });
 }
 
-void demoUsers(Exchange& x, const DemoAuth* demo) {
+void demoUsers(Exchange& x, const auth::DemoAuth* demo) {
   http::Response& w = x.response;
   if (!demo || x.method() != "GET") return notFound(w);
-  const std::vector<DemoUser> accounts = demo->Users();
+  const std::vector<auth::DemoUser> accounts = demo->Users();
   jsonWrite(w, 200, [&](json::Writer& j) {
     j.beginObject();
     j.key("items");
     j.beginArray();
-    for (const DemoUser& user : accounts) writeDemoUser(j, user);
+    for (const auth::DemoUser& user : accounts) writeDemoUser(j, user);
     j.endArray();
     j.endObject();
   });
 }
 
-void demoSignIn(Exchange& x, DemoAuth* demo, RequestMetrics* metrics) {
+void demoSignIn(Exchange& x, auth::DemoAuth* demo, RequestMetrics* metrics) {
   http::Response& w = x.response;
   if (!demo || x.method() != "POST") return notFound(w);
   SignInRequest request;
@@ -109,10 +110,10 @@ void demoSignIn(Exchange& x, DemoAuth* demo, RequestMetrics* metrics) {
   });
 }
 
-void demoSignOut(Exchange& x, DemoAuth* demo) {
+void demoSignOut(Exchange& x, auth::DemoAuth* demo) {
   http::Response& w = x.response;
   if (!demo || x.method() != "POST") return notFound(w);
-  const auto ended = demo->Logout(demoToken(x.request));
+  const auto ended = demo->Logout(auth::demoToken(x.request));
   if (!ended) return jsonError(w, 503, "store unavailable");
   // Nothing tells an ended session from a token that never opened one.
   if (!*ended) return jsonError(w, 401, "authentication required");
@@ -120,4 +121,4 @@ void demoSignOut(Exchange& x, DemoAuth* demo) {
   w.body().clear();
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -4,18 +4,18 @@
 // (`demo` null), so outside the demo profile they look like paths that do not exist. Where the
 // caller's token could not be checked, the answer is 503 "store unavailable", never a guess.
 
-#include "service/demo_auth.hpp"
+#include "auth/demo_auth.hpp"
 #include "web/exchange.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 class RequestMetrics;
 
 void session(Exchange& x);
 void protectedProbe(Exchange& x);
-void demoUsers(Exchange& x, const DemoAuth* demo);
+void demoUsers(Exchange& x, const auth::DemoAuth* demo);
 // `metrics`, when set, counts the sign-in.
-void demoSignIn(Exchange& x, DemoAuth* demo, RequestMetrics* metrics);
-void demoSignOut(Exchange& x, DemoAuth* demo);
+void demoSignIn(Exchange& x, auth::DemoAuth* demo, RequestMetrics* metrics);
+void demoSignOut(Exchange& x, auth::DemoAuth* demo);
 
-}  // namespace vemra
+}  // namespace vemra::web

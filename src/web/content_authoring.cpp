@@ -5,51 +5,51 @@
 #include <string>
 #include <utility>
 
-#include "service/content_json.hpp"
+#include "content/content_json.hpp"
 #include "web/article_reply.hpp"
 #include "web/error_replies.hpp"
 #include "web/json_reply.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 namespace beast = boost::beast::http;
 
-void createArticle(Exchange& x, ContentStore& store) {
+void createArticle(Exchange& x, store::ContentStore& store) {
   http::Response& w = x.response;
-  const Identity& who = x.identity();
+  const auth::Identity& who = x.identity();
   if (!who.ok) return refuseUnidentified(w, who);
 
-  Content article;
-  if (!decode(x.request, [&](const json::Value& v) { return readContent(v, article); })) {
+  content::Content article;
+  if (!decode(x.request, [&](const json::Value& v) { return content::readContent(v, article); })) {
     return jsonError(w, 400, "invalid JSON");
   }
-  const Result<Content> created = store.create(std::move(article), who.username);
+  const Result<content::Content> created = store.create(std::move(article), who.username);
   if (!created) return refuseOperation(w, Operation::Create, created.error());
   articleReply(w, 201, *created);
   w.set(beast::field::location, "/api/content/" + created->Slug);
 }
 
-void editArticle(Exchange& x, ContentStore& store) {
+void editArticle(Exchange& x, store::ContentStore& store) {
   http::Response& w = x.response;
-  const Identity& who = x.identity();
+  const auth::Identity& who = x.identity();
   if (!who.ok) return refuseUnidentified(w, who);
 
-  Content article;
-  if (!decode(x.request, [&](const json::Value& v) { return readContent(v, article); })) {
+  content::Content article;
+  if (!decode(x.request, [&](const json::Value& v) { return content::readContent(v, article); })) {
     return jsonError(w, 400, "invalid JSON");
   }
   // The path names the article; a slug in the body changes nothing.
   article.Slug = x.slug();
 
-  const Result<Content> saved =
+  const Result<content::Content> saved =
       store.update(std::move(article), who.username, changeCondition(x.request));
   if (!saved) return refuseOperation(w, Operation::Edit, saved.error());
   articleReply(w, 200, *saved);
 }
 
-void retireArticle(Exchange& x, ContentStore& store) {
+void retireArticle(Exchange& x, store::ContentStore& store) {
   http::Response& w = x.response;
-  const Identity& who = x.identity();
+  const auth::Identity& who = x.identity();
   if (!who.ok) return refuseUnidentified(w, who);
 
   const Status retired = store.remove(x.slug(), who.username, changeCondition(x.request));
@@ -58,4 +58,4 @@ void retireArticle(Exchange& x, ContentStore& store) {
   w.body().clear();
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

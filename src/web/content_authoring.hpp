@@ -5,12 +5,12 @@
 // anonymous request learns nothing about it.
 
 #include "web/exchange.hpp"
-#include "service/content_store.hpp"
+#include "store/content_store.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
-void createArticle(Exchange& x, ContentStore& store);
-void editArticle(Exchange& x, ContentStore& store);
-void retireArticle(Exchange& x, ContentStore& store);
+void createArticle(Exchange& x, store::ContentStore& store);
+void editArticle(Exchange& x, store::ContentStore& store);
+void retireArticle(Exchange& x, store::ContentStore& store);
 
-}  // namespace vemra
+}  // namespace vemra::web

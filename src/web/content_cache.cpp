@@ -2,13 +2,13 @@
 
 #include <charconv>
 
-#include "platform/json_writer.hpp"
-#include "platform/text.hpp"
-#include "service/content_json.hpp"
-#include "service/content_query.hpp"
-#include "service/content_tag.hpp"
+#include "json/json_writer.hpp"
+#include "base/text.hpp"
+#include "content/content_json.hpp"
+#include "content/content_query.hpp"
+#include "content/content_tag.hpp"
 
-namespace vemra {
+namespace vemra::web {
 namespace {
 
 // A number in a cache key, ended by a comma.
@@ -33,7 +33,7 @@ ContentCache::Text encoded(Write write, bool tagged = false) {
   json::Writer writer(text);
   write(writer);
   if (!writer.ok()) return nullptr;
-  std::string tag = tagged ? articleTagOf(text) : std::string();
+  std::string tag = tagged ? content::articleTagOf(text) : std::string();
   text.push_back('\n');
   return std::make_shared<const http::CodedBody>(std::move(text), std::move(tag));
 }
@@ -42,7 +42,7 @@ ContentCache::Text encoded(Write write, bool tagged = false) {
 // Errors pass through and are not held.
 template <class Encode>
 Result<ContentCache::Text> cached(AnswerCache& answers, const std::string& key,
-                                  const ContentState& state, Encode encode) {
+                                  const content::ContentState& state, Encode encode) {
   if (ContentCache::Text hit = answers.find(key, state.version())) return hit;
   Result<ContentCache::Text> text = encode();
   if (text && *text) answers.insert(key, *text, state.version());
@@ -58,9 +58,9 @@ Result<ContentCache::Text> ContentCache::article(std::string_view slug) const {
   key.append(text::trimLower(slug));
   const auto state = store_.snapshot();
   return cached(answers_, key, *state, [&]() -> Result<Text> {
-    const auto article = findArticle(*state, slug);
+    const auto article = content::findArticle(*state, slug);
     if (!article) return std::unexpected(article.error());
-    return encoded([&](json::Writer& w) { writeContent(w, *article); }, true);
+    return encoded([&](json::Writer& w) { content::writeContent(w, *article); }, true);
   });
 }
 
@@ -70,7 +70,7 @@ Result<ContentCache::Text> ContentCache::page(std::int64_t limit, std::int64_t o
                                               std::span<const std::string> words) const {
   // Keyed by the filters in normal form, so that the ways of asking for them share an answer, and
   // by the page as asked, which the answer echoes.
-  const PageQuery q = pageQuery(limit, offset, category, status, badges);
+  const content::PageQuery q = content::pageQuery(limit, offset, category, status, badges);
   thread_local std::string key;
   key.assign("l");
   appendKeyNumber(key, limit);
@@ -82,13 +82,13 @@ Result<ContentCache::Text> ContentCache::page(std::int64_t limit, std::int64_t o
   for (const std::string& word : words) appendKeyPart(key, word);
   const auto state = store_.snapshot();
   return cached(answers_, key, *state, [&]() -> Result<Text> {
-    const std::vector<Content> items =
-        words.empty() ? listArticles(*state, q) : searchArticles(*state, words, q);
+    const std::vector<content::Content> items =
+        words.empty() ? listArticles(*state, q) : content::searchArticles(*state, words, q);
     return encoded([&](json::Writer& w) {
       w.beginObject();
       w.key("items");
       w.beginArray();
-      for (const Content& item : items) writeContent(w, item);
+      for (const content::Content& item : items) content::writeContent(w, item);
       w.endArray();
       w.key("limit");
       w.integer(limit);
@@ -99,4 +99,4 @@ Result<ContentCache::Text> ContentCache::page(std::int64_t limit, std::int64_t o
   });
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

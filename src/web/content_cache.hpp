@@ -17,12 +17,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/coded_body.hpp"
-#include "platform/error.hpp"
-#include "service/content_store.hpp"
+#include "http/coded_body.hpp"
+#include "base/error.hpp"
+#include "store/content_store.hpp"
 #include "web/answer_cache.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 class ContentCache {
  public:
@@ -38,7 +38,7 @@ class ContentCache {
   static constexpr Budget kNoBudget{0, 0};
 
   // `store` must outlive the cache.
-  explicit ContentCache(const ContentStore& store, Budget budget = kDefaultBudget)
+  explicit ContentCache(const store::ContentStore& store, Budget budget = kDefaultBudget)
       : store_(store), answers_(budget.bytes, budget.entries) {}
 
   // The article object; errors as findArticle.
@@ -50,8 +50,8 @@ class ContentCache {
                     std::span<const std::string> words) const;
 
  private:
-  const ContentStore& store_;
+  const store::ContentStore& store_;
   mutable AnswerCache answers_;
 };
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -5,21 +5,21 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/query_string.hpp"
-#include "service/content_json.hpp"
-#include "service/content_query.hpp"
+#include "http/query_string.hpp"
+#include "content/content_json.hpp"
+#include "content/content_query.hpp"
 #include "web/article_reply.hpp"
 #include "web/error_replies.hpp"
 #include "web/json_reply.hpp"
 #include "web/list_reply.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 namespace {
 
 // Every "badge" value when the parameter occurs at all; otherwise "badges" split at every
 // comma, so that an absent or empty "badges" gives one empty entry, which filters nothing.
-std::vector<std::string> badgeFilter(const QueryValues& query) {
+std::vector<std::string> badgeFilter(const http::QueryValues& query) {
   if (query.has("badge")) return query.all("badge");
   std::vector<std::string> badges;
   std::string_view rest = query.first("badges");
@@ -51,14 +51,14 @@ void listArticles(Exchange& x, const ContentCache& answers) {
   const http::Request& r = x.request;
   http::Response& w = x.response;
   if (r.method() != "GET") return methodNotAllowed(w);
-  const QueryValues query(r.query);
+  const http::QueryValues query(r.query);
   // The page asked for is echoed as asked; the store clamps what it returns.
-  const std::int64_t limit = scanInteger(query.first("limit")).value_or(20);
-  const std::int64_t offset = scanInteger(query.first("offset")).value_or(0);
+  const std::int64_t limit = http::scanInteger(query.first("limit")).value_or(20);
+  const std::int64_t offset = http::scanInteger(query.first("offset")).value_or(0);
   const std::vector<std::string> badges = badgeFilter(query);
   const std::string_view category = query.first("category");
   const std::string_view status = query.first("status");
-  const auto words = searchWords(query.first("q"));
+  const auto words = content::searchWords(query.first("q"));
   if (!words) return jsonError(w, 400, words.error().message);
   const auto page = answers.page(limit, offset, category, status, badges, *words);
   if (!page) return refuseOperation(w, Operation::ReadList, page.error());
@@ -66,16 +66,16 @@ void listArticles(Exchange& x, const ContentCache& answers) {
   jsonWriteCoded(r, w, **page);
 }
 
-void listCategories(Exchange& x, const ContentStore& store) {
+void listCategories(Exchange& x, const store::ContentStore& store) {
   http::Response& w = x.response;
   if (x.method() != "GET") return methodNotAllowed(w);
-  writeItems(w, store.snapshot()->categories(), &writeCategory);
+  writeItems(w, store.snapshot()->categories(), &content::writeCategory);
 }
 
-void listBadges(Exchange& x, const ContentStore& store) {
+void listBadges(Exchange& x, const store::ContentStore& store) {
   http::Response& w = x.response;
   if (x.method() != "GET") return methodNotAllowed(w);
-  writeItems(w, store.snapshot()->badges(), &writeBadge);
+  writeItems(w, store.snapshot()->badges(), &content::writeBadge);
 }
 
 void readArticle(Exchange& x, const ContentCache& answers) {
@@ -87,4 +87,4 @@ void readArticle(Exchange& x, const ContentCache& answers) {
   encodedArticleReply(x.request, w, **text);
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

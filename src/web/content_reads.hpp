@@ -3,17 +3,17 @@
 // article by slug. None asks who is calling. Lists and single articles are read encoded, through
 // `answers`; the rest from the store's snapshot.
 
-#include "service/content_store.hpp"
+#include "store/content_store.hpp"
 #include "web/content_cache.hpp"
 #include "web/exchange.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 // GET on the article list.
 void listArticles(Exchange& x, const ContentCache& answers);
-void listCategories(Exchange& x, const ContentStore& store);
-void listBadges(Exchange& x, const ContentStore& store);
+void listCategories(Exchange& x, const store::ContentStore& store);
+void listBadges(Exchange& x, const store::ContentStore& store);
 // GET on one article.
 void readArticle(Exchange& x, const ContentCache& answers);
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -3,16 +3,16 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/query_string.hpp"
-#include "service/content_json.hpp"
+#include "http/query_string.hpp"
+#include "content/content_json.hpp"
 #include "web/error_replies.hpp"
 #include "web/json_reply.hpp"
 #include "web/list_reply.hpp"
 
-namespace vemra {
+namespace vemra::web {
 namespace {
 
-void writeSummary(json::Writer& j, const RevisionSummary& s) {
+void writeSummary(json::Writer& j, const store::RevisionSummary& s) {
   j.beginObject();
   j.key("revision");
   j.unsignedInteger(s.Number);
@@ -27,20 +27,20 @@ void writeSummary(json::Writer& j, const RevisionSummary& s) {
   j.endObject();
 }
 
-void writeDetail(json::Writer& j, const RevisionDetail& d) {
+void writeDetail(json::Writer& j, const store::RevisionDetail& d) {
   j.beginObject();
   j.key("revision");
   j.unsignedInteger(d.Number);
   j.key("createdAt");
   j.time(d.CreatedAt);
   j.key("content");
-  writeHandedOut(j, d.Article);
+  content::writeHandedOut(j, d.Article);
   j.endObject();
 }
 
 }  // namespace
 
-void readRevisions(Exchange& x, const ContentStore& store) {
+void readRevisions(Exchange& x, const store::ContentStore& store) {
   http::Response& w = x.response;
   if (x.method() != "GET") return methodNotAllowed(w);
   const RevisionPath& path = *x.revision();
@@ -50,17 +50,17 @@ void readRevisions(Exchange& x, const ContentStore& store) {
     if (!revision) return refuseOperation(w, Operation::History, revision.error());
     return jsonWrite(w, 200, [&](json::Writer& j) { writeDetail(j, *revision); });
   }
-  const QueryValues query(x.request.query);
+  const http::QueryValues query(x.request.query);
   // The page asked for is echoed as asked; the store clamps what it returns.
-  const std::int64_t limit = scanInteger(query.first("limit")).value_or(20);
-  const std::int64_t offset = scanInteger(query.first("offset")).value_or(0);
+  const std::int64_t limit = http::scanInteger(query.first("limit")).value_or(20);
+  const std::int64_t offset = http::scanInteger(query.first("offset")).value_or(0);
   const auto page = store.revisions(path.slug, limit, offset);
   if (!page) return refuseOperation(w, Operation::History, page.error());
   writeList(w, limit, offset, [&](json::Writer& j) {
     j.beginArray();
-    for (const RevisionSummary& summary : *page) writeSummary(j, summary);
+    for (const store::RevisionSummary& summary : *page) writeSummary(j, summary);
     j.endArray();
   });
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

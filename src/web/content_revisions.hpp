@@ -2,12 +2,12 @@
 // The history endpoints below an article: one page of its revisions, newest first, and one
 // revision in full. Read-only, for whoever can read the article.
 
-#include "service/content_store.hpp"
+#include "store/content_store.hpp"
 #include "web/exchange.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 // The exchange's path is a revision path.
-void readRevisions(Exchange& x, const ContentStore& store);
+void readRevisions(Exchange& x, const store::ContentStore& store);
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -2,9 +2,9 @@
 
 #include <boost/beast/http/field.hpp>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 namespace beast = boost::beast::http;
 
@@ -26,4 +26,4 @@ void setCorsHeaders(http::Response& w, std::string_view origin, std::string_view
   w.set(beast::field::access_control_expose_headers, "ETag, Location");
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

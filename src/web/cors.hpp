@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/http_types.hpp"
+#include "http/http_types.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 // "Content-Type, Authorization, If-Match", plus ", " and the single-sign-on header when it is set
 // and is not "Authorization" in some letter case.
@@ -17,4 +17,4 @@ std::string corsAllowedHeaders(std::string_view ssoHeader);
 // Sets the five headers on `w`; `allowedHeaders` as corsAllowedHeaders gives them.
 void setCorsHeaders(http::Response& w, std::string_view origin, std::string_view allowedHeaders);
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -4,9 +4,9 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/field.hpp>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
-namespace vemra {
+namespace vemra::web {
 namespace {
 
 namespace beast = boost::beast;
@@ -80,4 +80,4 @@ std::optional<WriteRefusal> CrossSiteGuard::refusal(const http::Request& r) cons
   return std::nullopt;
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/http_types.hpp"
+#include "http/http_types.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 struct WriteRefusal {
   unsigned status;
@@ -42,4 +42,4 @@ class CrossSiteGuard {
   std::vector<std::string> trusted_;
 };
 
-}  // namespace vemra
+}  // namespace vemra::web

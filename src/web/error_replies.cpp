@@ -6,7 +6,7 @@
 
 #include "web/json_reply.hpp"
 
-namespace vemra {
+namespace vemra::web {
 namespace {
 
 struct ErrorReply {
@@ -62,4 +62,9 @@ void refuseOperation(http::Response& w, Operation op, const Error& e) {
             reply.fixedText.empty() ? std::string_view(e.message) : reply.fixedText);
 }
 
-}  // namespace vemra
+void refuseUnidentified(http::Response& w, const auth::Identity& who) {
+  if (who.unavailable) return jsonError(w, 503, "store unavailable");
+  jsonError(w, 401, "authentication required");
+}
+
+}  // namespace vemra::web

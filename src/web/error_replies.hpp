@@ -2,10 +2,11 @@
 // The one table of how a refused operation is answered: for each operation and error kind, the
 // status and whether the body carries the store's text or a fixed one.
 
-#include "platform/error.hpp"
-#include "platform/http_types.hpp"
+#include "base/error.hpp"
+#include "http/http_types.hpp"
+#include "auth/identity.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 enum class Operation {
   // One article by slug: every failure, an invalid slug included, reads as a missing article.
@@ -29,4 +30,8 @@ enum class Operation {
 // The JSON error reply of `op` refused with `e`.
 void refuseOperation(http::Response& w, Operation op, const Error& e);
 
-}  // namespace vemra
+// The refusal of a request that needs an identity and has none: 401 "authentication required",
+// or 503 "store unavailable" when its token could not be checked.
+void refuseUnidentified(http::Response& w, const auth::Identity& who);
+
+}  // namespace vemra::web

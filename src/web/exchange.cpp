@@ -1,9 +1,9 @@
 #include "web/exchange.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 Exchange::Exchange(const http::Request& request, http::Response& response, RequestNotes& notes,
-                   const IdentityResolver& resolver)
+                   const auth::IdentityResolver& resolver)
     : request(request),
       response(response),
       notes_(notes),
@@ -14,9 +14,9 @@ Exchange::Exchange(const http::Request& request, http::Response& response, Reque
   if (slug_.starts_with(kArticlePrefix)) slug_.remove_prefix(kArticlePrefix.size());
 }
 
-const Identity& Exchange::identity() {
+const auth::Identity& Exchange::identity() {
   if (!notes_.identity) notes_.identity = resolver_.identify(request);
   return *notes_.identity;
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -8,24 +8,24 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/http_types.hpp"
-#include "web/identity.hpp"
+#include "http/http_types.hpp"
+#include "auth/identity.hpp"
 #include "web/revision_path.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 // What the application keeps in http::Request::notes between mayWait, readsBody and serve of
 // the same request, so that the route is found and the identity worked out once.
 struct RequestNotes {
   std::optional<std::size_t> route;  // none: a path that is redirected or refused
-  std::optional<Identity> identity;  // worked out yet or not
+  std::optional<auth::Identity> identity;  // worked out yet or not
 };
 
 class Exchange {
  public:
   // `notes` and `resolver` must outlive the exchange.
   Exchange(const http::Request& request, http::Response& response, RequestNotes& notes,
-           const IdentityResolver& resolver);
+           const auth::IdentityResolver& resolver);
 
   const http::Request& request;
   http::Response& response;
@@ -37,13 +37,13 @@ class Exchange {
   // The history or revision the path names, if any.
   const std::optional<RevisionPath>& revision() const { return revision_; }
   // Who is asking, worked out on the first call.
-  const Identity& identity();
+  const auth::Identity& identity();
 
  private:
   RequestNotes& notes_;
-  const IdentityResolver& resolver_;
+  const auth::IdentityResolver& resolver_;
   std::string_view slug_;
   std::optional<RevisionPath> revision_;
 };
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/markup_text.hpp"
+#include "web/markup_text.hpp"
 
-namespace vemra {
+namespace vemra::web {
 namespace {
 
 void appendElement(std::string& out, std::string_view indent, std::string_view name,
@@ -28,7 +28,7 @@ bool appendTimeElement(std::string& out, std::string_view indent, std::string_vi
   return true;
 }
 
-std::string pageAddress(std::string_view base, const Content& c) {
+std::string pageAddress(std::string_view base, const content::Content& c) {
   std::string url(base);
   url += "/content/";
   url += c.Slug;
@@ -48,7 +48,7 @@ void appendLink(std::string& out, std::string_view indent, std::string_view rel,
 }
 
 // The entry, or nothing when one of its times cannot be written.
-std::string atomEntry(const Content& c, std::string_view base) {
+std::string atomEntry(const content::Content& c, std::string_view base) {
   const std::string url = pageAddress(base, c);
   std::string entry = "  <entry>\n";
   appendElement(entry, "    ", "id", url);
@@ -61,7 +61,7 @@ std::string atomEntry(const Content& c, std::string_view base) {
     appendElement(entry, "      ", "name", c.Author);
     entry += "    </author>\n";
   }
-  for (const std::string& badge : badgesOf(c)) {
+  for (const std::string& badge : content::badgesOf(c)) {
     entry += "    <category term=\"";
     appendMarkupEscaped(entry, badge);
     entry += "\"/>\n";
@@ -75,8 +75,8 @@ std::string atomEntry(const Content& c, std::string_view base) {
 
 }  // namespace
 
-std::vector<Content> newestPublished(std::vector<Content> published, std::size_t limit) {
-  std::ranges::stable_sort(published, [](const Content& a, const Content& b) {
+std::vector<content::Content> newestPublished(std::vector<content::Content> published, std::size_t limit) {
+  std::ranges::stable_sort(published, [](const content::Content& a, const content::Content& b) {
     if (!b.PublishedAt) return a.PublishedAt.has_value();
     return a.PublishedAt && *a.PublishedAt > *b.PublishedAt;
   });
@@ -84,13 +84,13 @@ std::vector<Content> newestPublished(std::vector<Content> published, std::size_t
   return published;
 }
 
-Time latestUpdate(std::span<const Content> articles) {
+Time latestUpdate(std::span<const content::Content> articles) {
   Time latest;
-  for (const Content& c : articles) latest = std::max(latest, c.UpdatedAt);
+  for (const content::Content& c : articles) latest = std::max(latest, c.UpdatedAt);
   return latest;
 }
 
-std::string atomFeed(std::span<const Content> entries, std::string_view base,
+std::string atomFeed(std::span<const content::Content> entries, std::string_view base,
                      std::string_view siteTitle) {
   std::string feed =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -99,7 +99,7 @@ std::string atomFeed(std::span<const Content> entries, std::string_view base,
   appendElement(feed, "  ", "title", siteTitle);
   std::string body;
   Time updated;
-  for (const Content& c : entries) {
+  for (const content::Content& c : entries) {
     const std::string entry = atomEntry(c, base);
     if (entry.empty()) continue;
     body += entry;
@@ -117,11 +117,11 @@ std::string atomFeed(std::span<const Content> entries, std::string_view base,
   return feed;
 }
 
-std::string sitemapXml(std::span<const Content> articles, std::string_view base) {
+std::string sitemapXml(std::span<const content::Content> articles, std::string_view base) {
   std::string map =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
-  for (const Content& c : articles) {
+  for (const content::Content& c : articles) {
     std::string url = "  <url>\n";
     appendElement(url, "    ", "loc", pageAddress(base, c));
     if (!appendTimeElement(url, "    ", "lastmod", c.UpdatedAt)) continue;
@@ -139,4 +139,4 @@ std::string robotsText(std::string_view base) {
   return text;
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

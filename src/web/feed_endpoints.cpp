@@ -4,23 +4,23 @@
 #include <boost/beast/http/status.hpp>
 #include <cstdint>
 
-#include "platform/http_date.hpp"
-#include "platform/preconditions.hpp"
-#include "service/content_query.hpp"
-#include "service/content_tag.hpp"
+#include "http/http_date.hpp"
+#include "http/preconditions.hpp"
+#include "content/content_query.hpp"
+#include "content/content_tag.hpp"
 #include "web/error_replies.hpp"
 #include "web/feed_documents.hpp"
 #include "web/json_reply.hpp"
 #include "web/site_address.hpp"
 
-namespace vemra {
+namespace vemra::web {
 namespace {
 
 namespace beast = boost::beast::http;
 
 // Every published article of the state, in store order.
-std::vector<Content> allPublished(const ContentState& state) {
-  return listArticles(state, PageQuery{state.items().size(), 0, {}, "published", {}});
+std::vector<content::Content> allPublished(const content::ContentState& state) {
+  return listArticles(state, content::PageQuery{state.items().size(), 0, {}, "published", {}});
 }
 
 // Whether If-Modified-Since (looked at only without If-None-Match, as HTTP orders them) names
@@ -34,7 +34,7 @@ bool unmodifiedSince(const http::Request& r, std::int64_t lastModified) {
 // 200 with `document`, or 304 when the request's validators match it.
 void sendValidated(const http::Request& r, http::Response& w, std::string_view contentType,
                    std::string document, const Time& lastModified) {
-  const std::string etag = entityTagOf(document);
+  const std::string etag = content::entityTagOf(document);
   char date[http::kHttpDateLength + 1];
   http::formatHttpDate(lastModified.unixSeconds(), date);
   w.set(beast::field::etag, etag);
@@ -58,23 +58,23 @@ bool readOnly(const http::Request& r) { return r.method() == "GET" || r.method()
 
 }  // namespace
 
-void atomFeedEndpoint(Exchange& x, const ContentStore& store, const PageDocument* page,
+void atomFeedEndpoint(Exchange& x, const store::ContentStore& store, const PageDocument* page,
                       std::string_view publicUrl) {
   const http::Request& r = x.request;
   http::Response& w = x.response;
   if (!readOnly(r)) return methodNotAllowed(w);
-  const std::vector<Content> entries =
+  const std::vector<content::Content> entries =
       newestPublished(allPublished(*store.snapshot()), kFeedEntries);
   const std::string_view title = page ? page->siteTitle() : std::string_view();
   sendValidated(r, w, "application/atom+xml; charset=utf-8",
                 atomFeed(entries, siteAddress(publicUrl, r), title), latestUpdate(entries));
 }
 
-void sitemapEndpoint(Exchange& x, const ContentStore& store, std::string_view publicUrl) {
+void sitemapEndpoint(Exchange& x, const store::ContentStore& store, std::string_view publicUrl) {
   const http::Request& r = x.request;
   http::Response& w = x.response;
   if (!readOnly(r)) return methodNotAllowed(w);
-  const std::vector<Content> published = allPublished(*store.snapshot());
+  const std::vector<content::Content> published = allPublished(*store.snapshot());
   sendValidated(r, w, "application/xml; charset=utf-8",
                 sitemapXml(published, siteAddress(publicUrl, r)), latestUpdate(published));
 }
@@ -88,4 +88,4 @@ void robotsEndpoint(Exchange& x, std::string_view publicUrl) {
   w.body() = robotsText(siteAddress(publicUrl, r));
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

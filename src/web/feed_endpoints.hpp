@@ -7,16 +7,16 @@
 
 #include <string_view>
 
-#include "service/content_store.hpp"
+#include "store/content_store.hpp"
 #include "web/exchange.hpp"
 #include "web/page_document.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 // `page`, when set, gives the feed its title.
-void atomFeedEndpoint(Exchange& x, const ContentStore& store, const PageDocument* page,
+void atomFeedEndpoint(Exchange& x, const store::ContentStore& store, const PageDocument* page,
                       std::string_view publicUrl);
-void sitemapEndpoint(Exchange& x, const ContentStore& store, std::string_view publicUrl);
+void sitemapEndpoint(Exchange& x, const store::ContentStore& store, std::string_view publicUrl);
 void robotsEndpoint(Exchange& x, std::string_view publicUrl);
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -3,9 +3,9 @@
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/status.hpp>
 
-#include "platform/content_coding.hpp"
+#include "http/content_coding.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 namespace beast = boost::beast::http;
 
@@ -70,4 +70,4 @@ bool decode(const http::Request& r, const std::function<bool(const json::Value&)
   return value && into(*value);
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -4,12 +4,12 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/coded_body.hpp"
-#include "platform/http_types.hpp"
-#include "platform/json_reader.hpp"
-#include "platform/json_writer.hpp"
+#include "http/coded_body.hpp"
+#include "http/http_types.hpp"
+#include "json/json_reader.hpp"
+#include "json/json_writer.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 // "Content-Type: application/json", the status, and, when `value` is given, the value encoded
 // compactly followed by a line feed. A value that cannot be encoded leaves the body empty.
@@ -29,4 +29,4 @@ void methodNotAllowed(http::Response& w);
 // record; yes when both succeeded.
 bool decode(const http::Request& r, const std::function<bool(const json::Value&)>& into);
 
-}  // namespace vemra
+}  // namespace vemra::web

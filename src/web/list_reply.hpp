@@ -5,7 +5,7 @@
 
 #include "web/json_reply.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 // {"items": the page that writePage writes, "limit": limit, "offset": offset}.
 template <class WritePage>
@@ -22,4 +22,4 @@ void writeList(http::Response& w, std::int64_t limit, std::int64_t offset, Write
   });
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

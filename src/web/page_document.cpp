@@ -2,9 +2,9 @@
 
 #include <boost/beast/core/string.hpp>
 
-#include "platform/markup_text.hpp"
+#include "web/markup_text.hpp"
 
-namespace vemra {
+namespace vemra::web {
 namespace {
 
 constexpr std::string_view kFeedLink =
@@ -45,7 +45,7 @@ PageDocument::PageDocument(std::string_view built) : site_(built) {
   siteTitle_ = site_.substr(titleStart_, titleEnd_ - titleStart_);
 }
 
-std::string PageDocument::forArticle(const Content& article, std::string_view base) const {
+std::string PageDocument::forArticle(const content::Content& article, std::string_view base) const {
   if (headEnd_ == std::string::npos) return site_;
   const std::string_view site = site_;
   std::string url(base);
@@ -76,4 +76,4 @@ std::string PageDocument::forArticle(const Content& article, std::string_view ba
   return out;
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "service/content.hpp"
+#include "content/content.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 class PageDocument {
  public:
@@ -22,7 +22,7 @@ class PageDocument {
   std::string_view siteTitle() const { return siteTitle_; }
 
   // The document of the page of `article`, whose address is `base` + "/content/" + slug.
-  std::string forArticle(const Content& article, std::string_view base) const;
+  std::string forArticle(const content::Content& article, std::string_view base) const;
 
  private:
   std::string site_;
@@ -34,4 +34,4 @@ class PageDocument {
   std::size_t headEnd_ = 0;
 };
 
-}  // namespace vemra
+}  // namespace vemra::web

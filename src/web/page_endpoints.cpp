@@ -3,12 +3,12 @@
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/status.hpp>
 
-#include "platform/static_files.hpp"
-#include "service/content_query.hpp"
+#include "content/content_query.hpp"
+#include "http/static_files.hpp"
 #include "web/json_reply.hpp"
 #include "web/site_address.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 void health(Exchange& x) {
   jsonWrite(x.response, 200, [](json::Writer& j) {
@@ -19,15 +19,15 @@ void health(Exchange& x) {
   });
 }
 
-void singlePageApp(Exchange& x, const AssetTree* assets, const PageDocument* page,
-                   const ContentStore& store, std::string_view publicUrl) {
+void singlePageApp(Exchange& x, const http::AssetTree* assets, const PageDocument* page,
+                   const store::ContentStore& store, std::string_view publicUrl) {
   namespace beast = boost::beast::http;
   const http::Request& r = x.request;
   http::Response& w = x.response;
   if (!assets) return notFound(w);
   std::string_view name = r.path;
   if (name.starts_with('/')) name.remove_prefix(1);
-  if (!name.empty() && assets->open(name) != AssetTree::Entry::None) {
+  if (!name.empty() && assets->open(name) != http::AssetTree::Entry::None) {
     return http::serveStaticFile(*assets, r, w);
   }
   if (!page) return notFound(w);
@@ -37,8 +37,8 @@ void singlePageApp(Exchange& x, const AssetTree* assets, const PageDocument* pag
   constexpr std::string_view kArticlePage = "/content/";
   if (r.path.starts_with(kArticlePage)) {
     const std::string_view slug = std::string_view(r.path).substr(kArticlePage.size());
-    if (validSlug(slug)) {
-      if (const auto article = findArticle(*store.snapshot(), slug)) {
+    if (content::validSlug(slug)) {
+      if (const auto article = content::findArticle(*store.snapshot(), slug)) {
         w.body() = page->forArticle(*article, siteAddress(publicUrl, r));
         return;
       }
@@ -47,4 +47,4 @@ void singlePageApp(Exchange& x, const AssetTree* assets, const PageDocument* pag
   w.body().assign(page->site());
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

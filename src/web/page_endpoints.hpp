@@ -7,17 +7,17 @@
 
 #include <string_view>
 
-#include "platform/asset_tree.hpp"
-#include "service/content_store.hpp"
+#include "http/asset_tree.hpp"
+#include "store/content_store.hpp"
 #include "web/exchange.hpp"
 #include "web/page_document.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 void health(Exchange& x);
 // `assets` null: no application is served; `page`: its document, null without an index.html;
 // `publicUrl`: the site's public address for absolute links, empty: taken from the request.
-void singlePageApp(Exchange& x, const AssetTree* assets, const PageDocument* page,
-                   const ContentStore& store, std::string_view publicUrl);
+void singlePageApp(Exchange& x, const http::AssetTree* assets, const PageDocument* page,
+                   const store::ContentStore& store, std::string_view publicUrl);
 
-}  // namespace vemra
+}  // namespace vemra::web

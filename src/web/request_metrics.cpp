@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace vemra {
+namespace vemra::web {
 
 namespace {
 
@@ -50,7 +50,7 @@ void RequestMetrics::record(std::optional<std::size_t> route, beast::verb method
   latency_.record(row, duration);
 }
 
-void RequestMetrics::writeMetrics(MetricsText& out) const {
+void RequestMetrics::writeMetrics(metrics::MetricsText& out) const {
   auto routeName = [this](std::size_t row) { return row < kRouteCount ? routes_[row] : kUnrouted; };
   // Series appear once they have counted something.
   out.family("vemra_http_requests_total", "counter",
@@ -79,4 +79,4 @@ void RequestMetrics::writeMetrics(MetricsText& out) const {
   out.sample("vemra_sign_ins_total", {{"outcome", "refused"}}, signIns_.sum(1));
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -9,15 +9,15 @@
 #include <span>
 #include <string_view>
 
-#include "platform/http_types.hpp"
-#include "platform/latency_histograms.hpp"
-#include "platform/metrics_text.hpp"
-#include "platform/sharded_counters.hpp"
+#include "http/http_types.hpp"
+#include "metrics/latency_histograms.hpp"
+#include "metrics/metrics_text.hpp"
+#include "metrics/sharded_counters.hpp"
 #include "web/route_count.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
-class RequestMetrics final : public MetricsSource {
+class RequestMetrics final : public metrics::MetricsSource {
  public:
   // `routes`: the route table's patterns, which name the series; they must outlive the metrics
   // (route tables are literals).
@@ -29,7 +29,7 @@ class RequestMetrics final : public MetricsSource {
               std::chrono::nanoseconds duration);
   void signIn(bool accepted) { signIns_.add(accepted ? 0 : 1); }
 
-  void writeMetrics(MetricsText& out) const override;
+  void writeMetrics(metrics::MetricsText& out) const override;
 
  private:
   // One more row than the table: requests that reach no route.
@@ -38,9 +38,9 @@ class RequestMetrics final : public MetricsSource {
   static constexpr std::size_t kStatusClasses = 5;
 
   std::span<const std::string_view, kRouteCount> routes_;
-  ShardedCounters<kRoutes * kMethods * kStatusClasses> requests_;
-  LatencyHistograms<kRoutes> latency_;
-  ShardedCounters<2> signIns_;
+  metrics::ShardedCounters<kRoutes * kMethods * kStatusClasses> requests_;
+  metrics::LatencyHistograms<kRoutes> latency_;
+  metrics::ShardedCounters<2> signIns_;
 };
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -1,8 +1,8 @@
 #include "web/request_path.hpp"
 
-#include "platform/url_text.hpp"
+#include "http/url_text.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::optional<std::size_t> matchRoute(std::span<const std::string_view> patterns
   return best;
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

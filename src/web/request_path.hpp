@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace vemra {
+namespace vemra::web {
 
 // Whether `path` is "/"-rooted with no empty, "." or ".." segment (a trailing "/" is allowed).
 bool isCleanRequestPath(std::string_view path);
@@ -25,4 +25,4 @@ std::string escapeUrlPath(std::string_view path);
 std::optional<std::size_t> matchRoute(std::span<const std::string_view> patterns,
                                       std::string_view path);
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace vemra {
+namespace vemra::web {
 
 std::optional<RevisionPath> revisionPath(std::string_view path) {
   constexpr std::string_view kPrefix = "/api/content/";
@@ -31,4 +31,4 @@ std::uint64_t revisionNumber(std::string_view segment) {
   return number;
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace vemra {
+namespace vemra::web {
 
 struct RevisionPath {
   std::string_view slug;                   // as requested; the store normalises it
@@ -22,4 +22,4 @@ std::optional<RevisionPath> revisionPath(std::string_view path);
 // so that every revision has one address. 0 (which names none) for anything else.
 std::uint64_t revisionNumber(std::string_view segment);
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-namespace vemra {
+namespace vemra::web {
 
 inline constexpr std::size_t kRouteCount = 15;
 
-}  // namespace vemra
+}  // namespace vemra::web

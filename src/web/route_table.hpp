@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "service/content_slug.hpp"
+#include "content/content_slug.hpp"
 #include "web/app_services.hpp"
 #include "web/auth_endpoints.hpp"
 #include "web/content_authoring.hpp"
@@ -23,7 +23,7 @@
 #include "web/request_path.hpp"
 #include "web/route_count.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 using RouteAction = void (*)(const AppServices&, Exchange&);
 // A question a row answers about a request.
@@ -71,7 +71,7 @@ inline bool signInReadsBody(const AppServices& s, Exchange& x) {
 // of the article endpoints that ask who is calling (reads never do); a sign-out with shared
 // sessions, which ends the session there.
 inline bool identityMayWait(const AppServices& s, Exchange& x) {
-  return s.demo && s.demo->needsLookup(demoToken(x.request));
+  return s.demo && s.demo->needsLookup(auth::demoToken(x.request));
 }
 inline bool authoringMayWait(const AppServices& s, Exchange& x) {
   return x.method() != "GET" && x.method() != "HEAD" && identityMayWait(s, x);
@@ -142,10 +142,10 @@ constexpr bool routesBelowArticlesOwnTheReservedSlugs() {
   };
   const auto reservedOrNone = [](const RouteEntry& row) {
     const std::string_view segment = segmentBelowArticles(row.pattern);
-    return segment.empty() || isReservedSlug(segment);
+    return segment.empty() || content::isReservedSlug(segment);
   };
   return std::all_of(std::begin(kRouteTable), std::end(kRouteTable), reservedOrNone) &&
-         std::all_of(kReservedSlugs.begin(), kReservedSlugs.end(), routed);
+         std::all_of(content::kReservedSlugs.begin(), content::kReservedSlugs.end(), routed);
 }
 static_assert(routesBelowArticlesOwnTheReservedSlugs(),
               "the segments routed below the article endpoint must be exactly kReservedSlugs");
@@ -162,4 +162,4 @@ inline std::optional<std::size_t> routeFor(std::string_view path) {
   return matchRoute(kRoutePatterns, path);
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace vemra {
+namespace vemra::web {
 namespace {
 
 bool nameCharacter(char c) {
@@ -51,4 +51,4 @@ std::string siteAddress(std::string_view publicUrl, const http::Request& r) {
   return "http://" + std::string(wellFormedHost(host) ? host : "localhost");
 }
 
-}  // namespace vemra
+}  // namespace vemra::web

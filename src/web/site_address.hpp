@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/http_types.hpp"
+#include "http/http_types.hpp"
 
-namespace vemra {
+namespace vemra::web {
 
 // `publicUrl` without a trailing "/" when configured; otherwise "http://" and the request's Host
 // when that is a well-formed host with an optional port, else "http://localhost". A Host is only
@@ -14,4 +14,4 @@ namespace vemra {
 // request can make the server write arbitrary text into its links.
 std::string siteAddress(std::string_view publicUrl, const http::Request& r);
 
-}  // namespace vemra
+}  // namespace vemra::web

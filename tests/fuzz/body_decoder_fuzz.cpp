@@ -13,10 +13,11 @@
 
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/fuzz_server.hpp"
-#include "platform/json_reader.hpp"
-#include "platform/json_writer.hpp"
-#include "platform/text.hpp"
-#include "service/content_json.hpp"
+#include "json/json_reader.hpp"
+#include "json/json_writer.hpp"
+#include "base/text.hpp"
+#include "content/content_json.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::fuzzing {
 namespace {

@@ -12,13 +12,14 @@
 
 #include "support/store_reads.hpp"
 #include "fuzz/fuzz_check.hpp"
-#include "platform/json_writer.hpp"
-#include "platform/text.hpp"
-#include "service/content_file.hpp"
-#include "service/content_json.hpp"
-#include "service/memory_store.hpp"
+#include "json/json_writer.hpp"
+#include "base/text.hpp"
+#include "content/content_file.hpp"
+#include "content/content_json.hpp"
+#include "store/memory_store.hpp"
 
-#include "service/content_fixture.hpp"
+#include "support/content_fixture.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::fuzzing {
 namespace {

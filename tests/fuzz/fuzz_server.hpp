@@ -18,14 +18,15 @@
 #include <vector>
 
 #include "support/store_reads.hpp"
-#include "platform/asset_tree.hpp"
-#include "security/token.hpp"
-#include "service/content_fixture.hpp"
-#include "service/memory_store.hpp"
+#include "http/asset_tree.hpp"
+#include "auth/sso_verifier.hpp"
+#include "support/content_fixture.hpp"
+#include "store/memory_store.hpp"
 #include "web/content_cache.hpp"
-#include "service/demo_auth.hpp"
-#include "service/seed.hpp"
+#include "auth/demo_auth.hpp"
+#include "content/seed.hpp"
 #include "web/app.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::fuzzing {
 

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.hpp"
-#include "platform/query_string.hpp"
-#include "platform/text.hpp"
+#include "http/query_string.hpp"
+#include "base/text.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::fuzzing {
 namespace {

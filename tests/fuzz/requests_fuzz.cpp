@@ -24,13 +24,14 @@
 
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/fuzz_server.hpp"
-#include "platform/http_reply.hpp"
-#include "platform/json_reader.hpp"
-#include "platform/request_target.hpp"
-#include "platform/text.hpp"
-#include "service/content_json.hpp"
-#include "service/content_query.hpp"
+#include "http/http_reply.hpp"
+#include "json/json_reader.hpp"
+#include "http/request_target.hpp"
+#include "base/text.hpp"
+#include "content/content_json.hpp"
+#include "content/content_query.hpp"
 #include "web/request_path.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::fuzzing {
 namespace {

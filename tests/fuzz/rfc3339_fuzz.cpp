@@ -14,7 +14,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
-#include "platform/time.hpp"
+#include "base/time.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::fuzzing {
 namespace {

@@ -13,9 +13,10 @@
 
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz_server.hpp"
-#include "platform/request_target.hpp"
+#include "http/request_target.hpp"
 #include "web/request_path.hpp"
 #include "web/route_table.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::fuzzing {
 namespace {

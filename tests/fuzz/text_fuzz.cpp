@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
-#include "platform/text.hpp"
+#include "base/text.hpp"
+#include "support/layers.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vemra::text;

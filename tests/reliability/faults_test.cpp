@@ -17,10 +17,11 @@
 #include <thread>
 
 #include "reliability/server_harness.hpp"
-#include "service/content_file.hpp"
-#include "service/content_json.hpp"
-#include "service/memory_store.hpp"
-#include "service/seed.hpp"
+#include "content/content_file.hpp"
+#include "content/content_json.hpp"
+#include "store/memory_store.hpp"
+#include "content/seed.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::testing {
 namespace {

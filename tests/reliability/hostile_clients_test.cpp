@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "reliability/server_harness.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::testing {
 namespace {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "reliability/server_harness.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::testing {
 namespace {

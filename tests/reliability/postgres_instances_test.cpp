@@ -20,9 +20,10 @@
 #include <vector>
 
 #include "reliability/server_harness.hpp"
-#include "service/content.hpp"
-#include "service/seed.hpp"
+#include "content/content.hpp"
+#include "content/seed.hpp"
 #include "support/postgres_cluster.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::testing {
 namespace {

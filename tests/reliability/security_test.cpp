@@ -9,6 +9,7 @@
 #include <cctype>
 
 #include "reliability/server_harness.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::testing {
 namespace {

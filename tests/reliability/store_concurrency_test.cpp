@@ -21,18 +21,19 @@
 #include <thread>
 #include <vector>
 
-#include "service/content_query.hpp"
+#include "content/content_query.hpp"
 #include "support/store_reads.hpp"
 #include "reliability/server_harness.hpp"
-#include "security/token.hpp"
+#include "auth/sso_verifier.hpp"
 #include "web/content_cache.hpp"
-#include "service/content_file.hpp"
-#include "service/content_json.hpp"
-#include "service/memory_store.hpp"
-#include "service/demo_auth.hpp"
-#include "service/seed.hpp"
+#include "content/content_file.hpp"
+#include "content/content_json.hpp"
+#include "store/memory_store.hpp"
+#include "auth/demo_auth.hpp"
+#include "content/seed.hpp"
 #include "web/app.hpp"
 #include "web/web_fixture.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::testing {
 namespace {

@@ -14,6 +14,7 @@
 #include "support/http_client.hpp"
 #include "support/process.hpp"
 #include "support/server_start.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::testing {
 namespace {

@@ -24,8 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "service/postgres_connection.hpp"
-#include "service/postgres_schema.hpp"
+#include "pg/postgres_connection.hpp"
+#include "pg/postgres_schema.hpp"
+#include "support/layers.hpp"
 
 extern char** environ;
 

@@ -25,6 +25,7 @@
 
 #include "support/http_client.hpp"
 #include "support/process.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::testing {
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "service/demo_auth.hpp"
+#include "auth/demo_auth.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::testing {
 

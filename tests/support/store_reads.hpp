@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/error.hpp"
-#include "service/content_query.hpp"
-#include "service/content_store.hpp"
+#include "base/error.hpp"
+#include "content/content_query.hpp"
+#include "store/content_store.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::testing {
 

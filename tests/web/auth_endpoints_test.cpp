@@ -13,6 +13,7 @@
 #include "web/app.hpp"
 #include "web/recording_store.hpp"
 #include "web/web_fixture.hpp"
+#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

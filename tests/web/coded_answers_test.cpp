@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "service/content_query.hpp"
-#include "service/memory_store.hpp"
+#include "content/content_query.hpp"
+#include "store/memory_store.hpp"
 #include "support/decompress.hpp"
 #include "web/app.hpp"
 #include "web/web_fixture.hpp"
+#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

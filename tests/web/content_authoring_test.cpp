@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "service/content_query.hpp"
+#include "content/content_query.hpp"
 #include "support/store_reads.hpp"
-#include "service/memory_store.hpp"
+#include "store/memory_store.hpp"
 #include "web/app.hpp"
 #include "web/web_fixture.hpp"
+#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

@@ -14,12 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "service/content_query.hpp"
+#include "content/content_query.hpp"
 #include "support/store_reads.hpp"
-#include "service/content_fixture.hpp"
+#include "support/content_fixture.hpp"
 #include "web/content_cache.hpp"
-#include "service/content_file.hpp"
-#include "service/memory_store.hpp"
+#include "content/content_file.hpp"
+#include "store/memory_store.hpp"
+#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

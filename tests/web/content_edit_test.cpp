@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "service/content_query.hpp"
-#include "service/content_json.hpp"
-#include "service/memory_store.hpp"
+#include "content/content_query.hpp"
+#include "content/content_json.hpp"
+#include "store/memory_store.hpp"
 #include "web/app.hpp"
 #include "web/recording_store.hpp"
 #include "web/web_fixture.hpp"
+#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

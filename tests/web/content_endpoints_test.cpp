@@ -7,6 +7,7 @@
 
 #include "web/app.hpp"
 #include "web/web_fixture.hpp"
+#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

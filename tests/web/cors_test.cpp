@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "web/web_fixture.hpp"
+#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

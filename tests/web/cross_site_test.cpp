@@ -3,7 +3,7 @@
 // text/plain body that reads as JSON. Writes identified by a header, and anonymous ones, answer
 // as they always did. Through the root handler over the real store, as the server serves them.
 
-#include "service/content_query.hpp"
+#include "content/content_query.hpp"
 #include "support/store_reads.hpp"
 #include "web/cross_site.hpp"
 
@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "service/memory_store.hpp"
+#include "store/memory_store.hpp"
 #include "web/app.hpp"
 #include "web/web_fixture.hpp"
+#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

@@ -9,6 +9,7 @@
 #include "support/xml_query.hpp"
 #include "web/app.hpp"
 #include "web/web_fixture.hpp"
+#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "service/content_store.hpp"
+#include "store/content_store.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::fakes {
 

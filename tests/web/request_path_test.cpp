@@ -10,6 +10,7 @@
 #include "web/app.hpp"
 #include "web/route_table.hpp"
 #include "web/web_fixture.hpp"
+#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

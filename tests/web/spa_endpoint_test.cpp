@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/embedded_files.hpp"
+#include "http/embedded_files.hpp"
 #include "support/xml_query.hpp"
 #include "web/app.hpp"
 #include "web/web_fixture.hpp"
+#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "web/content_cache.hpp"
-#include "service/memory_store.hpp"
-#include "service/postgres_store.hpp"
+#include "store/memory_store.hpp"
+#include "store/postgres_store.hpp"
 #include "support/postgres_cluster.hpp"
 #include "web/app.hpp"
 #include "web/web_fixture.hpp"
+#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

@@ -11,12 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/http_types.hpp"
-#include "security/token.hpp"
-#include "service/memory_store.hpp"
+#include "http/http_types.hpp"
+#include "auth/sso_verifier.hpp"
+#include "store/memory_store.hpp"
 #include "web/content_cache.hpp"
-#include "service/content_store.hpp"
+#include "store/content_store.hpp"
 #include "web/app.hpp"
+#include "support/layers.hpp"
 
 namespace vemra::testing_web {
 

@@ -1,0 +1,77 @@
+#pragma once
+// The article record and the small list records the store hands out, with the pure rules every
+// part of the store applies: the slug rule, normalisation of categories, statuses and badge
+// lists, category display names, store order and copying. None holds state or takes a lock.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/time.hpp"
+
+namespace vemra::content {
+
+// One article. JSON keys, in this order: "id", "slug", "title", "summary", "body", "status",
+// "published", "category" (left out when empty), "badges" (null when absent), "author",
+// "publishedAt" (left out when absent), "createdAt", "updatedAt".
+struct Content {
+  std::uint64_t ID = 0;
+  std::string Slug;
+  std::string Title;
+  std::string Summary;
+  std::string Body;
+  std::string Status;
+  bool Published = false;
+  std::string Category;
+  std::optional<std::vector<std::string>> Badges;
+  std::string Author;
+  std::optional<Time> PublishedAt;
+  Time CreatedAt;
+  Time UpdatedAt;
+};
+
+// One entry of the category list: {"id", "slug", "name"}; the id is the 1-based position.
+struct Category {
+  std::uint64_t ID = 0;
+  std::string Slug;
+  std::string Name;
+};
+
+// One entry of the badge list: {"id", "name"}; the id is the 1-based position.
+struct Badge {
+  std::uint64_t ID = 0;
+  std::string Name;
+};
+
+// One entry of the revision history: {"contentId", "operation", "createdAt", "snapshot"}.
+struct contentRevision {
+  std::uint64_t ContentID = 0;
+  std::string Operation;
+  Time CreatedAt;
+  std::string Snapshot;
+};
+
+// The whole text is runs of [a-z0-9] joined by single hyphens, 1 to 200 bytes.
+bool validSlug(std::string_view s);
+// Trimmed and lower-cased; the result when it is a valid slug, otherwise empty (no category).
+std::string normalizeCategory(std::string_view value);
+// Trimmed and lower-cased; one of "draft", "review", "published", "archived", else "draft".
+std::string normalizeStatus(std::string_view value);
+// Entries trimmed and lower-cased; empty, over 100 bytes or repeated ones dropped; ascending
+// byte-wise. Always a present list.
+std::vector<std::string> normalizeBadges(std::span<const std::string> values);
+// The article's badge list; an absent list reads as empty.
+std::span<const std::string> badgesOf(const Content& c);
+// Display name of a (non-empty) category slug.
+std::string categoryDisplay(std::string_view slug);
+// Store order: a before b when a changed later, else was created later, else has the higher ID.
+bool storeOrderBefore(const Content& a, const Content& b);
+// Stable sort into store order.
+void sortContent(std::vector<Content>& items);
+// The copy that leaves the store; an empty badge list leaves as an absent one.
+Content cloneContent(const Content& c);
+
+}  // namespace vemra::content

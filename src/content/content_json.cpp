@@ -1,0 +1,210 @@
+#include "content/content_json.hpp"
+
+#include <array>
+
+namespace vemra::content {
+namespace {
+
+// The article's keys in declaration order; "id" first, so the file form is the rest.
+enum ContentKey : std::size_t {
+  kID,
+  kSlug,
+  kTitle,
+  kSummary,
+  kBody,
+  kStatus,
+  kPublished,
+  kCategory,
+  kBadges,
+  kAuthor,
+  kPublishedAt,
+  kCreatedAt,
+  kUpdatedAt,
+  kContentKeyCount
+};
+
+constexpr std::array<std::string_view, kContentKeyCount> kContentKeys{
+    "id",       "slug",   "title",  "summary",     "body",      "status",   "published",
+    "category", "badges", "author", "publishedAt", "createdAt", "updatedAt"};
+
+constexpr std::array<std::string_view, 4> kRevisionKeys{"contentId", "operation", "createdAt",
+                                                        "snapshot"};
+
+bool readContentField(std::size_t key, const json::Value& v, Content& c) {
+  switch (key) {
+    case kID:
+      return json::readUnsigned(v, c.ID);
+    case kSlug:
+      return json::readString(v, c.Slug);
+    case kTitle:
+      return json::readString(v, c.Title);
+    case kSummary:
+      return json::readString(v, c.Summary);
+    case kBody:
+      return json::readString(v, c.Body);
+    case kStatus:
+      return json::readString(v, c.Status);
+    case kPublished:
+      return json::readBool(v, c.Published);
+    case kCategory:
+      return json::readString(v, c.Category);
+    case kBadges:
+      return json::readStringList(v, c.Badges);
+    case kAuthor:
+      return json::readString(v, c.Author);
+    case kPublishedAt:
+      return json::readOptionalTime(v, c.PublishedAt);
+    case kCreatedAt:
+      return json::readTime(v, c.CreatedAt);
+    case kUpdatedAt:
+      return json::readTime(v, c.UpdatedAt);
+    default:
+      return false;
+  }
+}
+
+bool readRevisionField(std::size_t key, const json::Value& v, contentRevision& r) {
+  switch (key) {
+    case 0:
+      return json::readUnsigned(v, r.ContentID);
+    case 1:
+      return json::readString(v, r.Operation);
+    case 2:
+      return json::readTime(v, r.CreatedAt);
+    case 3:
+      return json::readString(v, r.Snapshot);
+    default:
+      return false;
+  }
+}
+
+// Maps the members of v named by keys (a tail of a record's key table starting at firstKey) onto
+// a record through readField(key index, value).
+template <class ReadField>
+bool readRecord(const json::Value& v, std::span<const std::string_view> keys, std::size_t firstKey,
+                std::string_view& badKey, ReadField readField) {
+  if (v.kind == json::Kind::Null) return true;
+  if (v.kind != json::Kind::Object) return false;
+  const auto wanted = keys.subspan(firstKey);
+  return json::forEachField(v, wanted, [&](std::size_t i, const json::Value& member) {
+    if (readField(firstKey + i, member)) return true;
+    badKey = wanted[i];
+    return false;
+  });
+}
+
+// The article forms: as answered, as answered from the store's own record (an empty badge list
+// written as null, as the copy that leaves the store carries none), and as stored in the file (no
+// "id", "badges" always an array, "author" left out when empty).
+enum class Form { Reply, HandedOut, Stored };
+
+void writeArticle(json::Writer& w, const Content& c, Form form) {
+  const bool stored = form == Form::Stored;
+  w.beginObject();
+  if (!stored) {
+    w.key("id");
+    w.unsignedInteger(c.ID);
+  }
+  w.key("slug");
+  w.string(c.Slug);
+  w.key("title");
+  w.string(c.Title);
+  w.key("summary");
+  w.string(c.Summary);
+  w.key("body");
+  w.string(c.Body);
+  w.key("status");
+  w.string(c.Status);
+  w.key("published");
+  w.boolean(c.Published);
+  if (!c.Category.empty()) {
+    w.key("category");
+    w.string(c.Category);
+  }
+  w.key("badges");
+  const bool emptyIsNull = form == Form::HandedOut && c.Badges && c.Badges->empty();
+  if ((c.Badges && !emptyIsNull) || stored) {
+    w.beginArray();
+    if (c.Badges) {
+      for (const std::string& badge : *c.Badges) w.string(badge);
+    }
+    w.endArray();
+  } else {
+    w.null();
+  }
+  if (!stored || !c.Author.empty()) {
+    w.key("author");
+    w.string(c.Author);
+  }
+  if (c.PublishedAt) {
+    w.key("publishedAt");
+    w.time(*c.PublishedAt);
+  }
+  w.key("createdAt");
+  w.time(c.CreatedAt);
+  w.key("updatedAt");
+  w.time(c.UpdatedAt);
+  w.endObject();
+}
+
+}  // namespace
+
+void writeContent(json::Writer& w, const Content& c) { writeArticle(w, c, Form::Reply); }
+
+void writeHandedOut(json::Writer& w, const Content& c) { writeArticle(w, c, Form::HandedOut); }
+
+void writeStoredContent(json::Writer& w, const Content& c) { writeArticle(w, c, Form::Stored); }
+
+void writeCategory(json::Writer& w, const Category& c) {
+  w.beginObject();
+  w.key("id");
+  w.unsignedInteger(c.ID);
+  w.key("slug");
+  w.string(c.Slug);
+  w.key("name");
+  w.string(c.Name);
+  w.endObject();
+}
+
+void writeBadge(json::Writer& w, const Badge& b) {
+  w.beginObject();
+  w.key("id");
+  w.unsignedInteger(b.ID);
+  w.key("name");
+  w.string(b.Name);
+  w.endObject();
+}
+
+void writeRevision(json::Writer& w, const contentRevision& r) {
+  w.beginObject();
+  w.key("contentId");
+  w.unsignedInteger(r.ContentID);
+  w.key("operation");
+  w.string(r.Operation);
+  w.key("createdAt");
+  w.time(r.CreatedAt);
+  w.key("snapshot");
+  w.string(r.Snapshot);
+  w.endObject();
+}
+
+bool readContent(const json::Value& v, Content& c) {
+  std::string_view badKey;
+  return readRecord(v, kContentKeys, kID, badKey, [&c](std::size_t key, const json::Value& m) {
+    return readContentField(key, m, c);
+  });
+}
+
+bool readStoredContent(const json::Value& v, Content& c, std::string_view& badKey) {
+  return readRecord(v, kContentKeys, kSlug, badKey, [&c](std::size_t key, const json::Value& m) {
+    return readContentField(key, m, c);
+  });
+}
+
+bool readRevision(const json::Value& v, contentRevision& r, std::string_view& badKey) {
+  return readRecord(v, kRevisionKeys, 0, badKey, [&r](std::size_t key, const json::Value& m) {
+    return readRevisionField(key, m, r);
+  });
+}
+
+}  // namespace vemra::content

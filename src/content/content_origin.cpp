@@ -1,0 +1,74 @@
+#include "content/content_origin.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "content/content_rules.hpp"
+
+namespace vemra::content {
+namespace {
+
+// The badges the articles carry become the known ones.
+std::shared_ptr<const ContentState> firstState(std::shared_ptr<ContentTables> tables,
+                                               std::vector<Content> items) {
+  std::vector<std::string_view> badges;
+  for (const Content& item : items) {
+    for (const std::string& badge : badgesOf(item)) badges.push_back(badge);
+  }
+  std::sort(badges.begin(), badges.end());
+  badges.erase(std::unique(badges.begin(), badges.end()), badges.end());
+  // The views point into items: take the names before sorting moves the articles.
+  tables->knownBadges.assign(badges.begin(), badges.end());
+  return orderedState(std::move(tables), std::move(items));
+}
+
+}  // namespace
+
+std::shared_ptr<const ContentState> orderedState(std::shared_ptr<const ContentTables> tables,
+                                                 std::vector<Content> items) {
+  sortContent(items);
+  std::vector<ContentState::Article> articles;
+  articles.reserve(items.size());
+  for (Content& item : items) articles.push_back(std::make_shared<const Content>(std::move(item)));
+  return std::make_shared<const ContentState>(std::move(tables), std::move(articles));
+}
+
+std::shared_ptr<const ContentState> seededState(std::vector<Content> seed) {
+  auto tables = std::make_shared<ContentTables>();
+  const Time now = Time::now();
+  std::uint64_t id = 0;
+  for (Content& c : seed) {
+    c = seededArticle(std::move(c), ++id, now);
+    if (c.Category.empty()) continue;
+    if (auto [entry, added] = tables->categories.try_emplace(c.Category); added) {
+      entry->second = categoryDisplay(c.Category);
+      tables->categoryOrder.push_back(c.Category);
+    }
+  }
+  return firstState(std::move(tables), std::move(seed));
+}
+
+std::shared_ptr<const ContentState> loadedState(StoredFile stored) {
+  auto tables = std::make_shared<ContentTables>();
+  tables->categories = std::move(stored.Categories);
+  for (const auto& entry : tables->categories) tables->categoryOrder.push_back(entry.first);
+  std::uint64_t id = 0;
+  for (Content& c : stored.Articles) c = loadedArticle(std::move(c), ++id);
+  return firstState(std::move(tables), std::move(stored.Articles));
+}
+
+Result<ContentOrigin> contentOrigin(std::vector<Content> seed, const std::string& file,
+                                    FileSystem& fs) {
+  if (!file.empty() && fs.exists(file)) {
+    auto text = fs.readFile(file);
+    if (!text) return std::unexpected(text.error());
+    auto stored = decodeContentFile(*text);
+    if (!stored) return std::unexpected(stored.error());
+    std::vector<contentRevision> history = std::move(stored->History);
+    return ContentOrigin{loadedState(std::move(*stored)), std::move(history), false};
+  }
+  if (seed.empty()) return fail("no seed content available");
+  return ContentOrigin{seededState(std::move(seed)), {}, true};
+}
+
+}  // namespace vemra::content

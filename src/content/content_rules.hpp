@@ -1,0 +1,122 @@
+#pragma once
+// The rules that decide what an article becomes, as pure functions shared by every store: how a
+// seed article and an article read from the content file are taken in, what an update may
+// change, and the revision an update leaves. None reads the clock, holds state or takes a lock;
+// the caller passes the time it stamps.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "base/error.hpp"
+#include "base/time.hpp"
+#include "content/content.hpp"
+#include "content/content_tag.hpp"
+
+namespace vemra::content {
+
+// What an update may submit, bounded so that one client cannot make every reader and every
+// write of the content file carry megabytes: a title is a line, a summary a paragraph, a body
+// a long article; 50 distinct badges (counted after normalisation, so that repeats and blanks
+// cost nothing) are more than any filter needs. Existing files and the seed are not bounded:
+// they must keep loading.
+inline constexpr std::size_t kMaxTitleBytes = 1000;
+inline constexpr std::size_t kMaxSummaryBytes = 10'000;
+inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxBadges = 50;
+
+// A seed article as the store keeps it: numbered `id`, category, badges and status normalised,
+// a zero creation time stamped `now` and a zero update time set to the creation time.
+Content seededArticle(Content c, std::uint64_t id, const Time& now);
+
+// An article read from the content file as the store keeps it: numbered `id`, its slug as
+// written, status, category and badges normalised, no publication time unless published.
+Content loadedArticle(Content c, std::uint64_t id);
+
+// A submitted article in normal form: slug trimmed and lower-cased, badges and status
+// normalised. Errors (bad input): "invalid content" for a slug that fails the slug rule or a
+// blank title or body; "content too large" past the bounds above.
+Result<Content> submittedArticle(Content c);
+
+// What a normalised submission makes of the stored article with its slug: text, status and
+// badges change; id, creation time, author and category stay; the update time is `now`, and so is
+// the publication time of a publication that submits none. A stored article whose slug is
+// reserved (kReservedSlugs: only an old content file holds one) is refused (a conflict) with
+// kSlugTaken: it would be saved under that slug again. An empty actor skips the owner rule;
+// otherwise an actor who is not the author is refused (not allowed) with "you can only edit your
+// own content".
+Result<Content> editedArticle(Content submitted, const Content& stored, std::string_view actor,
+                              const Time& now);
+
+// The revision an update of `saved` appends: its compact JSON (an empty badge list as []),
+// stamped with its update time. Fails (bad input) when a time of the article cannot be written,
+// before anything changed.
+Result<contentRevision> updateRevision(const Content& saved);
+
+// The fixed texts of refusals that endpoints answer with statuses of their own.
+inline constexpr std::string_view kNotOwner = "you can only edit your own content";
+inline constexpr std::string_view kSlugTaken = "slug already exists";
+inline constexpr std::string_view kContentChanged = "content changed";
+
+// A submitted new article in normal form, and whether its slug was made from its title (rather
+// than given, when a taken one is refused instead of numbered).
+struct NewArticle {
+  Content content;
+  bool slugMade = false;
+};
+
+// A submission for a new article, checked as an update's (submittedArticle); a blank slug is
+// made from the title first.
+Result<NewArticle> submittedNewArticle(Content c);
+
+// What a new article becomes: numbered `id`, authored by `author`, category normalised, created
+// and updated `now`, published `now` when published without a publication time. A given slug
+// that is `taken` or reserved (kReservedSlugs) is refused (a conflict) with kSlugTaken; a made
+// one is numbered until it is neither.
+Result<Content> createdArticle(NewArticle submitted, std::string_view author, std::uint64_t id,
+                               const Time& now, const std::function<bool(std::string_view)>& taken);
+
+// The owner rule: an empty actor passes; otherwise an actor who is not the author is refused
+// (not allowed) with kNotOwner.
+Status ownerRule(const Content& stored, std::string_view actor);
+
+// Whether a change of `stored` may go ahead under `condition` (see TagCondition); refused (the
+// article changed) with kContentChanged.
+Status conditionHolds(const Content& stored, const TagCondition& condition);
+
+// The operations a revision records.
+inline constexpr std::string_view kUpdated = "updated";
+inline constexpr std::string_view kCreated = "created";
+inline constexpr std::string_view kDeleted = "deleted";
+
+// The revisions that a creation and a retirement append: the created article stamped with its
+// creation time; the last state of the retired one stamped `now`. Errors as updateRevision.
+Result<contentRevision> createdRevision(const Content& created);
+Result<contentRevision> deletedRevision(const Content& stored, const Time& now);
+
+// What a write makes: the article as it is to be kept (for a removal, its last state) and the
+// revision it appends.
+struct Planned {
+  Content article;
+  contentRevision revision;
+};
+
+// The whole rule sequence of each write, as every store runs it between finding (or locking) the
+// stored article and keeping the result. A null `stored` is refused (not found) with "content not
+// found"; `now` stamps what changes.
+// An update of `stored` by a normalised submission (submittedArticle): editedArticle, then the
+// condition, then the revision "updated".
+Result<Planned> planUpdate(const Content* stored, Content submitted, std::string_view actor,
+                           const TagCondition& condition, const Time& now);
+// A new article (createdArticle), then the revision "created".
+Result<Planned> planCreate(NewArticle submitted, std::string_view author, std::uint64_t id,
+                           const Time& now, const std::function<bool(std::string_view)>& taken);
+// The removal of `stored`: the owner rule, then the condition, then the revision "deleted".
+Result<Planned> planRemove(const Content* stored, std::string_view actor,
+                           const TagCondition& condition, const Time& now);
+
+// The error of a record whose time cannot be written (a year outside 0 to 9999).
+inline constexpr std::string_view kUnencodableTime = "json: time year outside of range [0,9999]";
+
+}  // namespace vemra::content

@@ -1,0 +1,154 @@
+#include "content/search_index.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+#include "base/text.hpp"
+
+namespace vemra::content {
+namespace {
+
+using Trigram = std::uint32_t;
+
+// The fields a reader searches, folded and joined by line feeds: white space, so that no word of
+// a query (which holds none) matches across two fields.
+std::shared_ptr<const std::string> searchableText(const Content& c) {
+  std::string joined = c.Title;
+  for (const std::string* field : {&c.Summary, &c.Body}) {
+    joined += '\n';
+    joined += *field;
+  }
+  for (const std::string& badge : badgesOf(c)) {
+    joined += '\n';
+    joined += badge;
+  }
+  return std::make_shared<const std::string>(text::searchFold(joined));
+}
+
+Trigram trigramAt(std::string_view s, std::size_t at) {
+  return static_cast<Trigram>(static_cast<unsigned char>(s[at])) << 16 |
+         static_cast<Trigram>(static_cast<unsigned char>(s[at + 1])) << 8 |
+         static_cast<Trigram>(static_cast<unsigned char>(s[at + 2]));
+}
+
+// Every trigram of s once, ascending.
+std::vector<Trigram> trigramsOf(std::string_view s) {
+  std::vector<Trigram> result;
+  if (s.size() < 3) return result;
+  result.reserve(s.size() - 2);
+  for (std::size_t at = 0; at + 3 <= s.size(); ++at) result.push_back(trigramAt(s, at));
+  std::sort(result.begin(), result.end());
+  result.erase(std::unique(result.begin(), result.end()), result.end());
+  return result;
+}
+
+bool holdsEvery(const std::string& text, std::span<const std::string> words) {
+  return std::all_of(words.begin(), words.end(), [&text](const std::string& word) {
+    return text.find(word) != std::string::npos;
+  });
+}
+
+}  // namespace
+
+std::shared_ptr<const SearchIndex> SearchIndex::of(
+    std::span<const std::shared_ptr<const Content>> items) {
+  auto index = std::make_shared<SearchIndex>();
+  std::unordered_map<Trigram, Ids> lists;
+  std::vector<const Content*> byId;
+  for (const auto& item : items) byId.push_back(item.get());
+  // Ascending ids make every posting list sorted as it grows.
+  std::sort(byId.begin(), byId.end(),
+            [](const Content* a, const Content* b) { return a->ID < b->ID; });
+  for (const Content* item : byId) {
+    auto text = searchableText(*item);
+    for (const Trigram t : trigramsOf(*text)) lists[t].push_back(item->ID);
+    index->texts_[item->ID] = std::move(text);
+  }
+  index->postings_.reserve(lists.size());
+  for (auto& [trigram, ids] : lists) {
+    index->postings_.emplace(trigram, std::make_shared<const Ids>(std::move(ids)));
+  }
+  return index;
+}
+
+std::shared_ptr<const SearchIndex> SearchIndex::with(const Content& changed) const {
+  return replaced(changed.ID, searchableText(changed));
+}
+
+std::shared_ptr<const SearchIndex> SearchIndex::without(std::uint64_t id) const {
+  return replaced(id, nullptr);
+}
+
+std::shared_ptr<const SearchIndex> SearchIndex::replaced(
+    std::uint64_t id, std::shared_ptr<const std::string> text) const {
+  auto next = std::make_shared<SearchIndex>(*this);
+  const auto old = texts_.find(id);
+  const std::vector<Trigram> before =
+      old == texts_.end() ? std::vector<Trigram>() : trigramsOf(*old->second);
+  const std::vector<Trigram> after = text ? trigramsOf(*text) : std::vector<Trigram>();
+  if (text) {
+    next->texts_[id] = std::move(text);
+  } else {
+    next->texts_.erase(id);
+  }
+
+  // Only the posting lists of trigrams the article gained or lost are copied.
+  std::vector<Trigram> lost;
+  std::vector<Trigram> gained;
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                      std::back_inserter(lost));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                      std::back_inserter(gained));
+  for (const Trigram t : lost) {
+    auto entry = next->postings_.find(t);
+    Ids ids = *entry->second;
+    ids.erase(std::lower_bound(ids.begin(), ids.end(), id));
+    if (ids.empty()) {
+      next->postings_.erase(entry);
+    } else {
+      entry->second = std::make_shared<const Ids>(std::move(ids));
+    }
+  }
+  for (const Trigram t : gained) {
+    Postings& entry = next->postings_[t];
+    Ids ids = entry ? *entry : Ids();
+    ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
+    entry = std::make_shared<const Ids>(std::move(ids));
+  }
+  return next;
+}
+
+SearchIndex::Ids SearchIndex::matching(std::span<const std::string> words) const {
+  // The candidates: the ids in the postings of every trigram of every word, smallest list first
+  // so that the intersection shrinks fast.
+  std::vector<const Ids*> lists;
+  for (const std::string& word : words) {
+    for (const Trigram t : trigramsOf(word)) {
+      const auto entry = postings_.find(t);
+      if (entry == postings_.end()) return {};
+      lists.push_back(entry->second.get());
+    }
+  }
+  Ids candidates;
+  if (lists.empty()) {
+    candidates.reserve(texts_.size());
+    for (const auto& entry : texts_) candidates.push_back(entry.first);
+    std::sort(candidates.begin(), candidates.end());
+  } else {
+    std::sort(lists.begin(), lists.end(),
+              [](const Ids* a, const Ids* b) { return a->size() < b->size(); });
+    candidates = *lists.front();
+    for (auto list = lists.begin() + 1; list != lists.end() && !candidates.empty(); ++list) {
+      Ids both;
+      std::set_intersection(candidates.begin(), candidates.end(), (*list)->begin(),
+                            (*list)->end(), std::back_inserter(both));
+      candidates.swap(both);
+    }
+  }
+  // Holding a word's trigrams does not mean holding the word.
+  std::erase_if(candidates,
+                [&](std::uint64_t id) { return !holdsEvery(*texts_.at(id), words); });
+  return candidates;
+}
+
+}  // namespace vemra::content

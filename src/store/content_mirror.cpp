@@ -1,0 +1,58 @@
+#include "store/content_mirror.hpp"
+
+#include <chrono>
+#include <string_view>
+
+#include "metrics/store_metrics.hpp"
+#include "content/content_rules.hpp"
+
+namespace vemra::store {
+
+void ContentFileMirror::append(const content::contentRevision& revision) {
+  const std::size_t before = pending_.size();
+  bool encoded = false;
+  try {
+    encoded = content::encodeHistoryElement(pending_, revision, appended_ == 0);
+  } catch (...) {
+    pending_.resize(before);  // no half of an element stays behind to be written
+    throw;
+  }
+  pendingEncoded_ = encoded && pendingEncoded_;
+  ++appended_;
+}
+
+void ContentFileMirror::seal() {
+  history_.append(pending_);  // when it throws, history_ is as it was and nothing below runs
+  pending_.clear();
+  historyEncoded_ = historyEncoded_ && pendingEncoded_;
+  pendingEncoded_ = true;
+}
+
+Status ContentFileMirror::write(const content::ContentState& state) {
+  const auto start = std::chrono::steady_clock::now();
+  Status written = writeFile(state);
+  if (metrics_ != nullptr) {
+    metrics_->recordWrite(written.has_value(), std::chrono::steady_clock::now() - start);
+  }
+  return written;
+}
+
+Status ContentFileMirror::writeFile(const content::ContentState& state) {
+  const auto unencodable = [] {
+    return fail(ErrorKind::StorageFailure, std::string(content::kUnencodableTime));
+  };
+  if (!historyEncoded_) return unencodable();
+  const bool withHistory = !history_.empty();
+  buffer_.clear();
+  if (!content::encodeContentFileHead(buffer_, state.tables().categories, state.items(), withHistory)) {
+    return unencodable();
+  }
+  if (!withHistory) return replaceFile(fs_, path_, buffer_);
+  const std::size_t headSize = buffer_.size();
+  content::appendContentFileTail(buffer_);
+  const std::string_view text = buffer_;
+  const std::string_view pieces[] = {text.substr(0, headSize), history_, text.substr(headSize)};
+  return replaceFile(fs_, path_, pieces);
+}
+
+}  // namespace vemra::store

@@ -1,0 +1,58 @@
+#pragma once
+// The content file as the in-memory store's mirror: it owns the file's path, the file-system
+// seam, the revision history kept encoded (each revision once, as the file holds it) and the
+// buffer of the last write. The store tells it of every revision and asks it to write the whole
+// file from a state; it never reads the store itself.
+//
+// Thread safety: append() and seal() run under the store's writer lock; write() runs without it,
+// but only by the one writer that sealed, and never concurrently with another seal() or write().
+
+#include <string>
+
+#include "base/error.hpp"
+#include "metrics/store_metrics.hpp"
+#include "base/files.hpp"
+#include "content/content_file.hpp"
+#include "content/content_state.hpp"
+
+namespace vemra::store {
+
+class ContentFileMirror {
+ public:
+  // `fs` must outlive the mirror, and so must `metrics` when it is not null: it is told of every
+  // write.
+  ContentFileMirror(std::string path, FileSystem& fs, metrics::StoreMetrics* metrics = nullptr)
+      : path_(std::move(path)), fs_(fs), metrics_(metrics) {}
+
+  // Adds a revision after every one added so far. A throw (a failed allocation) adds nothing.
+  void append(const content::contentRevision& revision);
+  // Takes every revision appended so far into the next write. A throw takes none: they stay
+  // appended for the next seal.
+  void seal();
+  // Replaces the file with the state's articles and the sealed history. Errors of the file system
+  // pass through unchanged; an article or revision whose time cannot be written fails the write
+  // (a storage failure).
+  Status write(const content::ContentState& state);
+  // Revisions appended so far, sealed or not; under the store's writer lock.
+  std::size_t revisions() const { return appended_; }
+
+ private:
+  Status writeFile(const content::ContentState& state);
+
+  const std::string path_;
+  FileSystem& fs_;
+  metrics::StoreMetrics* const metrics_;
+
+  // Appended, not yet sealed: guarded by the store's writer lock.
+  std::string pending_;
+  std::size_t appended_ = 0;
+  bool pendingEncoded_ = true;  // false once a revision's time could not be written
+
+  // Sealed: only the writer touches these.
+  std::string history_;  // the elements of the file's "history" array
+  bool historyEncoded_ = true;
+  // The encoded articles of the last write, kept so that its capacity serves the next one.
+  std::string buffer_;
+};
+
+}  // namespace vemra::store

@@ -1,0 +1,85 @@
+#pragma once
+// ContentStore, the only store interface: the state readers see, the writes of authors and the
+// revision history. What a write does to an article is decided by content_rules' plans, the same
+// for every store; a store only finds (or locks) the stored article, plans, keeps the result and
+// publishes it. Queries are answered from the state (content_query), not by the store.
+//
+// Safe for concurrent use from any number of threads without external synchronisation;
+// everything returned is a copy or an immutable shared state. Readers never wait for a write.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+#include "base/time.hpp"
+#include "content/content.hpp"
+#include "content/content_state.hpp"
+#include "content/content_tag.hpp"
+
+namespace vemra::store {
+
+// One entry of a history page: {"revision", "operation", "createdAt", "title", "status"}.
+struct RevisionSummary {
+  std::uint64_t Number = 0;
+  std::string Operation;
+  Time CreatedAt;
+  std::string Title;
+  std::string Status;
+};
+
+// One revision in full: {"revision", "createdAt", "content"}, the content being the snapshot as
+// an article.
+struct RevisionDetail {
+  std::uint64_t Number = 0;
+  Time CreatedAt;
+  content::Content Article;
+};
+
+class ContentStore {
+ public:
+  virtual ~ContentStore() = default;
+
+  // The state readers see now: immutable, replaced at one instant. Each state carries a version,
+  // greater than the version of every state published before it. A write that was answered is in
+  // every snapshot taken after the answer.
+  virtual std::shared_ptr<const content::ContentState> snapshot() const = 0;
+
+  // Writes. An empty actor skips the owner rule; a null condition is unconditional; otherwise the
+  // condition is checked against the stored article's tag (articleTag) at the instant the write
+  // changes it, so that nothing changed in between. Refusals change nothing. Errors: "invalid
+  // content" and "content too large" (bad input), "content not found" (not found), "slug already
+  // exists" (conflict), "content changed" (changed), "you can only edit your own content" (not
+  // allowed); a failure to keep the change (storage failure), after which the change stays in
+  // effect; "store unavailable" (unavailable) when a shared store cannot be reached, after which
+  // nothing changed.
+
+  // A new article by `author`, its slug made from the title when it gives none. Appends a
+  // revision "created".
+  virtual Result<content::Content> create(content::Content submitted, std::string_view author) = 0;
+  // The stored article with the submission's slug changed as the submission says. Appends a
+  // revision "updated".
+  virtual Result<content::Content> update(content::Content submitted, std::string_view actor,
+                                 const content::TagCondition& condition) = 0;
+  // Removes the article, appending a revision "deleted" with its last state; its slug is free
+  // again. Errors also "invalid slug" (bad input).
+  virtual Status remove(std::string_view slug, std::string_view actor,
+                        const content::TagCondition& condition) = 0;
+
+  // History reads. Revisions belong to an article by the slug in their snapshot, so a history
+  // outlives the numeric ids reassigned on reload; they are numbered per article from 1, oldest
+  // first, and a number never changes. A revision is never readable before its state.
+
+  // One page of the article's revisions, newest first, the page clamped as pageQuery clamps it.
+  // An article that exists but was never changed has an empty history. Errors: "invalid slug"
+  // (bad input); "content not found" (not found) for a slug that never had an article.
+  virtual Result<std::vector<RevisionSummary>> revisions(std::string_view slug, std::int64_t limit,
+                                                         std::int64_t offset) const = 0;
+  // Revision `number` of the article. Errors as revisions(), plus "revision not found" (not
+  // found) for a number outside 1 to the size of its history.
+  virtual Result<RevisionDetail> revision(std::string_view slug, std::uint64_t number) const = 0;
+};
+
+}  // namespace vemra::store

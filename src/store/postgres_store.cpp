@@ -1,0 +1,312 @@
+#include "store/postgres_store.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "metrics/store_metrics.hpp"
+#include "content/content_origin.hpp"
+#include "content/content_query.hpp"
+#include "content/content_rules.hpp"
+#include "pg/postgres_fill.hpp"
+#include "pg/postgres_records.hpp"
+#include "pg/postgres_revisions.hpp"
+#include "pg/postgres_schema.hpp"
+
+namespace vemra::store {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kUnavailable = "store unavailable";
+// Update connections: more editors than this at once queue for one.
+constexpr std::size_t kUpdateConnections = 8;
+constexpr std::size_t kCatchUpBatch = 1000;
+constexpr auto kConnectRetry = 500ms;
+
+// Connects, retrying until `wait` has passed.
+Result<pg::Connection> connectWithin(const std::string& target, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (true) {
+    auto conn = pg::Connection::open(target);
+    if (conn || std::chrono::steady_clock::now() + kConnectRetry > deadline) return conn;
+    std::this_thread::sleep_for(kConnectRetry);
+  }
+}
+
+pg::StoreState storeStateOf(const content::ContentState& state) {
+  pg::StoreState out{state.categories(), state.tables().knownBadges, {}};
+  out.articles.reserve(state.items().size());
+  for (const auto& item : state.items()) out.articles.push_back(*item);
+  return out;
+}
+
+std::shared_ptr<const content::ContentState> stateOf(pg::StoreState stored) {
+  auto tables = std::make_shared<content::ContentTables>();
+  for (content::Category& c : stored.categories) {
+    tables->categoryOrder.push_back(c.Slug);
+    tables->categories.emplace(std::move(c.Slug), std::move(c.Name));
+  }
+  tables->knownBadges = std::move(stored.badges);
+  return content::orderedState(std::move(tables), std::move(stored.articles));
+}
+
+// The first article in store order among rows (id, record), or null.
+Result<std::optional<content::Content>> firstInStoreOrder(const pg::Rows& rows) {
+  std::optional<content::Content> first;
+  for (int i = 0; i < rows.count(); ++i) {
+    auto c = pg::decodeRecord(rows.text(i, 1), rows.unsignedNumber(i, 0));
+    if (!c) return std::unexpected(c.error());
+    if (!first || content::storeOrderBefore(*c, *first)) first = std::move(*c);
+  }
+  return first;
+}
+
+bool holds(const content::ContentState& state, std::uint64_t id) {
+  return std::any_of(state.items().begin(), state.items().end(),
+                     [id](const content::ContentState::Article& a) { return a->ID == id; });
+}
+
+// The current article with `slug`, its rows locked to the end of the transaction, or null.
+Result<std::optional<content::Content>> lockedArticle(pg::Connection& conn, const std::string& slug) {
+  // Every row with the slug, so that the first in store order is chosen among current ones.
+  auto rows =
+      conn.query("SELECT id, record FROM articles WHERE slug = $1 ORDER BY id FOR UPDATE", {slug});
+  if (!rows) return std::unexpected(rows.error());
+  return firstInStoreOrder(*rows);
+}
+
+// One past every id an article ever had, retired ones included. Expects the revision lock held.
+// Reads the whole revision table, which only a creation pays for.
+Result<std::uint64_t> nextArticleID(pg::Connection& conn) {
+  auto rows = conn.query(
+      "SELECT greatest((SELECT coalesce(max(id), 0) FROM articles),"
+      " (SELECT coalesce(max(content_id), 0) FROM revisions)) + 1");
+  if (!rows) return std::unexpected(rows.error());
+  return rows->unsignedNumber(0, 0);
+}
+
+// Writes the planned article with `statement` (id, slug, record) and appends its revision; the
+// revision's sequence number.
+Result<std::uint64_t> writtenArticle(pg::Connection& conn, const char* statement,
+                                     const content::Planned& planned) {
+  const content::Content& article = planned.article;
+  const std::string record = pg::encodeRecord(article);
+  if (auto written = conn.execute(statement, {std::to_string(article.ID), article.Slug, record});
+      !written) {
+    return std::unexpected(written.error());
+  }
+  return pg::appendRevision(conn, planned.revision, article.Slug, record);
+}
+
+// The revisions up to `sequence`, in sequence order.
+Result<std::vector<content::contentRevision>> historyUpTo(pg::Connection& conn, std::uint64_t sequence) {
+  auto stored = pg::revisionsSince(conn, 0, sequence);
+  if (!stored) return std::unexpected(stored.error());
+  std::vector<content::contentRevision> out;
+  out.reserve(stored->size());
+  for (pg::StoredRevision& r : *stored) {
+    if (r.sequence <= sequence) out.push_back(std::move(r.revision));
+  }
+  return out;
+}
+
+// The state after revision r, which its operation tells: an article added, removed or changed.
+Result<std::shared_ptr<const content::ContentState>> applied(const content::ContentState& state,
+                                                    const pg::StoredRevision& r) {
+  const std::uint64_t id = r.revision.ContentID;
+  if (r.revision.Operation == content::kDeleted) {
+    if (!holds(state, id)) return fail("retires no article of this instance");
+    return state.without(id);
+  }
+  auto article = pg::decodeRecord(r.record, id);
+  if (!article) return fail("holds no readable article");
+  const bool created = r.revision.Operation == content::kCreated;
+  if (holds(state, id) == created) return fail("does not fit this instance's articles");
+  return created ? state.withNewArticle(std::move(*article))
+                 : state.withArticle(std::move(*article));
+}
+
+}  // namespace
+
+Result<std::shared_ptr<PostgresStore>> openPostgresStore(std::vector<content::Content> seed,
+                                                         const std::string& file,
+                                                         PostgresStoreOptions options) {
+  auto where = pg::describeTarget(options.target);
+  if (!where) return std::unexpected(where.error());
+  auto conn = connectWithin(options.target, options.startWait);
+  if (!conn) {
+    return fail("postgres: " + *where + " cannot be reached within " +
+                std::to_string(options.startWait.count() / 1000) + " s: " + conn.error().message);
+  }
+  if (auto migrated = pg::migrate(*conn); !migrated) {
+    return fail("postgres: " + migrated.error().message);
+  }
+  auto any = conn->query("SELECT EXISTS (SELECT 1 FROM articles)");
+  if (!any) return std::unexpected(any.error());
+  if (any->text(0, 0) != "t") {
+    auto origin = content::contentOrigin(std::move(seed), file, realFileSystem());
+    if (!origin) return std::unexpected(origin.error());
+    auto filled = pg::fillOnce(*conn, storeStateOf(*origin->state), origin->history);
+    if (!filled) return std::unexpected(filled.error());
+  }
+  auto loaded = pg::loadState(*conn);
+  if (!loaded) return std::unexpected(loaded.error());
+  auto history = historyUpTo(*conn, loaded->sequence);
+  if (!history) return std::unexpected(history.error());
+  const std::size_t revisions = history->size();
+  return std::shared_ptr<PostgresStore>(
+      new PostgresStore(stateOf(std::move(loaded->state)), loaded->sequence,
+                        indexedHistory(std::move(*history)), revisions, std::move(options)));
+}
+
+PostgresStore::PostgresStore(std::shared_ptr<const content::ContentState> initial, std::uint64_t sequence,
+                             std::span<const IndexedRevisionPtr> history, std::size_t revisions,
+                             PostgresStoreOptions options)
+    : published_(std::move(initial), history),
+      pool_(options.target, kUpdateConnections),
+      gate_(sequence, [this](std::span<const pg::StoredRevision> batch) { apply(batch); }),
+      metrics_(options.metrics),
+      revisions_(revisions) {
+  reportHoldings(*published_.snapshot());
+  follower_ =
+      std::make_unique<pg::RevisionFollower>(options.target, gate_, std::move(options.follower));
+}
+
+void PostgresStore::reportHoldings(const content::ContentState& state) const {
+  if (metrics_ != nullptr) metrics_->setHoldings(state.items().size(), revisions_);
+}
+
+Result<content::Content> PostgresStore::change(const Plan& plan, const Write& write) {
+  auto lease = pool_.acquire();
+  if (!lease) return unavailable(nullptr, lease.error());
+  pg::Connection& conn = **lease;
+  std::optional<content::Planned> planned;
+  std::uint64_t sequence = 0;
+  const Status committed = conn.transaction([&]() -> Status {
+    auto made = plan(conn);
+    if (!made) return std::unexpected(made.error());
+    planned = std::move(*made);
+    auto appended = write(conn, *planned);
+    if (!appended) return std::unexpected(appended.error());
+    sequence = *appended;
+    return {};
+  });
+  if (!committed) {
+    if (committed.error().kind == ErrorKind::Unavailable) {
+      return unavailable(&conn, committed.error());
+    }
+    return std::unexpected(committed.error());
+  }
+  catchUpTo(conn, sequence);
+  return content::cloneContent(planned->article);
+}
+
+Result<content::Content> PostgresStore::update(content::Content submitted, std::string_view actor,
+                                      const content::TagCondition& condition) {
+  auto normal = submittedArticle(std::move(submitted));
+  if (!normal) return std::unexpected(normal.error());
+  return change(
+      [&](pg::Connection& conn) -> Result<content::Planned> {
+        auto stored = lockedArticle(conn, normal->Slug);
+        if (!stored) return std::unexpected(stored.error());
+        return content::planUpdate(*stored ? &**stored : nullptr, std::move(*normal), actor, condition,
+                          Time::now().truncatedToSecond());
+      },
+      [](pg::Connection& conn, const content::Planned& planned) {
+        return writtenArticle(
+            conn, "UPDATE articles SET slug = $2, record = $3 WHERE id = $1::bigint", planned);
+      });
+}
+
+Result<content::Content> PostgresStore::create(content::Content submitted, std::string_view author) {
+  auto normal = content::submittedNewArticle(std::move(submitted));
+  if (!normal) return std::unexpected(normal.error());
+  return change(
+      [&](pg::Connection& conn) -> Result<content::Planned> {
+        // Held to the commit: no other creation checks a slug or draws an id until this one is
+        // in.
+        if (auto locked = pg::lockRevisions(conn); !locked) return std::unexpected(locked.error());
+        auto id = nextArticleID(conn);
+        if (!id) return std::unexpected(id.error());
+        Status lookup;
+        const auto taken = [&](std::string_view slug) {
+          if (!lookup) return false;  // the lookup failed: the transaction is abandoned below
+          auto rows =
+              conn.query("SELECT 1 FROM articles WHERE slug = $1 LIMIT 1", {std::string(slug)});
+          if (!rows) lookup = std::unexpected(rows.error());
+          return rows && rows->count() > 0;
+        };
+        auto planned =
+            content::planCreate(std::move(*normal), author, *id, Time::now().truncatedToSecond(), taken);
+        if (!lookup) return std::unexpected(lookup.error());
+        return planned;
+      },
+      [](pg::Connection& conn, const content::Planned& planned) {
+        return writtenArticle(
+            conn, "INSERT INTO articles (id, slug, record) VALUES ($1::bigint, $2, $3)", planned);
+      });
+}
+
+Status PostgresStore::remove(std::string_view slug, std::string_view actor,
+                             const content::TagCondition& condition) {
+  const auto wanted = content::wantedSlug(slug);
+  if (!wanted) return std::unexpected(wanted.error());
+  auto removed = change(
+      [&](pg::Connection& conn) -> Result<content::Planned> {
+        auto stored = lockedArticle(conn, *wanted);
+        if (!stored) return std::unexpected(stored.error());
+        return content::planRemove(*stored ? &**stored : nullptr, actor, condition,
+                          Time::now().truncatedToSecond());
+      },
+      [](pg::Connection& conn, const content::Planned& planned) -> Result<std::uint64_t> {
+        const content::Content& stored = planned.article;
+        if (auto gone = conn.execute("DELETE FROM articles WHERE id = $1::bigint",
+                                     {std::to_string(stored.ID)});
+            !gone) {
+          return std::unexpected(gone.error());
+        }
+        // The record is the article's last form, so that a follower knows which one went.
+        return pg::appendRevision(conn, planned.revision, stored.Slug, pg::encodeRecord(stored));
+      });
+  if (!removed) return std::unexpected(removed.error());
+  return {};
+}
+
+void PostgresStore::catchUpTo(pg::Connection& conn, std::uint64_t sequence) {
+  while (gate_.position() < sequence) {
+    auto batch = pg::revisionsSince(conn, gate_.position(), kCatchUpBatch);
+    if (!batch || batch->empty()) break;
+    gate_.deliver(*batch);
+  }
+  // Committed either way; should the database have gone since, the follower brings it.
+  if (gate_.position() < sequence) (void)gate_.waitFor(sequence, 1s);
+}
+
+void PostgresStore::apply(std::span<const pg::StoredRevision> batch) {
+  std::shared_ptr<const content::ContentState> state = published_.snapshot();
+  std::vector<content::contentRevision> revisions;
+  for (const pg::StoredRevision& r : batch) {
+    auto next = applied(*state, r);
+    if (!next) {
+      failures_.log("postgres: revision " + std::to_string(r.sequence) + " " +
+                    next.error().message + "; skipped");
+      continue;
+    }
+    state = std::move(*next);
+    revisions.push_back(r.revision);
+  }
+  revisions_ += revisions.size();
+  reportHoldings(*state);
+  published_.publish(std::move(state), indexedHistory(std::move(revisions)));
+}
+
+std::unexpected<Error> PostgresStore::unavailable(pg::Connection* conn, const Error& cause) {
+  // A lost connection is an outage, which the follower reports once; anything else is logged.
+  if (conn != nullptr && conn->healthy())
+    failures_.log("postgres: update failed: " + cause.message);
+  return fail(ErrorKind::Unavailable, std::string(kUnavailable));
+}
+
+}  // namespace vemra::store

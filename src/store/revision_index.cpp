@@ -1,0 +1,91 @@
+#include "store/revision_index.hpp"
+
+#include <mutex>
+#include <utility>
+
+#include "json/json_reader.hpp"
+#include "content/content_json.hpp"
+
+namespace vemra::store {
+
+IndexedRevisionPtr indexedRevision(content::contentRevision revision, const content::Content& saved) {
+  return std::make_shared<const IndexedRevision>(
+      IndexedRevision{saved.Slug, saved.Title, saved.Status, std::move(revision)});
+}
+
+std::vector<IndexedRevisionPtr> indexedHistory(std::vector<content::contentRevision> history) {
+  std::vector<IndexedRevisionPtr> indexed;
+  indexed.reserve(history.size());
+  for (content::contentRevision& revision : history) {
+    auto article = decodeSnapshot(revision.Snapshot);
+    if (!article || article->Slug.empty()) continue;
+    indexed.push_back(std::make_shared<const IndexedRevision>(
+        IndexedRevision{std::move(article->Slug), std::move(article->Title),
+                        std::move(article->Status), std::move(revision)}));
+  }
+  return indexed;
+}
+
+std::optional<content::Content> decodeSnapshot(std::string_view snapshot) {
+  const auto document = json::parseDocument(snapshot);
+  if (!document || document->kind != json::Kind::Object) return std::nullopt;
+  content::Content article;
+  if (!content::readContent(*document, article)) return std::nullopt;
+  return article;
+}
+
+void RevisionIndex::add(std::span<const IndexedRevisionPtr> revisions) {
+  if (revisions.empty()) return;
+  const std::unique_lock lock(mu_);
+  std::size_t added = 0;
+  try {
+    for (; added < revisions.size(); ++added) {
+      const IndexedRevisionPtr& revision = revisions[added];
+      auto found = bySlug_.find(revision->slug);
+      if (found == bySlug_.end()) found = bySlug_.try_emplace(revision->slug).first;
+      found->second.push_back(revision);
+    }
+  } catch (...) {
+    // Those added so far go again; an emptied history reads as none.
+    while (added > 0) {
+      --added;
+      bySlug_.find(revisions[added]->slug)->second.pop_back();
+    }
+    throw;
+  }
+}
+
+RevisionIndex::Page RevisionIndex::page(std::string_view slug, std::size_t limit,
+                                        std::uint64_t offset) const {
+  Page page;
+  const std::shared_lock lock(mu_);
+  const History* history = findLocked(slug);
+  if (!history) return page;
+  page.total = history->size();
+  if (offset >= page.total) return page;
+  const std::size_t newest = page.total - static_cast<std::size_t>(offset);
+  const std::size_t taken = std::min(limit, newest);
+  page.entries.reserve(taken);
+  for (std::size_t i = 0; i < taken; ++i) page.entries.push_back((*history)[newest - 1 - i]);
+  return page;
+}
+
+IndexedRevisionPtr RevisionIndex::at(std::string_view slug, std::uint64_t number) const {
+  const std::shared_lock lock(mu_);
+  const History* history = findLocked(slug);
+  if (!history || number == 0 || number > history->size()) return nullptr;
+  return (*history)[number - 1];
+}
+
+std::size_t RevisionIndex::count(std::string_view slug) const {
+  const std::shared_lock lock(mu_);
+  const History* history = findLocked(slug);
+  return history ? history->size() : 0;
+}
+
+const RevisionIndex::History* RevisionIndex::findLocked(std::string_view slug) const {
+  const auto found = bySlug_.find(slug);
+  return found == bySlug_.end() ? nullptr : &found->second;
+}
+
+}  // namespace vemra::store

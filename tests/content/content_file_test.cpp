@@ -1,0 +1,414 @@
+#include "content/content_query.hpp"
+#include "support/store_reads.hpp"
+#include "content/content_file.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/content_fixture.hpp"
+#include "json/json_reader.hpp"
+#include "store/memory_store.hpp"
+#include "support/layers.hpp"
+
+namespace vemra {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using namespace vemra::testing;
+
+constexpr const char* kFile = "data/content.json";
+
+std::vector<Content> twoArticles() {
+  Content tips = article({.slug = "shell-tips",
+                          .category = "bash",
+                          .status = "published",
+                          .badges = {"cli"},
+                          .author = "zadu"});
+  tips.Title = "Pipes & quotes \"x\"";
+  tips.PublishedAt = Time::withOffset(kJan15, 500000000, 0);
+  return {article({.slug = "plain", .updatedHours = -1}), tips};
+}
+
+std::shared_ptr<MemoryStore> build(std::vector<Content> seed, const std::string& file,
+                                      FileSystem& fs) {
+  auto store = openMemoryStore(std::move(seed), file, fs);
+  EXPECT_TRUE(store.has_value()) << store.error().message;
+  return store ? *store : nullptr;
+}
+
+TEST(ContentFileWrite, ExactLayoutOfASeededStore) {
+  MemoryFileSystem fs;
+  ASSERT_TRUE(build(twoArticles(), kFile, fs));
+  EXPECT_EQ(fs.files.at(kFile), R"({
+  "categories": {
+    "bash": "Bash \u0026 Shell"
+  },
+  "content": [
+    {
+      "slug": "shell-tips",
+      "title": "Pipes \u0026 quotes \"x\"",
+      "summary": "Summary of shell-tips",
+      "body": "Body of shell-tips",
+      "status": "published",
+      "published": true,
+      "category": "bash",
+      "badges": [
+        "cli"
+      ],
+      "author": "zadu",
+      "publishedAt": "2024-01-15T10:00:00.5Z",
+      "createdAt": "2024-01-14T11:00:00+01:00",
+      "updatedAt": "2024-01-15T11:00:00+01:00"
+    },
+    {
+      "slug": "plain",
+      "title": "Title of plain",
+      "summary": "Summary of plain",
+      "body": "Body of plain",
+      "status": "draft",
+      "published": false,
+      "badges": [],
+      "createdAt": "2024-01-14T10:00:00+01:00",
+      "updatedAt": "2024-01-15T10:00:00+01:00"
+    }
+  ]
+})");
+  EXPECT_FALSE(fs.files.contains(std::string(kFile) + ".tmp"));
+  EXPECT_TRUE(fs.directories.contains("data"));
+  EXPECT_TRUE(fs.synced.contains("data"));
+}
+
+TEST(ContentFileWrite, HistoryAppearsWithItsSnapshotEscapedOnceMore) {
+  MemoryFileSystem fs;
+  auto store = build(twoArticles(), kFile, fs);
+  ASSERT_TRUE(store);
+  auto saved = store->update(findArticle(*store->snapshot(), "shell-tips").value(), {}, nullptr);
+  ASSERT_TRUE(saved.has_value());
+  const std::string& text = fs.files.at(kFile);
+  std::string snapshot = R"(")";
+  for (const char ch : compactJson(Content(*saved))) {
+    if (ch == '"' || ch == '\\') snapshot += '\\';
+    snapshot += ch;
+  }
+  // The saved article has badges, so its snapshot equals its own compact form.
+  EXPECT_THAT(text, HasSubstr("\n  ],\n  \"history\": [\n    {\n      \"contentId\": 2,\n"
+                              "      \"operation\": \"updated\",\n      \"createdAt\": \""));
+  EXPECT_THAT(text, HasSubstr("      \"snapshot\": " + snapshot + "\"\n    }\n  ]\n}"));
+  EXPECT_EQ(text.back(), '}');
+}
+
+TEST(ContentFileWrite, NothingIsWrittenWithoutAPath) {
+  MemoryFileSystem fs;
+  auto store = build(twoArticles(), "", fs);
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->update(findArticle(*store->snapshot(), "plain").value(), {}, nullptr).has_value());
+  EXPECT_TRUE(fs.files.empty());
+  EXPECT_TRUE(fs.directories.empty());
+}
+
+// Every value the file holds survives a write and a read unchanged: offsets, fractions,
+// escapes, authors, publication times and revisions.
+TEST(ContentFileRoundTrip, ReadingAndWritingAgainKeepsEveryByte) {
+  std::vector<Content> seed = twoArticles();
+  Content odd = article({.slug = "odd-times",
+                         .category = "design",
+                         .status = "published",
+                         .badges = {"\xC3\xA9t\xC3\xA9", "a b"},
+                         .author = "tux"});
+  odd.Body = "tab\tnewline\n\"quoted\" back\\slash \xE2\x80\xA8 <b>";
+  odd.CreatedAt = Time::withOffset(kJan15 - 7 * kDay, 123456789, -(9 * 3600 + 30 * 60));
+  odd.UpdatedAt = Time::withOffset(kJan15 + 2 * kHour, 100000000, 14 * 3600);
+  odd.PublishedAt = Time::withOffset(kJan15, 1, 5 * 3600 + 45 * 60);
+  seed.push_back(odd);
+
+  MemoryFileSystem fs;
+  auto first = build(seed, kFile, fs);
+  ASSERT_TRUE(first);
+  Content edited = findArticle(*first->snapshot(), "odd-times").value();
+  edited.Summary = "edited & saved";
+  edited.PublishedAt = Time::withOffset(kJan15 + 3, 20000000, -3 * 3600);
+  ASSERT_TRUE(first->update(edited, {}, nullptr).has_value());
+  const std::string written = fs.files.at(kFile);
+
+  auto decoded = decodeContentFile(written);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
+  std::string again;
+  ASSERT_TRUE(encodeContentFile(again, decoded->Categories, decoded->Articles, decoded->History));
+  EXPECT_EQ(again, written);
+
+  // A store built from the file returns the articles as the writer's store held them, with ids
+  // that are file positions.
+  auto second = build({}, kFile, fs);
+  ASSERT_TRUE(second);
+  auto before = vemra::testing::listed(*first, 20, 0, "", "", {});
+  auto after = vemra::testing::listed(*second, 20, 0, "", "", {});
+  ASSERT_TRUE(before && after);
+  ASSERT_EQ(after->size(), before->size());
+  for (std::size_t i = 0; i < after->size(); ++i) {
+    Content renumbered = (*before)[i];
+    renumbered.ID = i + 1;
+    EXPECT_EQ(compactJson((*after)[i]), compactJson(renumbered));
+  }
+  EXPECT_EQ(fs.files.at(kFile), written);  // loading writes nothing
+}
+
+TEST(ContentFileLoad, EmptyObjectOrNullMeansAnEmptyStoreAndTheSeedIsNotUsed) {
+  for (const char* text : {"{}", " \n{ }\t", "null"}) {
+    SCOPED_TRACE(text);
+    MemoryFileSystem fs;
+    fs.files[kFile] = text;
+    auto store = build(twoArticles(), kFile, fs);
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(vemra::testing::listed(*store, 20, 0, "", "", {})->empty());
+    EXPECT_TRUE(vemra::testing::listedCategories(*store)->empty());
+    EXPECT_TRUE(vemra::testing::listedBadges(*store)->empty());
+    EXPECT_EQ(fs.files.at(kFile), text);
+  }
+}
+
+TEST(ContentFileLoad, BrokenFilesStopConstructionAndStayAsTheyAre) {
+  const char* cases[] = {
+      "",
+      "  \n",
+      "not json",
+      "{\"content\": [",
+      "{} {}",
+      "{}x",
+      "[]",
+      "\"text\"",
+      R"({"content": {}})",
+      R"({"content": [5]})",
+      R"({"content": [{"createdAt": "2024-01-15"}]})",
+      R"({"content": [{"updatedAt": "yesterday"}]})",
+      R"({"content": [{"createdAt": 1705312800}]})",
+      R"({"content": [{"published": "yes"}]})",
+      R"({"content": [{"badges": "go"}]})",
+      R"({"content": [{"title": 1}]})",
+      R"({"categories": {"go": 1}})",
+      R"({"categories": []})",
+      R"({"history": [{"contentId": -1}]})",
+      R"({"history": [{"createdAt": "2024-13-01T00:00:00Z"}]})",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    MemoryFileSystem fs;
+    fs.files[kFile] = text;
+    auto store = openMemoryStore(twoArticles(), kFile, fs);
+    ASSERT_FALSE(store.has_value());
+    EXPECT_FALSE(store.error().message.empty());
+    // A syntax error is reported as the parser put it.
+    if (auto parsed = json::parseDocument(text); !parsed) {
+      EXPECT_EQ(store.error().message, parsed.error().message);
+    }
+    EXPECT_EQ(fs.files.size(), 1u);
+    EXPECT_EQ(fs.files.at(kFile), text);
+  }
+}
+
+TEST(ContentFileLoad, HandEditedValuesAreNormalisedAndKeysMatchIgnoringCase) {
+  MemoryFileSystem fs;
+  fs.files[kFile] = R"({
+    "Categories": {"zeta": "Zeta & Co", "alpha": "Alpha"},
+    "CONTENT": [
+      {"SLUG": "first", "Title": "T1", "body": "B1", "Status": " PUBLISHED ",
+       "published": false, "category": " Linux ", "BADGES": [" Go", "go", "", "CLI"],
+       "id": "not a number", "author": " Zadu\u00e9", "publishedAt": "2024-01-15T10:00:00+02:00",
+       "createdAt": "2024-01-14T10:00:00Z", "updatedAt": "2024-01-15T10:00:00Z", "extra": {"x": [1]}},
+      {"slug": "Caps-Slug", "title": "T2", "body": "B2", "status": "Deleted", "published": true, "category": "Not A Slug",
+       "publishedAt": "2024-01-15T10:00:00Z", "badges": null,
+       "createdAt": "2024-01-14T10:00:00Z", "updatedAt": "2024-01-15T10:00:00Z"},
+      {"slug": "untimed", "status": "review", "createdAt": null}
+    ],
+    "unknown": 1
+  })";
+  auto store = build({}, kFile, fs);
+  ASSERT_TRUE(store);
+  auto all = vemra::testing::listed(*store, 20, 0, "", "", {});
+  ASSERT_TRUE(all.has_value());
+  // Equal times: the later file position has the higher id and comes first.
+  ASSERT_THAT(slugsOf(*all), ElementsAre("Caps-Slug", "first", "untimed"));
+
+  const Content& caps = (*all)[0];
+  EXPECT_EQ(caps.ID, 2u);
+  EXPECT_EQ(caps.Status, "draft");
+  EXPECT_FALSE(caps.Published);
+  EXPECT_EQ(caps.Category, "");
+  EXPECT_FALSE(caps.Badges.has_value());
+  EXPECT_FALSE(caps.PublishedAt.has_value());  // kept only for published articles
+
+  const Content& first = (*all)[1];
+  EXPECT_EQ(first.ID, 1u);
+  EXPECT_EQ(first.Title, "T1");
+  EXPECT_EQ(first.Status, "published");
+  EXPECT_TRUE(first.Published);
+  EXPECT_EQ(first.Category, "linux");
+  EXPECT_THAT(first.Badges.value(), ElementsAre("cli", "go"));
+  EXPECT_EQ(first.Author, " Zadu\xC3\xA9");  // byte for byte
+  ASSERT_TRUE(first.PublishedAt.has_value());
+  EXPECT_EQ(first.PublishedAt->offsetSeconds(), 2 * 3600);
+
+  const Content& untimed = (*all)[2];
+  EXPECT_EQ(untimed.ID, 3u);
+  EXPECT_TRUE(untimed.CreatedAt.isZero());
+  EXPECT_TRUE(untimed.UpdatedAt.isZero());
+
+  // A stored slug with a capital can never be reached; categories come sorted.
+  EXPECT_EQ(findArticle(*store->snapshot(), "Caps-Slug").error().message, "content not found");
+  EXPECT_EQ(store->update(caps, {}, nullptr).error().message, "content not found");
+  const auto categoryList = vemra::testing::listedCategories(*store);
+  std::vector<std::string> categories;
+  for (const Category& c : categoryList.value()) {
+    categories.push_back(std::to_string(c.ID) + " " + c.Slug + " " + c.Name);
+  }
+  EXPECT_THAT(categories, ElementsAre("1 alpha Alpha", "2 zeta Zeta & Co"));
+  const auto badgeList = vemra::testing::listedBadges(*store);
+  std::vector<std::string> badges;
+  for (const Badge& b : badgeList.value()) badges.push_back(b.Name);
+  EXPECT_THAT(badges, ElementsAre("cli", "go"));
+}
+
+TEST(ContentFileLoad, FileWithoutAuthorsLeavesNobodyButUpdateToEdit) {
+  MemoryFileSystem fs;
+  fs.files[kFile] = R"({"content": [
+    {"slug": "a", "title": "A", "body": "x", "status": "published",
+     "createdAt": "2024-01-14T10:00:00Z", "updatedAt": "2024-01-15T10:00:00Z"}]})";
+  auto store = build({}, kFile, fs);
+  ASSERT_TRUE(store);
+  Content a = findArticle(*store->snapshot(), "a").value();
+  EXPECT_EQ(a.Author, "");
+  EXPECT_FALSE(a.PublishedAt.has_value());
+  for (const char* actor : {"zadu", "sso-owner"}) {
+    auto refused = store->update(a, actor, nullptr);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message, "you can only edit your own content");
+  }
+  EXPECT_TRUE(store->update(a, {}, nullptr).has_value());
+}
+
+TEST(ContentFileFailure, AFailedWriteKeepsTheOldFileAndTheChangeInMemory) {
+  const struct {
+    const char* name;
+    int MemoryFileSystem::*fault;
+    std::string wantError;
+  } cases[] = {
+      {"write fails", &MemoryFileSystem::failWrites,
+       R"(write data/content\.json\.tmp-[0-9a-f]{16}: no space left on device)"},
+      {"rename fails", &MemoryFileSystem::failRenames,
+       R"(rename data/content\.json\.tmp-[0-9a-f]{16} data/content\.json: permission denied)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    auto store = build(twoArticles(), kFile, fs);
+    ASSERT_TRUE(store);
+    const std::string original = fs.files.at(kFile);
+
+    Content plain = findArticle(*store->snapshot(), "plain").value();
+    plain.Title = "first change";
+    fs.*c.fault = 1;
+    auto failed = store->update(plain, {}, nullptr);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_THAT(failed.error().message, ::testing::MatchesRegex(c.wantError));
+    EXPECT_EQ(failed.error().kind, ErrorKind::StorageFailure);
+    EXPECT_EQ(fs.files.at(kFile), original);
+    EXPECT_EQ(findArticle(*store->snapshot(), "plain")->Title, "first change");
+    EXPECT_EQ(vemra::testing::listed(*store, 1, 0, "", "", {})->front().Slug, "plain");
+
+    Content tips = findArticle(*store->snapshot(), "shell-tips").value();
+    tips.Title = "second change";
+    ASSERT_TRUE(store->update(tips, {}, nullptr).has_value());
+    auto file = decodeContentFile(fs.files.at(kFile));
+    ASSERT_TRUE(file.has_value());
+    std::vector<std::string> titles;
+    for (const Content& stored : file->Articles) titles.push_back(stored.Title);
+    EXPECT_THAT(titles, ::testing::UnorderedElementsAre("first change", "second change"));
+    ASSERT_EQ(file->History.size(), 2u);
+    EXPECT_THAT(file->History[0].Snapshot, HasSubstr("first change"));
+    EXPECT_THAT(file->History[1].Snapshot, HasSubstr("second change"));
+  }
+}
+
+TEST(ContentFileFailure, AnUnencodableTimeFailsBeforeAnythingChanges) {
+  Content far = article({.slug = "far"});
+  far.CreatedAt = Time::withOffset(253402300800, 0, 0);  // 10000-01-01T00:00:00Z
+  MemoryFileSystem fs;
+  auto refused = openMemoryStore({far}, kFile, fs);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_FALSE(refused.error().message.empty());
+  EXPECT_TRUE(fs.files.empty());
+
+  auto store = build({far, article({.slug = "near"})}, "", fs);
+  ASSERT_TRUE(store);
+  Content submitted = findArticle(*store->snapshot(), "far").value();
+  submitted.Title = "changed";
+  ASSERT_FALSE(store->update(submitted, {}, nullptr).has_value());
+  EXPECT_EQ(findArticle(*store->snapshot(), "far")->Title, "Title of far");
+}
+
+// The real file system: directories made on the first start, the next start loads the file.
+class ContentFileOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vemra-content-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  static std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::string dir;
+};
+
+TEST_F(ContentFileOnDisk, FirstStartCreatesTheDirectoriesAndTheNextLoadsTheFile) {
+  const std::string path = dir + "/a/b//content.json";
+  auto first = openMemoryStore(twoArticles(), path);
+  ASSERT_TRUE(first.has_value()) << first.error().message;
+  ASSERT_TRUE(std::filesystem::is_directory(dir + "/a/b"));
+  const std::string text = slurp(path);
+  EXPECT_THAT(text, HasSubstr("\"shell-tips\""));
+  EXPECT_THAT(text, Not(HasSubstr("\"history\"")));
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0644 & ~mask);
+
+  auto second = openMemoryStore({}, path);
+  ASSERT_TRUE(second.has_value()) << second.error().message;
+  auto newest = findArticle(*(*second)->snapshot(), "shell-tips");
+  ASSERT_TRUE(newest.has_value());
+  EXPECT_EQ(newest->ID, 1u);
+  EXPECT_EQ(newest->Author, "zadu");
+}
+
+TEST_F(ContentFileOnDisk, ErrorsOfTheFileSystemPassThroughUnchanged) {
+  const std::string blocker = dir + "/plain-file";
+  std::ofstream(blocker) << "x";
+  auto blocked = openMemoryStore(twoArticles(), blocker + "/content.json");
+  ASSERT_FALSE(blocked.has_value());
+  EXPECT_EQ(blocked.error().message, "mkdir " + blocker + ": not a directory");
+
+  auto unreadable = openMemoryStore(twoArticles(), dir);
+  ASSERT_FALSE(unreadable.has_value());
+  EXPECT_EQ(unreadable.error().message, "read " + dir + ": is a directory");
+}
+
+}  // namespace
+}  // namespace vemra

@@ -1,0 +1,84 @@
+#include "content/search_index.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/text.hpp"
+#include "support/layers.hpp"
+
+namespace vemra {
+namespace {
+
+using Ids = SearchIndex::Ids;
+
+Content entry(std::uint64_t id, std::string title, std::string body,
+              std::vector<std::string> badges = {}) {
+  Content c;
+  c.ID = id;
+  c.Title = std::move(title);
+  c.Summary = "";
+  c.Body = std::move(body);
+  c.Badges = std::move(badges);
+  return c;
+}
+
+std::shared_ptr<const SearchIndex> indexOf(const std::vector<Content>& items) {
+  std::vector<std::shared_ptr<const Content>> shared;
+  for (const Content& c : items) shared.push_back(std::make_shared<const Content>(c));
+  return SearchIndex::of(shared);
+}
+
+// The words as a query gives them: folded for search.
+Ids matching(const SearchIndex& index, std::vector<std::string> words) {
+  for (std::string& w : words) w = text::searchFold(w);
+  return index.matching(words);
+}
+
+TEST(SearchIndex, FindsTheArticlesHoldingEveryWord) {
+  const auto index = indexOf({
+      entry(1, "Go routines", "Channels and select"),
+      entry(2, "Shell tips", "Pipes in the shell", {"cli"}),
+      entry(3, "Crème brûlée", "Dessert, not code"),
+      entry(4, "Go and the shell", "Exec from Go"),
+  });
+  const struct {
+    std::vector<std::string> words;
+    Ids ids;
+  } cases[] = {
+      {{"shell"}, {2, 4}},
+      {{"SHELL", "go"}, {4}},      // folded, every word
+      {{"routine"}, {1}},          // a part of a word
+      {{"cli"}, {2}},              // badges are searched
+      {{"creme", "brulee"}, {3}},  // marks folded away
+      {{"CRÈME"}, {3}},
+      {{"go"}, {1, 4}},  // shorter than a trigram: every text is read
+      {{"go", "ex"}, {4}},
+      {{"missing"}, {}},
+      {{"shell", "missing"}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(matching(*index, c.words), c.ids) << ::testing::PrintToString(c.words);
+  }
+}
+
+TEST(SearchIndex, FollowsChangesAndRemovalsWithoutTouchingTheOriginal) {
+  const auto first = indexOf({entry(1, "Go routines", "Channels"), entry(2, "Shell", "Pipes")});
+  const auto changed = first->with(entry(1, "Rust ownership", "Borrowing"));
+  EXPECT_EQ(matching(*changed, {"routines"}), Ids{});
+  EXPECT_EQ(matching(*changed, {"borrowing"}), Ids{1});
+  EXPECT_EQ(matching(*first, {"routines"}), Ids{1});  // the old index is as it was
+
+  const auto added = changed->with(entry(7, "Shell again", "More pipes"));
+  EXPECT_EQ(matching(*added, {"pipes"}), (Ids{2, 7}));
+
+  const auto removed = added->without(2);
+  EXPECT_EQ(matching(*removed, {"pipes"}), Ids{7});
+  EXPECT_EQ(matching(*removed, {"pi"}), Ids{7});  // a short word reads the texts left
+  EXPECT_EQ(matching(*added, {"pipes"}), (Ids{2, 7}));
+}
+
+}  // namespace
+}  // namespace vemra
