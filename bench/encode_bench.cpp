@@ -18,7 +18,7 @@ namespace {
 
 // The first page of the seed catalogue: the curated articles, the longest texts.
 void BM_EncodePage(benchmark::State& state) {
-  std::vector<Content> page = SeedContent();
+  std::vector<Content> page = seedCatalogue();
   page.resize(20);
   std::string out;
   for (auto _ : state) {
@@ -49,8 +49,8 @@ BENCHMARK(BM_NormalizeBadges);
 
 // What the editor sends: the article as it was read, changed.
 void BM_DecodeBody(benchmark::State& state) {
-  Content article = SeedContent().front();
-  article.Title = "A changed title with \"quotes\" & <angles>";
+  Content article = seedCatalogue().front();
+  article.title = "A changed title with \"quotes\" & <angles>";
   std::string body;
   json::Writer w(body);
   writeContent(w, article);

@@ -23,18 +23,18 @@ inline bool addRevisions(const std::string& path, std::int64_t revisions) {
   std::stringstream text;
   text << in.rdbuf();
   auto stored = decodeContentFile(text.str());
-  if (!stored || stored->Articles.empty()) return false;
+  if (!stored || stored->articles.empty()) return false;
   for (std::int64_t i = 0; i < revisions; ++i) {
-    const std::size_t at = static_cast<std::size_t>(i) % stored->Articles.size();
-    Content snapshot = stored->Articles[at];
-    snapshot.ID = at + 1;
-    contentRevision revision{snapshot.ID, "updated", snapshot.UpdatedAt, {}};
-    json::Writer w(revision.Snapshot);
+    const std::size_t at = static_cast<std::size_t>(i) % stored->articles.size();
+    Content snapshot = stored->articles[at];
+    snapshot.id = at + 1;
+    ContentRevision revision{snapshot.id, "updated", snapshot.updatedAt, {}};
+    json::Writer w(revision.snapshot);
     writeContent(w, snapshot);
-    stored->History.push_back(std::move(revision));
+    stored->history.push_back(std::move(revision));
   }
   std::string out;
-  if (!encodeContentFile(out, stored->Categories, stored->Articles, stored->History)) return false;
+  if (!encodeContentFile(out, stored->categories, stored->articles, stored->history)) return false;
   std::ofstream(path, std::ios::binary | std::ios::trunc) << out;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   const bool synced = fd >= 0 && ::fsync(fd) == 0;

@@ -18,7 +18,7 @@ namespace {
 
 const std::shared_ptr<MemoryStore>& seededStoreOwner() {
   static const std::shared_ptr<MemoryStore> store = [] {
-    auto built = openMemoryStore(SeedContent(), "");
+    auto built = openMemoryStore(seedCatalogue(), "");
     return built ? *built : nullptr;
   }();
   return store;

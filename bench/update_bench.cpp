@@ -69,7 +69,7 @@ const std::string& preparedFile(std::int64_t revisions) {
   auto& path = made[revisions];
   if (!path.empty()) return path;
   path = benchDirectory.path() + "/prepared-" + std::to_string(revisions) + ".json";
-  if (!openMemoryStore(SeedContent(), path) || !bench::addRevisions(path, revisions)) std::abort();
+  if (!openMemoryStore(seedCatalogue(), path) || !bench::addRevisions(path, revisions)) std::abort();
   return path;
 }
 
@@ -92,7 +92,7 @@ void BM_Update(benchmark::State& state) {
       break;
     }
     Content c = findArticle(*(*store)->snapshot(), kSlug).value();
-    c.Title = "Changed " + std::to_string(++round);
+    c.title = "Changed " + std::to_string(++round);
     state.ResumeTiming();
 
     const auto saved = (*store)->update(std::move(c), {}, nullptr);
@@ -128,7 +128,7 @@ void BM_WriteAndSync(benchmark::State& state) {
     auto store = openMemoryStore({}, path);
     if (!store) std::abort();
     Content c = findArticle(*(*store)->snapshot(), kSlug).value();
-    c.Title = "Changed 1";
+    c.title = "Changed 1";
     if (!(*store)->update(std::move(c), {}, nullptr)) std::abort();
     bytes.assign(fileSize(path), 'x');
   }

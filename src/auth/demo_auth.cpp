@@ -70,26 +70,26 @@ DemoAuth::DemoAuth(const std::map<std::string, std::string>& passwords, RandomSo
       failures(users.size()),
       sessions(limits.most) {
   for (DemoUser& user : users) {
-    if (auto found = passwords.find(user.Username); found != passwords.end()) {
-      user.Password = found->second;
+    if (auto found = passwords.find(user.username); found != passwords.end()) {
+      user.password = found->second;
     }
   }
 }
 
-std::vector<DemoUser> DemoAuth::Users() const {
+std::vector<DemoUser> DemoAuth::accounts() const {
   std::vector<DemoUser> copy;
   std::shared_lock lock(mu);
   copy.reserve(users.size());
-  for (const DemoUser& user : users) copy.push_back({user.Username, user.Name, {}});
+  for (const DemoUser& user : users) copy.push_back({user.username, user.name, {}});
   return copy;
 }
 
-std::expected<DemoLogin, LoginRefusal> DemoAuth::Login(std::string_view username,
+std::expected<DemoLogin, LoginRefusal> DemoAuth::login(std::string_view username,
                                                        std::string_view password) {
   const std::string name = text::trimLower(username);
   // The account list is never written after construction: it is read without the lock.
   const auto account = std::find_if(users.begin(), users.end(),
-                                    [&](const DemoUser& user) { return user.Username == name; });
+                                    [&](const DemoUser& user) { return user.username == name; });
   if (account == users.end()) {
     // Names of no account are not counted, but their failures are logged at most once a second:
     // nothing else bounds them.
@@ -106,12 +106,12 @@ std::expected<DemoLogin, LoginRefusal> DemoAuth::Login(std::string_view username
   auto token = newToken(random);
   if (!token) return std::unexpected(LoginRefusal{std::move(token.error().message)});
   if (shared) {
-    if (auto recorded = shared->record(*token, account->Username, limits); !recorded) {
+    if (auto recorded = shared->record(*token, account->username, limits); !recorded) {
       return std::unexpected(LoginRefusal{std::move(recorded.error().message), {}, true});
     }
   }
-  keep(*token, Session{account->Username, at + limits.lifetime, at});
-  return DemoLogin{std::move(*token), {account->Username, account->Name, {}}};
+  keep(*token, Session{account->username, at + limits.lifetime, at});
+  return DemoLogin{std::move(*token), {account->username, account->name, {}}};
 }
 
 std::expected<void, LoginRefusal> DemoAuth::tryPassword(std::size_t account,
@@ -133,7 +133,7 @@ std::expected<void, LoginRefusal> DemoAuth::tryPassword(std::size_t account,
         LoginRefusal{std::string(kTooManyAttempts), std::chrono::ceil<std::chrono::seconds>(left)});
   }
   // An account without a password never signs in, not even with an empty one.
-  const std::string& expected = users[account].Password;
+  const std::string& expected = users[account].password;
   if (!expected.empty() && constantTimeEqual(password, expected)) return {};
   recent.times[recent.count++] = attempt;
   return std::unexpected(invalidCredentials());
@@ -166,7 +166,7 @@ void DemoAuth::forgetLocked(std::string_view token, TimePoint at) const {
   if (shared) unknown.put(token, at);
 }
 
-Result<std::string> DemoAuth::Authenticated(std::string_view token) const {
+Result<std::string> DemoAuth::authenticated(std::string_view token) const {
   token = text::trim(token);
   const TimePoint at = now();
   Known known = knownHere(token, at);

@@ -41,9 +41,9 @@ namespace vemra::auth {
 
 // One demo account: {"username", "name"}; the password is never written or returned.
 struct DemoUser {
-  std::string Username;
-  std::string Name;
-  std::string Password;
+  std::string username;
+  std::string name;
+  std::string password;
 };
 
 struct DemoLogin {
@@ -121,13 +121,13 @@ class DemoAuth {
   bool sharesSessions() const { return shared != nullptr; }
 
   // Every account in registry order, passwords empty.
-  std::vector<DemoUser> Users() const;
-  std::expected<DemoLogin, LoginRefusal> Login(std::string_view username,
+  std::vector<DemoUser> accounts() const;
+  std::expected<DemoLogin, LoginRefusal> login(std::string_view username,
                                                std::string_view password);
   // The user name of the session the token opens (white space around it ignored), or empty; an
   // error (unavailable) when only the shared sessions could tell and cannot be asked.
-  Result<std::string> Authenticated(std::string_view token) const;
-  // Whether Authenticated(token) would ask the shared sessions, which may wait. Never waits.
+  Result<std::string> authenticated(std::string_view token) const;
+  // Whether authenticated(token) would ask the shared sessions, which may wait. Never waits.
   bool needsLookup(std::string_view token) const;
   // Ends the token's session, here and in the shared sessions; whether a live one ended. An
   // error (unavailable) when the shared sessions cannot be asked, which leaves it open.

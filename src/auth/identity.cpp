@@ -20,11 +20,11 @@ Identity IdentityResolver::identify(const http::Request& r) const {
   // A token that cannot be checked does not hide a single-sign-on credential.
   bool unchecked = false;
   if (demo_) {
-    auto user = demo_->Authenticated(demoToken(r));
+    auto user = demo_->authenticated(demoToken(r));
     if (user && !user->empty()) return {std::move(*user), true};
     unchecked = !user;
   }
-  const CredentialSource source = sso_->Authenticate(r);
+  const CredentialSource source = sso_->authenticate(r);
   if (source != CredentialSource::None) {
     return {.username = "sso-owner", .ok = true, .viaCookie = source == CredentialSource::Cookie};
   }

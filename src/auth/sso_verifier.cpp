@@ -69,33 +69,29 @@ bool findCookie(const http::Request& request, std::string_view name, std::string
 }  // namespace
 
 SSOTokenVerifier::SSOTokenVerifier(std::string header, std::string token, std::string cookie)
-    : Header(std::move(header)), Token(std::move(token)), Cookie(std::move(cookie)) {}
+    : header(std::move(header)), token(std::move(token)), cookie(std::move(cookie)) {}
 
-SSOTokenVerifier NewSSOTokenVerifier(std::string header, std::string token, std::string cookie) {
-  return SSOTokenVerifier(std::move(header), std::move(token), std::move(cookie));
-}
-
-CredentialSource SSOTokenVerifier::Authenticate(const http::Request& request) const {
-  if (Token.empty()) return CredentialSource::None;
+CredentialSource SSOTokenVerifier::authenticate(const http::Request& request) const {
+  if (token.empty()) return CredentialSource::None;
   const Presented p = presented(request);
   if (p.credential.empty() || !accepted(p.credential)) return CredentialSource::None;
   return p.source;
 }
 
 SSOTokenVerifier::Presented SSOTokenVerifier::presented(const http::Request& request) const {
-  if (!Header.empty()) {
-    const std::string_view fromHeader = trimBearer(request.header(Header));
+  if (!header.empty()) {
+    const std::string_view fromHeader = trimBearer(request.header(header));
     if (!fromHeader.empty()) return {std::string(fromHeader), CredentialSource::Header};
   }
   std::string_view fromCookie;
-  if (!Cookie.empty() && findCookie(request, Cookie, fromCookie)) {
+  if (!cookie.empty() && findCookie(request, cookie, fromCookie)) {
     return {std::string(trimBearer(fromCookie)), CredentialSource::Cookie};
   }
   return {};
 }
 
 bool SSOTokenVerifier::accepted(std::string_view presented) const {
-  return constantTimeEqual(presented, Token);
+  return constantTimeEqual(presented, token);
 }
 
 std::string_view trimBearer(std::string_view value) {

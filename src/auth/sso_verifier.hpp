@@ -19,21 +19,21 @@ class ITokenVerifier {
   virtual ~ITokenVerifier() = default;
   // Where the request presents the configured token: the header, which is read first, the
   // cookie, or nowhere (None, also for a wrong token).
-  virtual CredentialSource Authenticate(const http::Request& request) const = 0;
+  virtual CredentialSource authenticate(const http::Request& request) const = 0;
   // The configured header name, unchanged (possibly empty).
-  virtual std::string HeaderName() const = 0;
+  virtual std::string headerName() const = 0;
 };
 
 class SSOTokenVerifier final : public ITokenVerifier {
  public:
   SSOTokenVerifier(std::string header, std::string token, std::string cookie);
 
-  CredentialSource Authenticate(const http::Request& request) const override;
-  std::string HeaderName() const override { return Header; }
+  CredentialSource authenticate(const http::Request& request) const override;
+  std::string headerName() const override { return header; }
 
-  std::string Header;
-  std::string Token;
-  std::string Cookie;
+  std::string header;
+  std::string token;
+  std::string cookie;
 
  private:
   // The credential the request presents and where: the header first, then the first cookie of
@@ -46,8 +46,6 @@ class SSOTokenVerifier final : public ITokenVerifier {
   // Constant-time comparison with Token.
   bool accepted(std::string_view presented) const;
 };
-
-SSOTokenVerifier NewSSOTokenVerifier(std::string header, std::string token, std::string cookie);
 
 // Surrounding white space and one leading "bearer " (any letter case) removed.
 std::string_view trimBearer(std::string_view value);

@@ -50,41 +50,41 @@ Result<StoreKind> getStore() {
 
 }  // namespace
 
-Result<Config> Load() {
+Result<Config> loadConfig() {
   Config c;
-  c.HTTPAddr = get("VEMRA_HTTP_ADDR", ":8080");
-  c.Profile = get("VEMRA_PROFILE", "demo");
-  c.ContentFile = get("VEMRA_CONTENT_FILE", "");
-  c.PostgresURL = get("VEMRA_POSTGRES_URL", "");
-  c.AllowedOrigins = get("VEMRA_ALLOWED_ORIGINS", "http://localhost:5173");
-  c.SSOHeader = get("VEMRA_SSO_HEADER", "X-SSO-Token");
-  c.SSOToken = get("VEMRA_SSO_TOKEN", "");
-  c.SSOCookie = get("VEMRA_SSO_COOKIE", "");
-  c.MetricsAddr = get("VEMRA_METRICS_ADDR", "");
-  c.PublicURL = get("VEMRA_PUBLIC_URL", "");
-  for (const auto& [name, value] : {std::pair{"VEMRA_ALLOWED_ORIGINS", &c.AllowedOrigins},
-                                    std::pair{"VEMRA_SSO_HEADER", &c.SSOHeader}}) {
+  c.httpAddr = get("VEMRA_HTTP_ADDR", ":8080");
+  c.profile = get("VEMRA_PROFILE", "demo");
+  c.contentFile = get("VEMRA_CONTENT_FILE", "");
+  c.postgresUrl = get("VEMRA_POSTGRES_URL", "");
+  c.allowedOrigins = get("VEMRA_ALLOWED_ORIGINS", "http://localhost:5173");
+  c.ssoHeader = get("VEMRA_SSO_HEADER", "X-SSO-Token");
+  c.ssoToken = get("VEMRA_SSO_TOKEN", "");
+  c.ssoCookie = get("VEMRA_SSO_COOKIE", "");
+  c.metricsAddr = get("VEMRA_METRICS_ADDR", "");
+  c.publicUrl = get("VEMRA_PUBLIC_URL", "");
+  for (const auto& [name, value] : {std::pair{"VEMRA_ALLOWED_ORIGINS", &c.allowedOrigins},
+                                    std::pair{"VEMRA_SSO_HEADER", &c.ssoHeader}}) {
     if (auto clean = checkHeaderValue(name, *value); !clean) return std::unexpected(clean.error());
   }
-  const auto mebibytes = getNumber("VEMRA_HTTP_MEMORY_MIB", c.HTTPMemoryBudget >> 20);
+  const auto mebibytes = getNumber("VEMRA_HTTP_MEMORY_MIB", c.httpMemoryBudget >> 20);
   if (!mebibytes) return std::unexpected(mebibytes.error());
-  c.HTTPMemoryBudget = static_cast<std::size_t>(*mebibytes) << 20;
-  const auto idle = getNumber("VEMRA_HTTP_IDLE_SECONDS", c.HTTPIdleTimeout.count());
+  c.httpMemoryBudget = static_cast<std::size_t>(*mebibytes) << 20;
+  const auto idle = getNumber("VEMRA_HTTP_IDLE_SECONDS", c.httpIdleTimeout.count());
   if (!idle) return std::unexpected(idle.error());
-  c.HTTPIdleTimeout = std::chrono::seconds(*idle);
-  const auto hours = getNumber("VEMRA_SESSION_HOURS", c.SessionLifetime.count());
+  c.httpIdleTimeout = std::chrono::seconds(*idle);
+  const auto hours = getNumber("VEMRA_SESSION_HOURS", c.sessionLifetime.count());
   if (!hours) return std::unexpected(hours.error());
-  c.SessionLifetime = std::chrono::hours(*hours);
+  c.sessionLifetime = std::chrono::hours(*hours);
   const auto store = getStore();
   if (!store) return std::unexpected(store.error());
-  c.Store = *store;
-  if (c.Store == StoreKind::Postgres && c.PostgresURL.empty()) {
+  c.store = *store;
+  if (c.store == StoreKind::Postgres && c.postgresUrl.empty()) {
     return fail("VEMRA_POSTGRES_URL must be set when VEMRA_STORE is postgres");
   }
   return c;
 }
 
-std::map<std::string, std::string> LoadDemoPasswords() {
+std::map<std::string, std::string> loadDemoPasswords() {
   std::map<std::string, std::string> passwords;
   for (const auto& [user, variable] :
        {std::pair{"zadu", "VEMRA_DEMO_PASSWORD_ZADU"}, std::pair{"tux", "VEMRA_DEMO_PASSWORD_TUX"},

@@ -16,35 +16,35 @@ namespace vemra::config {
 enum class StoreKind { Memory, Postgres };
 
 struct Config {
-  std::string HTTPAddr;        // VEMRA_HTTP_ADDR, ":8080"
-  std::string Profile;         // VEMRA_PROFILE, "demo"
-  std::string ContentFile;     // VEMRA_CONTENT_FILE, empty: not persisted
-  StoreKind Store = StoreKind::Memory;  // VEMRA_STORE, "memory" or "postgres"
+  std::string httpAddr;        // VEMRA_HTTP_ADDR, ":8080"
+  std::string profile;         // VEMRA_PROFILE, "demo"
+  std::string contentFile;     // VEMRA_CONTENT_FILE, empty: not persisted
+  StoreKind store = StoreKind::Memory;  // VEMRA_STORE, "memory" or "postgres"
   // VEMRA_POSTGRES_URL: the database of the postgres store, a libpq URI or key/value string;
   // with the memory store only whether it is empty matters.
-  std::string PostgresURL;
-  std::string AllowedOrigins;  // VEMRA_ALLOWED_ORIGINS, "http://localhost:5173"
-  std::string SSOHeader;       // VEMRA_SSO_HEADER, "X-SSO-Token"
-  std::string SSOToken;        // VEMRA_SSO_TOKEN, empty: single sign-on authenticates nobody
-  std::string SSOCookie;       // VEMRA_SSO_COOKIE, empty: no cookie is read
-  std::string MetricsAddr;     // VEMRA_METRICS_ADDR, empty: no metrics listener
-  std::string PublicURL;       // VEMRA_PUBLIC_URL, empty: links use the request's Host
+  std::string postgresUrl;
+  std::string allowedOrigins;  // VEMRA_ALLOWED_ORIGINS, "http://localhost:5173"
+  std::string ssoHeader;       // VEMRA_SSO_HEADER, "X-SSO-Token"
+  std::string ssoToken;        // VEMRA_SSO_TOKEN, empty: single sign-on authenticates nobody
+  std::string ssoCookie;       // VEMRA_SSO_COOKIE, empty: no cookie is read
+  std::string metricsAddr;     // VEMRA_METRICS_ADDR, empty: no metrics listener
+  std::string publicUrl;       // VEMRA_PUBLIC_URL, empty: links use the request's Host
   // VEMRA_HTTP_MEMORY_MIB, 256: request bodies plus unsent replies over all connections.
-  std::size_t HTTPMemoryBudget = 256 * 1024 * 1024;
+  std::size_t httpMemoryBudget = 256 * 1024 * 1024;
   // VEMRA_HTTP_IDLE_SECONDS, 120: how long a kept-alive connection may wait for its next request.
-  std::chrono::seconds HTTPIdleTimeout{120};
+  std::chrono::seconds httpIdleTimeout{120};
   // VEMRA_SESSION_HOURS, 24: how long a demo session lasts after its sign-in.
-  std::chrono::hours SessionLifetime{24};
+  std::chrono::hours sessionLifetime{24};
 };
 
 // Errors, each naming its variable: a value that goes into a reply's header fields
 // (VEMRA_ALLOWED_ORIGINS, VEMRA_SSO_HEADER) holding a control byte, which would let the
 // configuration write header fields of its own; a number that is not a whole number in range; a
 // store other than "memory" or "postgres"; the postgres store without VEMRA_POSTGRES_URL.
-Result<Config> Load();
+Result<Config> loadConfig();
 
 // The demo accounts' passwords, user name to password, from VEMRA_DEMO_PASSWORD_ZADU,
 // VEMRA_DEMO_PASSWORD_TUX and VEMRA_DEMO_PASSWORD_GOPHER; unset or empty ones are left out.
-std::map<std::string, std::string> LoadDemoPasswords();
+std::map<std::string, std::string> loadDemoPasswords();
 
 }  // namespace vemra::config

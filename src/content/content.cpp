@@ -76,8 +76,8 @@ std::vector<std::string> normalizeBadges(std::span<const std::string> values) {
 }
 
 std::span<const std::string> badgesOf(const Content& c) {
-  if (!c.Badges) return {};
-  return *c.Badges;
+  if (!c.badges) return {};
+  return *c.badges;
 }
 
 std::string categoryDisplay(std::string_view slug) {
@@ -92,9 +92,9 @@ std::string categoryDisplay(std::string_view slug) {
 }
 
 bool storeOrderBefore(const Content& a, const Content& b) {
-  if (a.UpdatedAt != b.UpdatedAt) return a.UpdatedAt > b.UpdatedAt;
-  if (a.CreatedAt != b.CreatedAt) return a.CreatedAt > b.CreatedAt;
-  return a.ID > b.ID;
+  if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
+  if (a.createdAt != b.createdAt) return a.createdAt > b.createdAt;
+  return a.id > b.id;
 }
 
 void sortContent(std::vector<Content>& items) {
@@ -103,7 +103,7 @@ void sortContent(std::vector<Content>& items) {
 
 Content cloneContent(const Content& c) {
   Content copy = c;
-  if (copy.Badges && copy.Badges->empty()) copy.Badges.reset();
+  if (copy.badges && copy.badges->empty()) copy.badges.reset();
   return copy;
 }
 

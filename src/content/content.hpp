@@ -18,40 +18,40 @@ namespace vemra::content {
 // "published", "category" (left out when empty), "badges" (null when absent), "author",
 // "publishedAt" (left out when absent), "createdAt", "updatedAt".
 struct Content {
-  std::uint64_t ID = 0;
-  std::string Slug;
-  std::string Title;
-  std::string Summary;
-  std::string Body;
-  std::string Status;
-  bool Published = false;
-  std::string Category;
-  std::optional<std::vector<std::string>> Badges;
-  std::string Author;
-  std::optional<Time> PublishedAt;
-  Time CreatedAt;
-  Time UpdatedAt;
+  std::uint64_t id = 0;
+  std::string slug;
+  std::string title;
+  std::string summary;
+  std::string body;
+  std::string status;
+  bool published = false;
+  std::string category;
+  std::optional<std::vector<std::string>> badges;
+  std::string author;
+  std::optional<Time> publishedAt;
+  Time createdAt;
+  Time updatedAt;
 };
 
 // One entry of the category list: {"id", "slug", "name"}; the id is the 1-based position.
 struct Category {
-  std::uint64_t ID = 0;
-  std::string Slug;
-  std::string Name;
+  std::uint64_t id = 0;
+  std::string slug;
+  std::string name;
 };
 
 // One entry of the badge list: {"id", "name"}; the id is the 1-based position.
 struct Badge {
-  std::uint64_t ID = 0;
-  std::string Name;
+  std::uint64_t id = 0;
+  std::string name;
 };
 
 // One entry of the revision history: {"contentId", "operation", "createdAt", "snapshot"}.
-struct contentRevision {
-  std::uint64_t ContentID = 0;
-  std::string Operation;
-  Time CreatedAt;
-  std::string Snapshot;
+struct ContentRevision {
+  std::uint64_t contentId = 0;
+  std::string operation;
+  Time createdAt;
+  std::string snapshot;
 };
 
 // The whole text is runs of [a-z0-9] joined by single hyphens, 1 to 200 bytes.

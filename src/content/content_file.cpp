@@ -82,7 +82,7 @@ bool encodeContentFileHead(std::string& out, const std::map<std::string, std::st
 // The "history" array sits two levels deep: in the document's object.
 constexpr std::size_t kHistoryDepth = 2;
 
-bool encodeHistoryElement(std::string& out, const contentRevision& revision, bool first) {
+bool encodeHistoryElement(std::string& out, const ContentRevision& revision, bool first) {
   json::Writer w(out, json::Style::Indented, kHistoryDepth, first);
   writeRevision(w, revision);
   return w.ok();
@@ -95,14 +95,14 @@ void appendContentFileTail(std::string& out) {
 }
 
 bool encodeContentFile(std::string& out, const std::map<std::string, std::string>& categories,
-                       std::span<const Content> items, std::span<const contentRevision> history) {
+                       std::span<const Content> items, std::span<const ContentRevision> history) {
   std::vector<const Content*> pointers;
   pointers.reserve(items.size());
   for (const Content& item : items) pointers.push_back(&item);
   if (!encodeHead(out, categories, pointers, !history.empty())) return false;
   if (history.empty()) return true;
   bool first = true;
-  for (const contentRevision& revision : history) {
+  for (const ContentRevision& revision : history) {
     if (!encodeHistoryElement(out, revision, first)) return false;
     first = false;
   }
@@ -120,16 +120,16 @@ Result<StoredFile> decodeContentFile(std::string_view text) {
   json::forEachField(*document, kFileKeys, [&](std::size_t key, const json::Value& v) {
     switch (key) {
       case 0:
-        stored.Categories.clear();
-        if (!json::readStringMap(v, stored.Categories)) {
+        stored.categories.clear();
+        if (!json::readStringMap(v, stored.categories)) {
           read = std::unexpected(invalid("\"categories\""));
         }
         break;
       case 1:
-        read = readList(v, "content", "article", stored.Articles, readStoredContent);
+        read = readList(v, "content", "article", stored.articles, readStoredContent);
         break;
       default:
-        read = readList(v, "history", "revision", stored.History, readRevision);
+        read = readList(v, "history", "revision", stored.history, readRevision);
         break;
     }
     return read.has_value();

@@ -19,14 +19,14 @@ namespace vemra::content {
 
 // The file's members as read, before the store rebuilds its articles from them.
 struct StoredFile {
-  std::map<std::string, std::string> Categories;
-  std::vector<Content> Articles;
-  std::vector<contentRevision> History;
+  std::map<std::string, std::string> categories;
+  std::vector<Content> articles;
+  std::vector<ContentRevision> history;
 };
 
 // Appends the document. False when a time cannot be written; out is then unusable.
 bool encodeContentFile(std::string& out, const std::map<std::string, std::string>& categories,
-                       std::span<const Content> items, std::span<const contentRevision> history);
+                       std::span<const Content> items, std::span<const ContentRevision> history);
 
 // The same document in parts, so that a writer can keep the encoded history between writes: the
 // head (everything up to the first revision, or the whole document when `withHistory` is false),
@@ -35,7 +35,7 @@ bool encodeContentFile(std::string& out, const std::map<std::string, std::string
 bool encodeContentFileHead(std::string& out, const std::map<std::string, std::string>& categories,
                            std::span<const std::shared_ptr<const Content>> items,
                            bool withHistory);
-bool encodeHistoryElement(std::string& out, const contentRevision& revision, bool first);
+bool encodeHistoryElement(std::string& out, const ContentRevision& revision, bool first);
 // What follows the last revision.
 void appendContentFileTail(std::string& out);
 

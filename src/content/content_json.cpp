@@ -33,46 +33,46 @@ constexpr std::array<std::string_view, 4> kRevisionKeys{"contentId", "operation"
 bool readContentField(std::size_t key, const json::Value& v, Content& c) {
   switch (key) {
     case kID:
-      return json::readUnsigned(v, c.ID);
+      return json::readUnsigned(v, c.id);
     case kSlug:
-      return json::readString(v, c.Slug);
+      return json::readString(v, c.slug);
     case kTitle:
-      return json::readString(v, c.Title);
+      return json::readString(v, c.title);
     case kSummary:
-      return json::readString(v, c.Summary);
+      return json::readString(v, c.summary);
     case kBody:
-      return json::readString(v, c.Body);
+      return json::readString(v, c.body);
     case kStatus:
-      return json::readString(v, c.Status);
+      return json::readString(v, c.status);
     case kPublished:
-      return json::readBool(v, c.Published);
+      return json::readBool(v, c.published);
     case kCategory:
-      return json::readString(v, c.Category);
+      return json::readString(v, c.category);
     case kBadges:
-      return json::readStringList(v, c.Badges);
+      return json::readStringList(v, c.badges);
     case kAuthor:
-      return json::readString(v, c.Author);
+      return json::readString(v, c.author);
     case kPublishedAt:
-      return json::readOptionalTime(v, c.PublishedAt);
+      return json::readOptionalTime(v, c.publishedAt);
     case kCreatedAt:
-      return json::readTime(v, c.CreatedAt);
+      return json::readTime(v, c.createdAt);
     case kUpdatedAt:
-      return json::readTime(v, c.UpdatedAt);
+      return json::readTime(v, c.updatedAt);
     default:
       return false;
   }
 }
 
-bool readRevisionField(std::size_t key, const json::Value& v, contentRevision& r) {
+bool readRevisionField(std::size_t key, const json::Value& v, ContentRevision& r) {
   switch (key) {
     case 0:
-      return json::readUnsigned(v, r.ContentID);
+      return json::readUnsigned(v, r.contentId);
     case 1:
-      return json::readString(v, r.Operation);
+      return json::readString(v, r.operation);
     case 2:
-      return json::readTime(v, r.CreatedAt);
+      return json::readTime(v, r.createdAt);
     case 3:
-      return json::readString(v, r.Snapshot);
+      return json::readString(v, r.snapshot);
     default:
       return false;
   }
@@ -103,47 +103,47 @@ void writeArticle(json::Writer& w, const Content& c, Form form) {
   w.beginObject();
   if (!stored) {
     w.key("id");
-    w.unsignedInteger(c.ID);
+    w.unsignedInteger(c.id);
   }
   w.key("slug");
-  w.string(c.Slug);
+  w.string(c.slug);
   w.key("title");
-  w.string(c.Title);
+  w.string(c.title);
   w.key("summary");
-  w.string(c.Summary);
+  w.string(c.summary);
   w.key("body");
-  w.string(c.Body);
+  w.string(c.body);
   w.key("status");
-  w.string(c.Status);
+  w.string(c.status);
   w.key("published");
-  w.boolean(c.Published);
-  if (!c.Category.empty()) {
+  w.boolean(c.published);
+  if (!c.category.empty()) {
     w.key("category");
-    w.string(c.Category);
+    w.string(c.category);
   }
   w.key("badges");
-  const bool emptyIsNull = form == Form::HandedOut && c.Badges && c.Badges->empty();
-  if ((c.Badges && !emptyIsNull) || stored) {
+  const bool emptyIsNull = form == Form::HandedOut && c.badges && c.badges->empty();
+  if ((c.badges && !emptyIsNull) || stored) {
     w.beginArray();
-    if (c.Badges) {
-      for (const std::string& badge : *c.Badges) w.string(badge);
+    if (c.badges) {
+      for (const std::string& badge : *c.badges) w.string(badge);
     }
     w.endArray();
   } else {
     w.null();
   }
-  if (!stored || !c.Author.empty()) {
+  if (!stored || !c.author.empty()) {
     w.key("author");
-    w.string(c.Author);
+    w.string(c.author);
   }
-  if (c.PublishedAt) {
+  if (c.publishedAt) {
     w.key("publishedAt");
-    w.time(*c.PublishedAt);
+    w.time(*c.publishedAt);
   }
   w.key("createdAt");
-  w.time(c.CreatedAt);
+  w.time(c.createdAt);
   w.key("updatedAt");
-  w.time(c.UpdatedAt);
+  w.time(c.updatedAt);
   w.endObject();
 }
 
@@ -158,33 +158,33 @@ void writeStoredContent(json::Writer& w, const Content& c) { writeArticle(w, c, 
 void writeCategory(json::Writer& w, const Category& c) {
   w.beginObject();
   w.key("id");
-  w.unsignedInteger(c.ID);
+  w.unsignedInteger(c.id);
   w.key("slug");
-  w.string(c.Slug);
+  w.string(c.slug);
   w.key("name");
-  w.string(c.Name);
+  w.string(c.name);
   w.endObject();
 }
 
 void writeBadge(json::Writer& w, const Badge& b) {
   w.beginObject();
   w.key("id");
-  w.unsignedInteger(b.ID);
+  w.unsignedInteger(b.id);
   w.key("name");
-  w.string(b.Name);
+  w.string(b.name);
   w.endObject();
 }
 
-void writeRevision(json::Writer& w, const contentRevision& r) {
+void writeRevision(json::Writer& w, const ContentRevision& r) {
   w.beginObject();
   w.key("contentId");
-  w.unsignedInteger(r.ContentID);
+  w.unsignedInteger(r.contentId);
   w.key("operation");
-  w.string(r.Operation);
+  w.string(r.operation);
   w.key("createdAt");
-  w.time(r.CreatedAt);
+  w.time(r.createdAt);
   w.key("snapshot");
-  w.string(r.Snapshot);
+  w.string(r.snapshot);
   w.endObject();
 }
 
@@ -201,7 +201,7 @@ bool readStoredContent(const json::Value& v, Content& c, std::string_view& badKe
   });
 }
 
-bool readRevision(const json::Value& v, contentRevision& r, std::string_view& badKey) {
+bool readRevision(const json::Value& v, ContentRevision& r, std::string_view& badKey) {
   return readRecord(v, kRevisionKeys, 0, badKey, [&r](std::size_t key, const json::Value& m) {
     return readRevisionField(key, m, r);
   });

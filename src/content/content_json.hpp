@@ -13,7 +13,7 @@ void writeContent(json::Writer& w, const Content& c);
 void writeHandedOut(json::Writer& w, const Content& c);
 void writeCategory(json::Writer& w, const Category& c);
 void writeBadge(json::Writer& w, const Badge& b);
-void writeRevision(json::Writer& w, const contentRevision& r);
+void writeRevision(json::Writer& w, const ContentRevision& r);
 
 // Maps a decoded value onto a fresh article by the reading rules: null leaves it empty and
 // succeeds; any other non-object, or a member of the wrong kind, fails.
@@ -28,6 +28,6 @@ void writeStoredContent(json::Writer& w, const Content& c);
 // false and set badKey to its key; when the value itself is neither an object nor null, they
 // return false and leave badKey empty.
 bool readStoredContent(const json::Value& v, Content& c, std::string_view& badKey);
-bool readRevision(const json::Value& v, contentRevision& r, std::string_view& badKey);
+bool readRevision(const json::Value& v, ContentRevision& r, std::string_view& badKey);
 
 }  // namespace vemra::content

@@ -39,10 +39,10 @@ std::shared_ptr<const ContentState> seededState(std::vector<Content> seed) {
   std::uint64_t id = 0;
   for (Content& c : seed) {
     c = seededArticle(std::move(c), ++id, now);
-    if (c.Category.empty()) continue;
-    if (auto [entry, added] = tables->categories.try_emplace(c.Category); added) {
-      entry->second = categoryDisplay(c.Category);
-      tables->categoryOrder.push_back(c.Category);
+    if (c.category.empty()) continue;
+    if (auto [entry, added] = tables->categories.try_emplace(c.category); added) {
+      entry->second = categoryDisplay(c.category);
+      tables->categoryOrder.push_back(c.category);
     }
   }
   return firstState(std::move(tables), std::move(seed));
@@ -50,11 +50,11 @@ std::shared_ptr<const ContentState> seededState(std::vector<Content> seed) {
 
 std::shared_ptr<const ContentState> loadedState(StoredFile stored) {
   auto tables = std::make_shared<ContentTables>();
-  tables->categories = std::move(stored.Categories);
+  tables->categories = std::move(stored.categories);
   for (const auto& entry : tables->categories) tables->categoryOrder.push_back(entry.first);
   std::uint64_t id = 0;
-  for (Content& c : stored.Articles) c = loadedArticle(std::move(c), ++id);
-  return firstState(std::move(tables), std::move(stored.Articles));
+  for (Content& c : stored.articles) c = loadedArticle(std::move(c), ++id);
+  return firstState(std::move(tables), std::move(stored.articles));
 }
 
 Result<ContentOrigin> contentOrigin(std::vector<Content> seed, const std::string& file,
@@ -64,7 +64,7 @@ Result<ContentOrigin> contentOrigin(std::vector<Content> seed, const std::string
     if (!text) return std::unexpected(text.error());
     auto stored = decodeContentFile(*text);
     if (!stored) return std::unexpected(stored.error());
-    std::vector<contentRevision> history = std::move(stored->History);
+    std::vector<ContentRevision> history = std::move(stored->history);
     return ContentOrigin{loadedState(std::move(*stored)), std::move(history), false};
   }
   if (seed.empty()) return fail("no seed content available");

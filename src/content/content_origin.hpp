@@ -26,7 +26,7 @@ std::shared_ptr<const ContentState> orderedState(std::shared_ptr<const ContentTa
 // Where a store starts: the first state and the revisions that led to it, oldest first.
 struct ContentOrigin {
   std::shared_ptr<const ContentState> state;
-  std::vector<contentRevision> history;
+  std::vector<ContentRevision> history;
   bool seeded = false;  // built from the seed: there is no content file yet
 };
 

@@ -43,8 +43,8 @@ Result<std::vector<std::string>> searchWords(std::string_view query) {
 }
 
 bool matchesFilters(const PageQuery& q, const Content& item) {
-  if (!q.category.empty() && item.Category != q.category) return false;
-  if (!q.status.empty() && item.Status != q.status) return false;
+  if (!q.category.empty() && item.category != q.category) return false;
+  if (!q.status.empty() && item.status != q.status) return false;
   // Stored badge lists are sorted.
   const auto have = badgesOf(item);
   return std::all_of(q.badges.begin(), q.badges.end(), [have](const std::string& badge) {
@@ -73,7 +73,7 @@ std::vector<Content> searchArticles(const ContentState& state, std::span<const s
                                     const PageQuery& q) {
   const SearchIndex::Ids found = state.search().matching(words);
   return pageOf(state, q, [&found](const Content& item) {
-    return std::binary_search(found.begin(), found.end(), item.ID);
+    return std::binary_search(found.begin(), found.end(), item.id);
   });
 }
 

@@ -15,32 +15,32 @@ constexpr std::string_view kPublished = "published";
 
 // Status, its published flag and the badge list in normal form.
 void normalizeStatusAndBadges(Content& c) {
-  c.Badges = normalizeBadges(badgesOf(c));
-  c.Status = normalizeStatus(c.Status);
-  c.Published = c.Status == kPublished;
+  c.badges = normalizeBadges(badgesOf(c));
+  c.status = normalizeStatus(c.status);
+  c.published = c.status == kPublished;
 }
 
 bool withinBounds(const Content& c) {
-  return c.Title.size() <= kMaxTitleBytes && c.Summary.size() <= kMaxSummaryBytes &&
-         c.Body.size() <= kMaxBodyBytes && badgesOf(c).size() <= kMaxBadges;
+  return c.title.size() <= kMaxTitleBytes && c.summary.size() <= kMaxSummaryBytes &&
+         c.body.size() <= kMaxBodyBytes && badgesOf(c).size() <= kMaxBadges;
 }
 
 // A publication without a publication time is published `now`; anything else has none.
 void stampPublication(Content& c, const Time& now) {
-  if (!c.Published) {
-    c.PublishedAt.reset();
-  } else if (!c.PublishedAt) {
-    c.PublishedAt = now;
+  if (!c.published) {
+    c.publishedAt.reset();
+  } else if (!c.publishedAt) {
+    c.publishedAt = now;
   }
 }
 
 // The revision `operation` of `article` stamped `at`: the article's compact JSON.
-Result<contentRevision> revisionOf(const Content& article, std::string_view operation,
+Result<ContentRevision> revisionOf(const Content& article, std::string_view operation,
                                    const Time& at) {
-  contentRevision revision{article.ID, std::string(operation), at, {}};
-  revision.Snapshot.reserve(article.Title.size() + article.Summary.size() + article.Body.size() +
+  ContentRevision revision{article.id, std::string(operation), at, {}};
+  revision.snapshot.reserve(article.title.size() + article.summary.size() + article.body.size() +
                             512);
-  json::Writer writer(revision.Snapshot);
+  json::Writer writer(revision.snapshot);
   writeContent(writer, article);
   if (!writer.ok()) return fail(ErrorKind::BadInput, std::string(kUnencodableTime));
   return revision;
@@ -49,25 +49,25 @@ Result<contentRevision> revisionOf(const Content& article, std::string_view oper
 }  // namespace
 
 Content seededArticle(Content c, std::uint64_t id, const Time& now) {
-  c.ID = id;
-  c.Category = normalizeCategory(c.Category);
+  c.id = id;
+  c.category = normalizeCategory(c.category);
   normalizeStatusAndBadges(c);
-  if (c.CreatedAt.isZero()) c.CreatedAt = now;
-  if (c.UpdatedAt.isZero()) c.UpdatedAt = c.CreatedAt;
+  if (c.createdAt.isZero()) c.createdAt = now;
+  if (c.updatedAt.isZero()) c.updatedAt = c.createdAt;
   return c;
 }
 
 Content loadedArticle(Content c, std::uint64_t id) {
-  c.ID = id;
-  c.Category = normalizeCategory(c.Category);
+  c.id = id;
+  c.category = normalizeCategory(c.category);
   normalizeStatusAndBadges(c);
-  if (!c.Published) c.PublishedAt.reset();
+  if (!c.published) c.publishedAt.reset();
   return c;
 }
 
 Result<Content> submittedArticle(Content c) {
-  c.Slug = text::trimLower(c.Slug);
-  if (!validSlug(c.Slug) || text::trim(c.Title).empty() || text::trim(c.Body).empty()) {
+  c.slug = text::trimLower(c.slug);
+  if (!validSlug(c.slug) || text::trim(c.title).empty() || text::trim(c.body).empty()) {
     return fail(ErrorKind::BadInput, "invalid content");
   }
   normalizeStatusAndBadges(c);
@@ -78,22 +78,22 @@ Result<Content> submittedArticle(Content c) {
 Result<Content> editedArticle(Content submitted, const Content& stored, std::string_view actor,
                               const Time& now) {
   // Only an old content file holds such an article: it stays as it is.
-  if (isReservedSlug(stored.Slug)) return fail(ErrorKind::Conflict, std::string(kSlugTaken));
+  if (isReservedSlug(stored.slug)) return fail(ErrorKind::Conflict, std::string(kSlugTaken));
   if (auto allowed = ownerRule(stored, actor); !allowed) return std::unexpected(allowed.error());
   Content c = std::move(submitted);
-  c.ID = stored.ID;
-  c.CreatedAt = stored.CreatedAt;
-  c.Author = stored.Author;
-  c.Category = normalizeCategory(stored.Category);
-  c.UpdatedAt = now;
+  c.id = stored.id;
+  c.createdAt = stored.createdAt;
+  c.author = stored.author;
+  c.category = normalizeCategory(stored.category);
+  c.updatedAt = now;
   // The stored publication time is never consulted: publishing again without one re-dates.
   stampPublication(c, now);
   return c;
 }
 
 Result<NewArticle> submittedNewArticle(Content c) {
-  const bool slugMade = text::trim(c.Slug).empty();
-  if (slugMade) c.Slug = slugFromTitle(c.Title);
+  const bool slugMade = text::trim(c.slug).empty();
+  if (slugMade) c.slug = slugFromTitle(c.title);
   auto submitted = submittedArticle(std::move(c));
   if (!submitted) return std::unexpected(submitted.error());
   return NewArticle{std::move(*submitted), slugMade};
@@ -107,21 +107,21 @@ Result<Content> createdArticle(NewArticle submitted, std::string_view author, st
     return isReservedSlug(slug) || taken(slug);
   };
   if (submitted.slugMade) {
-    c.Slug = freeSlug(c.Slug, unavailable);
-  } else if (unavailable(c.Slug)) {
+    c.slug = freeSlug(c.slug, unavailable);
+  } else if (unavailable(c.slug)) {
     return fail(ErrorKind::Conflict, std::string(kSlugTaken));
   }
-  c.ID = id;
-  c.Author = author;
-  c.Category = normalizeCategory(c.Category);
-  c.CreatedAt = now;
-  c.UpdatedAt = now;
+  c.id = id;
+  c.author = author;
+  c.category = normalizeCategory(c.category);
+  c.createdAt = now;
+  c.updatedAt = now;
   stampPublication(c, now);
   return c;
 }
 
 Status ownerRule(const Content& stored, std::string_view actor) {
-  if (!actor.empty() && actor != stored.Author) {
+  if (!actor.empty() && actor != stored.author) {
     return fail(ErrorKind::NotAllowed, std::string(kNotOwner));
   }
   return {};
@@ -134,15 +134,15 @@ Status conditionHolds(const Content& stored, const TagCondition& condition) {
   return {};
 }
 
-Result<contentRevision> updateRevision(const Content& saved) {
-  return revisionOf(saved, kUpdated, saved.UpdatedAt);
+Result<ContentRevision> updateRevision(const Content& saved) {
+  return revisionOf(saved, kUpdated, saved.updatedAt);
 }
 
-Result<contentRevision> createdRevision(const Content& created) {
-  return revisionOf(created, kCreated, created.CreatedAt);
+Result<ContentRevision> createdRevision(const Content& created) {
+  return revisionOf(created, kCreated, created.createdAt);
 }
 
-Result<contentRevision> deletedRevision(const Content& stored, const Time& now) {
+Result<ContentRevision> deletedRevision(const Content& stored, const Time& now) {
   return revisionOf(stored, kDeleted, now);
 }
 

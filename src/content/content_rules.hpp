@@ -52,7 +52,7 @@ Result<Content> editedArticle(Content submitted, const Content& stored, std::str
 // The revision an update of `saved` appends: its compact JSON (an empty badge list as []),
 // stamped with its update time. Fails (bad input) when a time of the article cannot be written,
 // before anything changed.
-Result<contentRevision> updateRevision(const Content& saved);
+Result<ContentRevision> updateRevision(const Content& saved);
 
 // The fixed texts of refusals that endpoints answer with statuses of their own.
 inline constexpr std::string_view kNotOwner = "you can only edit your own content";
@@ -92,14 +92,14 @@ inline constexpr std::string_view kDeleted = "deleted";
 
 // The revisions that a creation and a retirement append: the created article stamped with its
 // creation time; the last state of the retired one stamped `now`. Errors as updateRevision.
-Result<contentRevision> createdRevision(const Content& created);
-Result<contentRevision> deletedRevision(const Content& stored, const Time& now);
+Result<ContentRevision> createdRevision(const Content& created);
+Result<ContentRevision> deletedRevision(const Content& stored, const Time& now);
 
 // What a write makes: the article as it is to be kept (for a removal, its last state) and the
 // revision it appends.
 struct Planned {
   Content article;
-  contentRevision revision;
+  ContentRevision revision;
 };
 
 // The whole rule sequence of each write, as every store runs it between finding (or locking) the

@@ -6,12 +6,12 @@ namespace vemra::content {
 
 ContentState::ContentState(std::shared_ptr<const ContentTables> tables, std::vector<Article> items)
     : tables_(std::move(tables)), items_(std::move(items)), search_(SearchIndex::of(items_)) {
-  for (const Article& item : items_) lastID_ = std::max(lastID_, item->ID);
+  for (const Article& item : items_) lastID_ = std::max(lastID_, item->id);
 }
 
 const Content* ContentState::find(std::string_view slug) const {
   for (const Article& item : items_) {
-    if (item->Slug == slug) return item.get();
+    if (item->slug == slug) return item.get();
   }
   return nullptr;
 }
@@ -43,7 +43,7 @@ std::vector<Badge> ContentState::badges() const {
 std::shared_ptr<const ContentState> ContentState::withArticle(Content changed) const {
   std::vector<Article> items = items_;
   const auto at = std::find_if(items.begin(), items.end(),
-                               [&changed](const Article& item) { return item->ID == changed.ID; });
+                               [&changed](const Article& item) { return item->id == changed.id; });
   auto search = search_->with(changed);
   *at = std::make_shared<const Content>(std::move(changed));
   sortArticles(items);
@@ -53,7 +53,7 @@ std::shared_ptr<const ContentState> ContentState::withArticle(Content changed) c
 }
 
 std::shared_ptr<const ContentState> ContentState::withNewArticle(Content added) const {
-  const std::uint64_t lastID = std::max(lastID_, added.ID);
+  const std::uint64_t lastID = std::max(lastID_, added.id);
   auto search = search_->with(added);
   auto article = std::make_shared<const Content>(std::move(added));
   std::vector<Article> items;
@@ -73,7 +73,7 @@ std::shared_ptr<const ContentState> ContentState::without(std::uint64_t id) cons
   std::vector<Article> items;
   items.reserve(items_.size());
   for (const Article& item : items_) {
-    if (item->ID != id) items.push_back(item);
+    if (item->id != id) items.push_back(item);
   }
   return std::shared_ptr<const ContentState>(
       new ContentState(*this, std::move(items), search_->without(id), lastID_));

@@ -13,8 +13,8 @@ using Trigram = std::uint32_t;
 // The fields a reader searches, folded and joined by line feeds: white space, so that no word of
 // a query (which holds none) matches across two fields.
 std::shared_ptr<const std::string> searchableText(const Content& c) {
-  std::string joined = c.Title;
-  for (const std::string* field : {&c.Summary, &c.Body}) {
+  std::string joined = c.title;
+  for (const std::string* field : {&c.summary, &c.body}) {
     joined += '\n';
     joined += *field;
   }
@@ -58,11 +58,11 @@ std::shared_ptr<const SearchIndex> SearchIndex::of(
   for (const auto& item : items) byId.push_back(item.get());
   // Ascending ids make every posting list sorted as it grows.
   std::sort(byId.begin(), byId.end(),
-            [](const Content* a, const Content* b) { return a->ID < b->ID; });
+            [](const Content* a, const Content* b) { return a->id < b->id; });
   for (const Content* item : byId) {
     auto text = searchableText(*item);
-    for (const Trigram t : trigramsOf(*text)) lists[t].push_back(item->ID);
-    index->texts_[item->ID] = std::move(text);
+    for (const Trigram t : trigramsOf(*text)) lists[t].push_back(item->id);
+    index->texts_[item->id] = std::move(text);
   }
   index->postings_.reserve(lists.size());
   for (auto& [trigram, ids] : lists) {
@@ -72,7 +72,7 @@ std::shared_ptr<const SearchIndex> SearchIndex::of(
 }
 
 std::shared_ptr<const SearchIndex> SearchIndex::with(const Content& changed) const {
-  return replaced(changed.ID, searchableText(changed));
+  return replaced(changed.id, searchableText(changed));
 }
 
 std::shared_ptr<const SearchIndex> SearchIndex::without(std::uint64_t id) const {

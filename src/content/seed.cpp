@@ -75,23 +75,23 @@ std::string_view authorAt(std::int64_t position) {
 }
 
 Content curatedContent(std::size_t position) {
-  const seedArticle& row = seedContent()[position];
+  const SeedArticle& row = seedContent()[position];
   Content c;
-  c.Slug = row.slug;
-  c.Title = row.title;
-  c.Summary = row.summary;
-  c.Body = row.body;
-  c.Status = row.status;
-  c.Category = row.category;
-  auto& badges = c.Badges.emplace();
+  c.slug = row.slug;
+  c.title = row.title;
+  c.summary = row.summary;
+  c.body = row.body;
+  c.status = row.status;
+  c.category = row.category;
+  auto& badges = c.badges.emplace();
   badges.reserve(row.badges.size());
   for (const std::string_view badge : row.badges) {
     if (!badge.empty()) badges.emplace_back(badge);
   }
-  c.Author = authorAt(static_cast<std::int64_t>(position));
-  c.CreatedAt = curatedStamps[position].created;
-  c.UpdatedAt = curatedStamps[position].updated;
-  if (c.Status == "published") c.PublishedAt = c.CreatedAt.plusSeconds(kCuratedPublishDelay);
+  c.author = authorAt(static_cast<std::int64_t>(position));
+  c.createdAt = curatedStamps[position].created;
+  c.updatedAt = curatedStamps[position].updated;
+  if (c.status == "published") c.publishedAt = c.createdAt.plusSeconds(kCuratedPublishDelay);
   return c;
 }
 
@@ -104,28 +104,28 @@ Time daysBefore(const Time& from, std::int64_t days) {
 Time daysAgo(std::int64_t days) { return daysBefore(Time::now(), days); }
 
 Content generatedContent(std::int64_t index) {
-  const seedTopic& row = topics[static_cast<std::size_t>(index) % topics.size()];
+  const SeedTopic& row = topics[static_cast<std::size_t>(index) % topics.size()];
   char number[24];
   const int length =
       std::snprintf(number, sizeof number, "%03lld", static_cast<long long>(index + 1));
   const std::string_view digits(number, static_cast<std::size_t>(length));
 
   Content c;
-  c.Slug = concat({"lab-note-", digits, "-", slugWords(row.topic)});
-  c.Title = concat({"Lab Note ", digits, ": ", row.topic});
-  c.Summary = concat({"A practical backlog note about a ", row.topic, " in the Zadu workshop."});
-  c.Body = concat({kGeneratedBodyHead, row.topic, kGeneratedBodyTail});
-  c.Status = "published";
-  c.Category = row.category;
-  c.Badges.emplace(row.badges.begin(), row.badges.end());
-  c.Author = authorAt(index);
-  c.CreatedAt = daysAgo(index % kGeneratedAgeCycle + kGeneratedMinAge);
-  c.PublishedAt = c.CreatedAt.plusSeconds(kGeneratedPublishDelay);
-  c.UpdatedAt = c.CreatedAt.plusSeconds(kGeneratedUpdateDelay);
+  c.slug = concat({"lab-note-", digits, "-", slugWords(row.topic)});
+  c.title = concat({"Lab Note ", digits, ": ", row.topic});
+  c.summary = concat({"A practical backlog note about a ", row.topic, " in the Zadu workshop."});
+  c.body = concat({kGeneratedBodyHead, row.topic, kGeneratedBodyTail});
+  c.status = "published";
+  c.category = row.category;
+  c.badges.emplace(row.badges.begin(), row.badges.end());
+  c.author = authorAt(index);
+  c.createdAt = daysAgo(index % kGeneratedAgeCycle + kGeneratedMinAge);
+  c.publishedAt = c.createdAt.plusSeconds(kGeneratedPublishDelay);
+  c.updatedAt = c.createdAt.plusSeconds(kGeneratedUpdateDelay);
   return c;
 }
 
-std::vector<Content> SeedContent() {
+std::vector<Content> seedCatalogue() {
   std::vector<Content> catalogue;
   catalogue.reserve(kSeedCatalogueSize);
   for (std::size_t p = 0; p < kCuratedCount; ++p) catalogue.push_back(curatedContent(p));

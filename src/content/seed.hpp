@@ -21,13 +21,13 @@ inline constexpr std::array<std::string_view, 3> demoAuthors{"zadu", "tux", "gop
 
 // One row of the table generated articles are made from; `topic` keeps its capitals in titles
 // and texts and is lower-cased, blanks turned to hyphens, in slugs.
-struct seedTopic {
+struct SeedTopic {
   std::string_view category;
   std::string_view topic;
   std::array<std::string_view, 3> badges;
 };
 
-inline constexpr std::array<seedTopic, 6> topics{{
+inline constexpr std::array<SeedTopic, 6> topics{{
     {"linux", "systemd service", {"linux", "systemd", "terminal"}},
     {"bash", "shell pipeline", {"bash", "cli", "automation"}},
     {"go", "Go worker", {"go", "testing", "concurrency"}},
@@ -41,7 +41,7 @@ inline constexpr std::size_t kSeedCatalogueSize = 560;
 // A new catalogue: the curated articles in table order, then generatedContent(70) to
 // generatedContent(559). Status "published" throughout; ID 0 and Published false, which the
 // store assigns and derives.
-std::vector<Content> SeedContent();
+std::vector<Content> seedCatalogue();
 
 // The generated article for catalogue position `index` (index >= 0), dated (index mod 180) + 200
 // days ago by a fresh reading of the clock.

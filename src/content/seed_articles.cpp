@@ -4,7 +4,7 @@ namespace vemra::content {
 namespace {
 
 // Constant-initialised, so it is complete before any dynamic initialisation reads it.
-constexpr std::array<seedArticle, kCuratedCount> kSeedContent{{
+constexpr std::array<SeedArticle, kCuratedCount> kSeedContent{{
     // 0
     {.slug = "postmortems-that-people-read",
      .title = "Postmortems That People Actually Read",
@@ -1382,6 +1382,6 @@ constexpr std::array<seedArticle, kCuratedCount> kSeedContent{{
 
 }  // namespace
 
-const std::array<seedArticle, kCuratedCount>& seedContent() { return kSeedContent; }
+const std::array<SeedArticle, kCuratedCount>& seedContent() { return kSeedContent; }
 
 }  // namespace vemra::content

@@ -10,7 +10,7 @@
 
 namespace vemra::content {
 
-struct seedArticle {
+struct SeedArticle {
   std::string_view slug;
   std::string_view title;
   std::string_view summary;
@@ -27,6 +27,6 @@ struct seedArticle {
 inline constexpr std::size_t kCuratedCount = 70;
 
 // The table `seedContent`, in catalogue order.
-const std::array<seedArticle, kCuratedCount>& seedContent();
+const std::array<SeedArticle, kCuratedCount>& seedContent();
 
 }  // namespace vemra::content

@@ -36,14 +36,14 @@ Status insertInBatches(Connection& conn, const char* sql, std::span<const Row> r
 }
 
 Status writeState(Connection& conn, const StoreState& state,
-                  std::span<const content::contentRevision> history) {
+                  std::span<const content::ContentRevision> history) {
   auto s = insertInBatches(
       conn,
       "INSERT INTO categories (position, slug, name)"
       " SELECT n, e->>0, e->>1 FROM json_array_elements($1::json) WITH ORDINALITY AS x(e, n)",
       std::span<const content::Category>(state.categories), [](json::Writer& w, const content::Category& c) {
-        w.string(c.Slug);
-        w.string(c.Name);
+        w.string(c.slug);
+        w.string(c.name);
         return true;
       });
   if (s) {
@@ -63,10 +63,10 @@ Status writeState(Connection& conn, const StoreState& state,
         " SELECT (e->>0)::bigint, e->>1, e->>2 FROM json_array_elements($1::json) AS e",
         std::span<const content::Content>(state.articles), [](json::Writer& w, const content::Content& c) {
           const std::string record = encodeRecord(c);
-          w.unsignedInteger(c.ID);
+          w.unsignedInteger(c.id);
           // Only a slug that can be asked for is a lookup key.
-          if (content::validSlug(c.Slug)) {
-            w.string(c.Slug);
+          if (content::validSlug(c.slug)) {
+            w.string(c.slug);
           } else {
             w.null();
           }
@@ -80,13 +80,13 @@ Status writeState(Connection& conn, const StoreState& state,
         "INSERT INTO revisions (content_id, operation, created_at, snapshot)"
         " SELECT (e->>0)::bigint, e->>1, e->>2, e->>3"
         " FROM json_array_elements($1::json) WITH ORDINALITY AS x(e, n) ORDER BY n",
-        history, [](json::Writer& w, const content::contentRevision& r) {
+        history, [](json::Writer& w, const content::ContentRevision& r) {
           std::string createdAt;
-          if (!appendRfc3339(createdAt, r.CreatedAt)) return false;
-          w.unsignedInteger(r.ContentID);
-          w.string(r.Operation);
+          if (!appendRfc3339(createdAt, r.createdAt)) return false;
+          w.unsignedInteger(r.contentId);
+          w.string(r.operation);
           w.string(createdAt);
-          w.string(r.Snapshot);
+          w.string(r.snapshot);
           return true;
         });
   }
@@ -109,7 +109,7 @@ Result<std::vector<content::Content>> readArticles(Connection& conn) {
 }  // namespace
 
 Result<bool> fillOnce(Connection& conn, const StoreState& state,
-                      std::span<const content::contentRevision> history) {
+                      std::span<const content::ContentRevision> history) {
   bool filled = false;
   auto s = conn.transaction([&]() -> Status {
     // Held to the end of the transaction: a second starter waits here, then finds the articles.

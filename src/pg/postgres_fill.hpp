@@ -26,7 +26,7 @@ struct StoreState {
 // together exactly one fills, and the others find it filled. True when this call filled it;
 // false when articles were there already, and then nothing was written.
 Result<bool> fillOnce(Connection& conn, const StoreState& state,
-                      std::span<const content::contentRevision> history);
+                      std::span<const content::ContentRevision> history);
 
 struct LoadedState {
   StoreState state;          // articles ordered by id

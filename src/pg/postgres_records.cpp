@@ -21,7 +21,7 @@ Result<content::Content> decodeRecord(std::string_view record, std::uint64_t id)
     return fail(ErrorKind::Unavailable,
                 "postgres: the record of article " + std::to_string(id) + " does not read");
   }
-  c.ID = id;
+  c.id = id;
   return c;
 }
 

@@ -10,10 +10,10 @@ Status lockRevisions(Connection& conn) {
                        std::to_string(static_cast<int>(LockKey::Revisions))});
 }
 
-Result<std::uint64_t> appendRevision(Connection& conn, const content::contentRevision& revision,
+Result<std::uint64_t> appendRevision(Connection& conn, const content::ContentRevision& revision,
                                      const std::string& slug, const std::string& record) {
   std::string createdAt;
-  if (!appendRfc3339(createdAt, revision.CreatedAt)) {
+  if (!appendRfc3339(createdAt, revision.createdAt)) {
     return fail(ErrorKind::Unavailable,
                 "postgres: a revision time cannot be written as RFC 3339");
   }
@@ -23,7 +23,7 @@ Result<std::uint64_t> appendRevision(Connection& conn, const content::contentRev
       " INSERT INTO revisions (content_id, slug, operation, created_at, snapshot, record)"
       " VALUES ($1::bigint, $2, $3, $4, $5, $6) RETURNING seq)"
       " SELECT seq, pg_notify($7, seq::text) FROM added",
-      {std::to_string(revision.ContentID), slug, revision.Operation, createdAt, revision.Snapshot,
+      {std::to_string(revision.contentId), slug, revision.operation, createdAt, revision.snapshot,
        record, kRevisionChannel});
   if (!rows) return std::unexpected(rows.error());
   return rows->unsignedNumber(0, 0);

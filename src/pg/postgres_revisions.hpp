@@ -21,7 +21,7 @@ inline constexpr const char* kRevisionChannel = "vemra_revisions";
 // One revision with its place in the sequence.
 struct StoredRevision {
   std::uint64_t sequence = 0;
-  content::contentRevision revision;
+  content::ContentRevision revision;
   // The article's content-file form after the revision; empty for history taken over from a
   // content file.
   std::string record;
@@ -30,7 +30,7 @@ struct StoredRevision {
 // Appends a revision of the article `slug`, whose content-file form is now `record`, and notifies
 // the followers, whom the server tells at commit. Runs inside the caller's transaction, which then holds the lock until it ends: append
 // as the last step before the commit. The new revision's sequence number.
-Result<std::uint64_t> appendRevision(Connection& conn, const content::contentRevision& revision,
+Result<std::uint64_t> appendRevision(Connection& conn, const content::ContentRevision& revision,
                                      const std::string& slug, const std::string& record);
 
 // Takes the revision lock for the rest of the caller's transaction (again, when it holds it).

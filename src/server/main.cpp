@@ -41,21 +41,21 @@ std::shared_ptr<vemra::store::ContentStore> openStore(const vemra::config::Confi
                                                       std::vector<vemra::content::Content> seed,
                                                       vemra::metrics::StoreMetrics* metrics) {
   using namespace vemra;
-  if (config.Store == config::StoreKind::Memory) {
-    auto store = store::openMemoryStore(std::move(seed), config.ContentFile, metrics);
+  if (config.store == config::StoreKind::Memory) {
+    auto store = store::openMemoryStore(std::move(seed), config.contentFile, metrics);
     if (!store) fatal(store.error().message);
     return *store;
   }
-  const auto where = pg::describeTarget(config.PostgresURL);
+  const auto where = pg::describeTarget(config.postgresUrl);
   if (!where) fatal(where.error().message);
   logLine("VEMRA store: postgres (" + *where + ")");
   store::PostgresStoreOptions options;
-  options.target = config.PostgresURL;
+  options.target = config.postgresUrl;
   options.metrics = metrics;
   if (metrics != nullptr) {
     options.follower.reachable = [metrics](bool up) { metrics->setDatabaseUp(up); };
   }
-  auto store = openPostgresStore(std::move(seed), config.ContentFile, std::move(options));
+  auto store = openPostgresStore(std::move(seed), config.contentFile, std::move(options));
   if (!store) fatal(store.error().message);
   return *store;
 }
@@ -65,17 +65,17 @@ std::shared_ptr<vemra::store::ContentStore> openStore(const vemra::config::Confi
 int main() {
   using namespace vemra;
 
-  const auto loaded = config::Load();
+  const auto loaded = config::loadConfig();
   if (!loaded) fatal(loaded.error().message);
   const config::Config& config = *loaded;
   // Counted only when a metrics listener can show them.
-  const bool metricsOn = !config.MetricsAddr.empty();
+  const bool metricsOn = !config.metricsAddr.empty();
   metrics::ConnectionMetrics connectionMetrics;
   web::RequestMetrics requestMetrics(web::App::routePatterns());
   metrics::StoreMetrics storeMetrics;
-  storeMetrics.setKind(config.Store == config::StoreKind::Postgres ? "postgres" : "memory");
+  storeMetrics.setKind(config.store == config::StoreKind::Postgres ? "postgres" : "memory");
 
-  std::vector<content::Content> seed = content::SeedContent();
+  std::vector<content::Content> seed = content::seedCatalogue();
   const std::size_t seeded = seed.size();
   // The store, and the encoded-answer cache over its snapshots.
   const auto store = openStore(config, std::move(seed), metricsOn ? &storeMetrics : nullptr);
@@ -84,25 +84,24 @@ int main() {
   auto assets = http::AssetTree(http::embeddedFiles()).sub("web/dist");
   if (!assets) fatal(assets.error().message);
 
-  auto sso = std::make_shared<auth::SSOTokenVerifier>(
-      auth::NewSSOTokenVerifier(config.SSOHeader, config.SSOToken, config.SSOCookie));
+  auto sso = std::make_shared<auth::SSOTokenVerifier>(config.ssoHeader, config.ssoToken, config.ssoCookie);
 
   std::shared_ptr<auth::DemoAuth> demo;
-  if (config.Profile == "demo") {
-    demo = std::make_shared<auth::DemoAuth>(config::LoadDemoPasswords(), secureRandom,
+  if (config.profile == "demo") {
+    demo = std::make_shared<auth::DemoAuth>(config::loadDemoPasswords(), secureRandom,
                                       std::chrono::steady_clock::now,
-                                      auth::SessionLimits{.lifetime = config.SessionLifetime});
-    if (config.Store == config::StoreKind::Postgres) {
+                                      auth::SessionLimits{.lifetime = config.sessionLifetime});
+    if (config.store == config::StoreKind::Postgres) {
       // A token issued by any instance opens its session on every one.
-      demo->shareSessions(std::make_shared<auth::SharedSessions>(config.PostgresURL));
+      demo->shareSessions(std::make_shared<auth::SharedSessions>(config.postgresUrl));
       logLine("VEMRA profile: demo (postgres, sessions shared by every instance)");
     } else {
       logLine("VEMRA profile: demo (in-memory, " + std::to_string(seeded) + " seeded articles)");
     }
   } else {
-    logLine("VEMRA profile: " + config.Profile +
+    logLine("VEMRA profile: " + config.profile +
             " (SSO identity required; PostgreSQL URL configured: " +
-            (config.PostgresURL.empty() ? "false" : "true") + ")");
+            (config.postgresUrl.empty() ? "false" : "true") + ")");
   }
 
   const web::App app(web::AppParts{.store = store,
@@ -110,26 +109,26 @@ int main() {
                          .assets = std::move(*assets),
                          .sso = sso,
                          .demo = demo,
-                         .publicUrl = config.PublicURL,
+                         .publicUrl = config.publicUrl,
                          .metrics = metricsOn ? &requestMetrics : nullptr},
-                config.AllowedOrigins);
+                config.allowedOrigins);
 
-  http::Server server(http::ServerOptions{.address = config.HTTPAddr,
-                                          .idleTimeout = config.HTTPIdleTimeout,
-                                          .memoryBudget = config.HTTPMemoryBudget,
+  http::Server server(http::ServerOptions{.address = config.httpAddr,
+                                          .idleTimeout = config.httpIdleTimeout,
+                                          .memoryBudget = config.httpMemoryBudget,
                                           .observer = metricsOn ? &connectionMetrics : nullptr},
                       app);
-  logLine("VEMRA listening on " + config.HTTPAddr);
+  logLine("VEMRA listening on " + config.httpAddr);
   if (auto listening = server.listen(); !listening) fatal(listening.error().message);
 
   // The metrics listener: one thread of its own, so that a slow scrape never holds up a request.
   const metrics::MetricsEndpoint metricsEndpoint({&connectionMetrics, &requestMetrics, &storeMetrics});
   // It reads no bodies: no threads for them.
   http::Server metricsServer(
-      http::ServerOptions{.address = config.MetricsAddr, .threads = 1, .bodyHandlerThreads = 0},
+      http::ServerOptions{.address = config.metricsAddr, .threads = 1, .bodyHandlerThreads = 0},
       metricsEndpoint);
   if (metricsOn) {
-    logLine("VEMRA metrics listening on " + config.MetricsAddr);
+    logLine("VEMRA metrics listening on " + config.metricsAddr);
     if (auto listening = metricsServer.listen(); !listening) fatal(listening.error().message);
     std::thread([&metricsServer] {
       auto served = metricsServer.run();

@@ -8,7 +8,7 @@
 
 namespace vemra::store {
 
-void ContentFileMirror::append(const content::contentRevision& revision) {
+void ContentFileMirror::append(const content::ContentRevision& revision) {
   const std::size_t before = pending_.size();
   bool encoded = false;
   try {

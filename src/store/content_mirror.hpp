@@ -25,7 +25,7 @@ class ContentFileMirror {
       : path_(std::move(path)), fs_(fs), metrics_(metrics) {}
 
   // Adds a revision after every one added so far. A throw (a failed allocation) adds nothing.
-  void append(const content::contentRevision& revision);
+  void append(const content::ContentRevision& revision);
   // Takes every revision appended so far into the next write. A throw takes none: they stay
   // appended for the next seal.
   void seal();

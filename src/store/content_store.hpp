@@ -23,19 +23,19 @@ namespace vemra::store {
 
 // One entry of a history page: {"revision", "operation", "createdAt", "title", "status"}.
 struct RevisionSummary {
-  std::uint64_t Number = 0;
-  std::string Operation;
-  Time CreatedAt;
-  std::string Title;
-  std::string Status;
+  std::uint64_t number = 0;
+  std::string operation;
+  Time createdAt;
+  std::string title;
+  std::string status;
 };
 
 // One revision in full: {"revision", "createdAt", "content"}, the content being the snapshot as
 // an article.
 struct RevisionDetail {
-  std::uint64_t Number = 0;
-  Time CreatedAt;
-  content::Content Article;
+  std::uint64_t number = 0;
+  Time createdAt;
+  content::Content article;
 };
 
 class ContentStore {

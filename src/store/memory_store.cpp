@@ -39,7 +39,7 @@ Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Conten
   if (!file.empty()) {
     mirror = std::make_unique<ContentFileMirror>(std::move(file), fs, metrics);
     // The file's history is the start of the history the mirror writes.
-    for (const content::contentRevision& revision : origin->history) mirror->append(revision);
+    for (const content::ContentRevision& revision : origin->history) mirror->append(revision);
     if (origin->seeded) {
       if (auto written = mirror->write(*origin->state); !written) {
         return std::unexpected(written.error());
@@ -71,7 +71,7 @@ Result<content::Content> MemoryStore::update(content::Content submitted, std::st
   auto normal = submittedArticle(std::move(submitted));
   if (!normal) return std::unexpected(normal.error());
   std::unique_lock lock(writerMu_);
-  const content::Content* stored = latest_->find(normal->Slug);
+  const content::Content* stored = latest_->find(normal->slug);
   auto planned =
       content::planUpdate(stored, std::move(*normal), actor, condition, Time::now().truncatedToSecond());
   if (!planned) return std::unexpected(planned.error());
@@ -101,7 +101,7 @@ Status MemoryStore::remove(std::string_view slug, std::string_view actor,
       content::planRemove(latest_->find(*wanted), actor, condition, Time::now().truncatedToSecond());
   if (!planned) return std::unexpected(planned.error());
   // The deletion is listed under the slug with the last snapshot's title and status.
-  auto next = latest_->without(planned->article.ID);
+  auto next = latest_->without(planned->article.id);
   if (auto kept = commit(lock, std::move(next), std::move(*planned)); !kept) {
     return std::unexpected(kept.error());
   }

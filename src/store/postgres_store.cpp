@@ -45,8 +45,8 @@ pg::StoreState storeStateOf(const content::ContentState& state) {
 std::shared_ptr<const content::ContentState> stateOf(pg::StoreState stored) {
   auto tables = std::make_shared<content::ContentTables>();
   for (content::Category& c : stored.categories) {
-    tables->categoryOrder.push_back(c.Slug);
-    tables->categories.emplace(std::move(c.Slug), std::move(c.Name));
+    tables->categoryOrder.push_back(c.slug);
+    tables->categories.emplace(std::move(c.slug), std::move(c.name));
   }
   tables->knownBadges = std::move(stored.badges);
   return content::orderedState(std::move(tables), std::move(stored.articles));
@@ -65,7 +65,7 @@ Result<std::optional<content::Content>> firstInStoreOrder(const pg::Rows& rows) 
 
 bool holds(const content::ContentState& state, std::uint64_t id) {
   return std::any_of(state.items().begin(), state.items().end(),
-                     [id](const content::ContentState::Article& a) { return a->ID == id; });
+                     [id](const content::ContentState::Article& a) { return a->id == id; });
 }
 
 // The current article with `slug`, its rows locked to the end of the transaction, or null.
@@ -93,18 +93,18 @@ Result<std::uint64_t> writtenArticle(pg::Connection& conn, const char* statement
                                      const content::Planned& planned) {
   const content::Content& article = planned.article;
   const std::string record = pg::encodeRecord(article);
-  if (auto written = conn.execute(statement, {std::to_string(article.ID), article.Slug, record});
+  if (auto written = conn.execute(statement, {std::to_string(article.id), article.slug, record});
       !written) {
     return std::unexpected(written.error());
   }
-  return pg::appendRevision(conn, planned.revision, article.Slug, record);
+  return pg::appendRevision(conn, planned.revision, article.slug, record);
 }
 
 // The revisions up to `sequence`, in sequence order.
-Result<std::vector<content::contentRevision>> historyUpTo(pg::Connection& conn, std::uint64_t sequence) {
+Result<std::vector<content::ContentRevision>> historyUpTo(pg::Connection& conn, std::uint64_t sequence) {
   auto stored = pg::revisionsSince(conn, 0, sequence);
   if (!stored) return std::unexpected(stored.error());
-  std::vector<content::contentRevision> out;
+  std::vector<content::ContentRevision> out;
   out.reserve(stored->size());
   for (pg::StoredRevision& r : *stored) {
     if (r.sequence <= sequence) out.push_back(std::move(r.revision));
@@ -115,14 +115,14 @@ Result<std::vector<content::contentRevision>> historyUpTo(pg::Connection& conn, 
 // The state after revision r, which its operation tells: an article added, removed or changed.
 Result<std::shared_ptr<const content::ContentState>> applied(const content::ContentState& state,
                                                     const pg::StoredRevision& r) {
-  const std::uint64_t id = r.revision.ContentID;
-  if (r.revision.Operation == content::kDeleted) {
+  const std::uint64_t id = r.revision.contentId;
+  if (r.revision.operation == content::kDeleted) {
     if (!holds(state, id)) return fail("retires no article of this instance");
     return state.without(id);
   }
   auto article = pg::decodeRecord(r.record, id);
   if (!article) return fail("holds no readable article");
-  const bool created = r.revision.Operation == content::kCreated;
+  const bool created = r.revision.operation == content::kCreated;
   if (holds(state, id) == created) return fail("does not fit this instance's articles");
   return created ? state.withNewArticle(std::move(*article))
                  : state.withArticle(std::move(*article));
@@ -209,7 +209,7 @@ Result<content::Content> PostgresStore::update(content::Content submitted, std::
   if (!normal) return std::unexpected(normal.error());
   return change(
       [&](pg::Connection& conn) -> Result<content::Planned> {
-        auto stored = lockedArticle(conn, normal->Slug);
+        auto stored = lockedArticle(conn, normal->slug);
         if (!stored) return std::unexpected(stored.error());
         return content::planUpdate(*stored ? &**stored : nullptr, std::move(*normal), actor, condition,
                           Time::now().truncatedToSecond());
@@ -263,12 +263,12 @@ Status PostgresStore::remove(std::string_view slug, std::string_view actor,
       [](pg::Connection& conn, const content::Planned& planned) -> Result<std::uint64_t> {
         const content::Content& stored = planned.article;
         if (auto gone = conn.execute("DELETE FROM articles WHERE id = $1::bigint",
-                                     {std::to_string(stored.ID)});
+                                     {std::to_string(stored.id)});
             !gone) {
           return std::unexpected(gone.error());
         }
         // The record is the article's last form, so that a follower knows which one went.
-        return pg::appendRevision(conn, planned.revision, stored.Slug, pg::encodeRecord(stored));
+        return pg::appendRevision(conn, planned.revision, stored.slug, pg::encodeRecord(stored));
       });
   if (!removed) return std::unexpected(removed.error());
   return {};
@@ -286,7 +286,7 @@ void PostgresStore::catchUpTo(pg::Connection& conn, std::uint64_t sequence) {
 
 void PostgresStore::apply(std::span<const pg::StoredRevision> batch) {
   std::shared_ptr<const content::ContentState> state = published_.snapshot();
-  std::vector<content::contentRevision> revisions;
+  std::vector<content::ContentRevision> revisions;
   for (const pg::StoredRevision& r : batch) {
     auto next = applied(*state, r);
     if (!next) {

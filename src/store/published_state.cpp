@@ -38,7 +38,7 @@ Result<std::vector<RevisionSummary>> PublishedState::revisions(std::string_view 
   result.reserve(page.entries.size());
   std::uint64_t number = page.total - static_cast<std::uint64_t>(q.offset);
   for (const IndexedRevisionPtr& entry : page.entries) {
-    result.push_back(RevisionSummary{number--, entry->revision.Operation, entry->revision.CreatedAt,
+    result.push_back(RevisionSummary{number--, entry->revision.operation, entry->revision.createdAt,
                                      entry->title, entry->status});
   }
   return result;
@@ -56,9 +56,9 @@ Result<RevisionDetail> PublishedState::revision(std::string_view slug, std::uint
     return fail(ErrorKind::NotFound, "revision not found");
   }
   // Every indexed snapshot is an article: the store encoded it, or loading decoded it.
-  auto article = decodeSnapshot(entry->revision.Snapshot);
+  auto article = decodeSnapshot(entry->revision.snapshot);
   if (!article) return fail(ErrorKind::StorageFailure, "revision snapshot unreadable");
-  return RevisionDetail{number, entry->revision.CreatedAt, std::move(*article)};
+  return RevisionDetail{number, entry->revision.createdAt, std::move(*article)};
 }
 
 }  // namespace vemra::store

@@ -8,20 +8,20 @@
 
 namespace vemra::store {
 
-IndexedRevisionPtr indexedRevision(content::contentRevision revision, const content::Content& saved) {
+IndexedRevisionPtr indexedRevision(content::ContentRevision revision, const content::Content& saved) {
   return std::make_shared<const IndexedRevision>(
-      IndexedRevision{saved.Slug, saved.Title, saved.Status, std::move(revision)});
+      IndexedRevision{saved.slug, saved.title, saved.status, std::move(revision)});
 }
 
-std::vector<IndexedRevisionPtr> indexedHistory(std::vector<content::contentRevision> history) {
+std::vector<IndexedRevisionPtr> indexedHistory(std::vector<content::ContentRevision> history) {
   std::vector<IndexedRevisionPtr> indexed;
   indexed.reserve(history.size());
-  for (content::contentRevision& revision : history) {
-    auto article = decodeSnapshot(revision.Snapshot);
-    if (!article || article->Slug.empty()) continue;
+  for (content::ContentRevision& revision : history) {
+    auto article = decodeSnapshot(revision.snapshot);
+    if (!article || article->slug.empty()) continue;
     indexed.push_back(std::make_shared<const IndexedRevision>(
-        IndexedRevision{std::move(article->Slug), std::move(article->Title),
-                        std::move(article->Status), std::move(revision)}));
+        IndexedRevision{std::move(article->slug), std::move(article->title),
+                        std::move(article->status), std::move(revision)}));
   }
   return indexed;
 }

@@ -28,15 +28,15 @@ struct IndexedRevision {
   std::string slug;
   std::string title;
   std::string status;
-  content::contentRevision revision;
+  content::ContentRevision revision;
 };
 using IndexedRevisionPtr = std::shared_ptr<const IndexedRevision>;
 
 // The revision an update of `saved` left, taken over without copying its snapshot.
-IndexedRevisionPtr indexedRevision(content::contentRevision revision, const content::Content& saved);
+IndexedRevisionPtr indexedRevision(content::ContentRevision revision, const content::Content& saved);
 // The revisions read from the content file, in file order. A revision whose snapshot is not an
 // article object with a slug belongs to no article and is left out (the file still keeps it).
-std::vector<IndexedRevisionPtr> indexedHistory(std::vector<content::contentRevision> history);
+std::vector<IndexedRevisionPtr> indexedHistory(std::vector<content::ContentRevision> history);
 // A snapshot decoded by the reading rules; nothing when it is not a JSON article object.
 std::optional<content::Content> decodeSnapshot(std::string_view snapshot);
 

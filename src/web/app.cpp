@@ -52,7 +52,7 @@ void route(const AppServices& services, Exchange& x, std::optional<std::size_t> 
 }  // namespace
 
 App::App(AppParts parts, std::string origins)
-    : allowedHeaders_(corsAllowedHeaders(parts.sso->HeaderName())),
+    : allowedHeaders_(corsAllowedHeaders(parts.sso->headerName())),
       guard_(origins, parts.publicUrl),
       services_(std::move(parts)),
       origins_(std::move(origins)) {}

@@ -15,8 +15,8 @@ namespace {
 
 // The body of a demo sign-in: {"username", "password"}.
 struct SignInRequest {
-  std::string Username;
-  std::string Password;
+  std::string username;
+  std::string password;
 };
 
 bool readSignIn(const json::Value& v, SignInRequest& request) {
@@ -24,7 +24,7 @@ bool readSignIn(const json::Value& v, SignInRequest& request) {
   if (v.kind != json::Kind::Object) return false;
   static constexpr std::array<std::string_view, 2> kKeys{"username", "password"};
   return json::forEachField(v, kKeys, [&](std::size_t key, const json::Value& value) {
-    return json::readString(value, key == 0 ? request.Username : request.Password);
+    return json::readString(value, key == 0 ? request.username : request.password);
   });
 }
 
@@ -32,9 +32,9 @@ bool readSignIn(const json::Value& v, SignInRequest& request) {
 void writeDemoUser(json::Writer& j, const auth::DemoUser& user) {
   j.beginObject();
   j.key("username");
-  j.string(user.Username);
+  j.string(user.username);
   j.key("name");
-  j.string(user.Name);
+  j.string(user.name);
   j.endObject();
 }
 
@@ -70,7 +70,7 @@ void protectedProbe(Exchange& x) {
 void demoUsers(Exchange& x, const auth::DemoAuth* demo) {
   http::Response& w = x.response;
   if (!demo || x.method() != "GET") return notFound(w);
-  const std::vector<auth::DemoUser> accounts = demo->Users();
+  const std::vector<auth::DemoUser> accounts = demo->accounts();
   jsonWrite(w, 200, [&](json::Writer& j) {
     j.beginObject();
     j.key("items");
@@ -91,7 +91,7 @@ void demoSignIn(Exchange& x, auth::DemoAuth* demo, RequestMetrics* metrics) {
   // Every failure, a failed random source included, answers alike so that nothing tells a wrong
   // name from a wrong password; only an account that failed too often is told to wait, and a
   // correct sign-in whose session could not be shared to try again.
-  const auto login = demo->Login(request.Username, request.Password);
+  const auto login = demo->login(request.username, request.password);
   if (metrics != nullptr) metrics->signIn(login.has_value());
   if (!login && login.error().retryAfter.count() > 0) {
     jsonError(w, 429, "too many attempts");

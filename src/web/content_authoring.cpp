@@ -26,7 +26,7 @@ void createArticle(Exchange& x, store::ContentStore& store) {
   const Result<content::Content> created = store.create(std::move(article), who.username);
   if (!created) return refuseOperation(w, Operation::Create, created.error());
   articleReply(w, 201, *created);
-  w.set(beast::field::location, "/api/content/" + created->Slug);
+  w.set(beast::field::location, "/api/content/" + created->slug);
 }
 
 void editArticle(Exchange& x, store::ContentStore& store) {
@@ -39,7 +39,7 @@ void editArticle(Exchange& x, store::ContentStore& store) {
     return jsonError(w, 400, "invalid JSON");
   }
   // The path names the article; a slug in the body changes nothing.
-  article.Slug = x.slug();
+  article.slug = x.slug();
 
   const Result<content::Content> saved =
       store.update(std::move(article), who.username, changeCondition(x.request));

@@ -15,26 +15,26 @@ namespace {
 void writeSummary(json::Writer& j, const store::RevisionSummary& s) {
   j.beginObject();
   j.key("revision");
-  j.unsignedInteger(s.Number);
+  j.unsignedInteger(s.number);
   j.key("operation");
-  j.string(s.Operation);
+  j.string(s.operation);
   j.key("createdAt");
-  j.time(s.CreatedAt);
+  j.time(s.createdAt);
   j.key("title");
-  j.string(s.Title);
+  j.string(s.title);
   j.key("status");
-  j.string(s.Status);
+  j.string(s.status);
   j.endObject();
 }
 
 void writeDetail(json::Writer& j, const store::RevisionDetail& d) {
   j.beginObject();
   j.key("revision");
-  j.unsignedInteger(d.Number);
+  j.unsignedInteger(d.number);
   j.key("createdAt");
-  j.time(d.CreatedAt);
+  j.time(d.createdAt);
   j.key("content");
-  content::writeHandedOut(j, d.Article);
+  content::writeHandedOut(j, d.article);
   j.endObject();
 }
 

@@ -31,7 +31,7 @@ bool appendTimeElement(std::string& out, std::string_view indent, std::string_vi
 std::string pageAddress(std::string_view base, const content::Content& c) {
   std::string url(base);
   url += "/content/";
-  url += c.Slug;
+  url += c.slug;
   return url;
 }
 
@@ -52,13 +52,13 @@ std::string atomEntry(const content::Content& c, std::string_view base) {
   const std::string url = pageAddress(base, c);
   std::string entry = "  <entry>\n";
   appendElement(entry, "    ", "id", url);
-  appendElement(entry, "    ", "title", c.Title);
+  appendElement(entry, "    ", "title", c.title);
   appendLink(entry, "    ", "alternate", "text/html", url);
-  if (c.PublishedAt && !appendTimeElement(entry, "    ", "published", *c.PublishedAt)) return {};
-  if (!appendTimeElement(entry, "    ", "updated", c.UpdatedAt)) return {};
-  if (!c.Author.empty()) {
+  if (c.publishedAt && !appendTimeElement(entry, "    ", "published", *c.publishedAt)) return {};
+  if (!appendTimeElement(entry, "    ", "updated", c.updatedAt)) return {};
+  if (!c.author.empty()) {
     entry += "    <author>\n";
-    appendElement(entry, "      ", "name", c.Author);
+    appendElement(entry, "      ", "name", c.author);
     entry += "    </author>\n";
   }
   for (const std::string& badge : content::badgesOf(c)) {
@@ -66,9 +66,9 @@ std::string atomEntry(const content::Content& c, std::string_view base) {
     appendMarkupEscaped(entry, badge);
     entry += "\"/>\n";
   }
-  appendElement(entry, "    ", "summary", c.Summary);
+  appendElement(entry, "    ", "summary", c.summary);
   entry += "    <content type=\"text\">";
-  appendMarkupEscaped(entry, c.Body);
+  appendMarkupEscaped(entry, c.body);
   entry += "</content>\n  </entry>\n";
   return entry;
 }
@@ -77,8 +77,8 @@ std::string atomEntry(const content::Content& c, std::string_view base) {
 
 std::vector<content::Content> newestPublished(std::vector<content::Content> published, std::size_t limit) {
   std::ranges::stable_sort(published, [](const content::Content& a, const content::Content& b) {
-    if (!b.PublishedAt) return a.PublishedAt.has_value();
-    return a.PublishedAt && *a.PublishedAt > *b.PublishedAt;
+    if (!b.publishedAt) return a.publishedAt.has_value();
+    return a.publishedAt && *a.publishedAt > *b.publishedAt;
   });
   if (published.size() > limit) published.resize(limit);
   return published;
@@ -86,7 +86,7 @@ std::vector<content::Content> newestPublished(std::vector<content::Content> publ
 
 Time latestUpdate(std::span<const content::Content> articles) {
   Time latest;
-  for (const content::Content& c : articles) latest = std::max(latest, c.UpdatedAt);
+  for (const content::Content& c : articles) latest = std::max(latest, c.updatedAt);
   return latest;
 }
 
@@ -103,7 +103,7 @@ std::string atomFeed(std::span<const content::Content> entries, std::string_view
     const std::string entry = atomEntry(c, base);
     if (entry.empty()) continue;
     body += entry;
-    updated = std::max(updated, c.UpdatedAt);
+    updated = std::max(updated, c.updatedAt);
   }
   appendTimeElement(feed, "  ", "updated", updated);
   appendLink(feed, "  ", "self", "application/atom+xml", std::string(base) + "/feed.xml");
@@ -124,7 +124,7 @@ std::string sitemapXml(std::span<const content::Content> articles, std::string_v
   for (const content::Content& c : articles) {
     std::string url = "  <url>\n";
     appendElement(url, "    ", "loc", pageAddress(base, c));
-    if (!appendTimeElement(url, "    ", "lastmod", c.UpdatedAt)) continue;
+    if (!appendTimeElement(url, "    ", "lastmod", c.updatedAt)) continue;
     map += url;
     map += "  </url>\n";
   }

@@ -50,26 +50,26 @@ std::string PageDocument::forArticle(const content::Content& article, std::strin
   const std::string_view site = site_;
   std::string url(base);
   url += "/content/";
-  url += article.Slug;
+  url += article.slug;
 
   std::string out;
-  out.reserve(site.size() + 3 * article.Summary.size() + 2 * article.Title.size() + 512);
+  out.reserve(site.size() + 3 * article.summary.size() + 2 * article.title.size() + 512);
   std::size_t copied = 0;
   if (titleStart_ != std::string::npos) {
     out += site.substr(0, titleStart_);
-    appendMarkupEscaped(out, article.Title);
+    appendMarkupEscaped(out, article.title);
     copied = titleEnd_;
   }
   out += site.substr(copied, headEnd_ - copied);
   if (titleStart_ == std::string::npos) {
     out += "  <title>";
-    appendMarkupEscaped(out, article.Title);
+    appendMarkupEscaped(out, article.title);
     out += "</title>\n  ";
   }
-  appendTag(out, "<meta name=\"description\" content=\"", article.Summary);
+  appendTag(out, "<meta name=\"description\" content=\"", article.summary);
   appendTag(out, "<link rel=\"canonical\" href=\"", url);
-  appendTag(out, "<meta property=\"og:title\" content=\"", article.Title);
-  appendTag(out, "<meta property=\"og:description\" content=\"", article.Summary);
+  appendTag(out, "<meta property=\"og:title\" content=\"", article.title);
+  appendTag(out, "<meta property=\"og:description\" content=\"", article.summary);
   appendTag(out, "<meta property=\"og:type\" content=\"", "article");
   appendTag(out, "<meta property=\"og:url\" content=\"", url);
   out += site.substr(headEnd_);

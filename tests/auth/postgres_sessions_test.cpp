@@ -67,34 +67,34 @@ class SharedDemoSessions : public testing::MigratedDatabase {
 TEST_F(SharedDemoSessions, ATokenFromOneInstanceOpensTheSessionOnAnother) {
   const auto first = registry();
   const auto second = registry();
-  const auto login = first->Login("zadu", "zadu pass");
+  const auto login = first->login("zadu", "zadu pass");
   ASSERT_TRUE(login) << login.error().message;
-  EXPECT_EQ(second->Authenticated(login->token), "zadu");
-  EXPECT_EQ(second->Authenticated(" " + login->token + " "), "zadu");
-  EXPECT_EQ(second->Authenticated(login->token.substr(1)), "");
-  EXPECT_EQ(second->Authenticated(""), "");
+  EXPECT_EQ(second->authenticated(login->token), "zadu");
+  EXPECT_EQ(second->authenticated(" " + login->token + " "), "zadu");
+  EXPECT_EQ(second->authenticated(login->token.substr(1)), "");
+  EXPECT_EQ(second->authenticated(""), "");
 }
 
 TEST_F(SharedDemoSessions, WithoutTheDatabaseSignInIsUnavailableAndKnownSessionsStillOpen) {
   using namespace std::chrono_literals;
   const auto first = registry();
   const auto second = registry();
-  const std::string known = first->Login("zadu", "zadu pass").value().token;
-  ASSERT_EQ(second->Authenticated(known), "zadu");
-  const std::string unseen = first->Login("zadu", "zadu pass").value().token;
+  const std::string known = first->login("zadu", "zadu pass").value().token;
+  ASSERT_EQ(second->authenticated(known), "zadu");
+  const std::string unseen = first->login("zadu", "zadu pass").value().token;
 
   ASSERT_TRUE(testing::sharedCluster().stop());
-  const auto refused = first->Login("zadu", "zadu pass");
+  const auto refused = first->login("zadu", "zadu pass");
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().unavailable);
   EXPECT_EQ(refused.error().retryAfter.count(), 0);
   // A wrong password is still only that, and counts as before.
-  const auto wrong = first->Login("zadu", "guess");
+  const auto wrong = first->login("zadu", "guess");
   ASSERT_FALSE(wrong);
   EXPECT_FALSE(wrong.error().unavailable);
-  EXPECT_EQ(second->Authenticated(known), "zadu");
+  EXPECT_EQ(second->authenticated(known), "zadu");
   // A token it has not seen cannot be told from one of no session: neither, but unavailable.
-  const auto unchecked = second->Authenticated(unseen);
+  const auto unchecked = second->authenticated(unseen);
   ASSERT_FALSE(unchecked);
   EXPECT_EQ(unchecked.error().kind, ErrorKind::Unavailable);
 
@@ -102,11 +102,11 @@ TEST_F(SharedDemoSessions, WithoutTheDatabaseSignInIsUnavailableAndKnownSessions
   // Back within the pool's longest pause.
   std::string user;
   for (int i = 0; i < 50 && user.empty(); ++i) {
-    user = second->Authenticated(unseen).value_or("");
+    user = second->authenticated(unseen).value_or("");
     if (user.empty()) std::this_thread::sleep_for(100ms);
   }
   EXPECT_EQ(user, "zadu");
-  EXPECT_TRUE(first->Login("zadu", "zadu pass"));
+  EXPECT_TRUE(first->login("zadu", "zadu pass"));
 }
 
 TEST_F(SharedDemoSessions, ADatabaseThatDoesNotAnswerCostsOneShortWaitAndNoMore) {
@@ -115,29 +115,29 @@ TEST_F(SharedDemoSessions, ADatabaseThatDoesNotAnswerCostsOneShortWaitAndNoMore)
   constexpr auto kLimit = 200ms;
   const auto issuer = registry();
   const auto other = registry(kLimit);
-  const std::string known = issuer->Login("zadu", "zadu pass").value().token;
-  const std::string unseen = issuer->Login("zadu", "zadu pass").value().token;
-  ASSERT_EQ(other->Authenticated(known), "zadu");
+  const std::string known = issuer->login("zadu", "zadu pass").value().token;
+  const std::string unseen = issuer->login("zadu", "zadu pass").value().token;
+  ASSERT_EQ(other->authenticated(known), "zadu");
 
   {
     testing::StalledServer stalled(testing::sharedCluster());
     ASSERT_TRUE(stalled.stalled());
     // The first question waits out the limit; while the pool pauses, every one fails at once.
-    const auto unchecked = [&] { return other->Authenticated(unseen); };
+    const auto unchecked = [&] { return other->authenticated(unseen); };
     EXPECT_TRUE(testing::givesUpAtTheLimit(unchecked, kLimit, "store unavailable"));
     const auto started = Clock::now();
     EXPECT_FALSE(unchecked());
-    EXPECT_TRUE(other->Login("zadu", "zadu pass").error().unavailable);
+    EXPECT_TRUE(other->login("zadu", "zadu pass").error().unavailable);
     EXPECT_FALSE(other->Logout(unseen));
     EXPECT_LT(Clock::now() - started, 50ms);
-    EXPECT_EQ(other->Authenticated(known), "zadu");
+    EXPECT_EQ(other->authenticated(known), "zadu");
     // After the pause a connect is tried, and it too gives up at the limit.
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(testing::givesUpAtTheLimit(unchecked, kLimit, "store unavailable"));
   }
   std::string user;
   for (int i = 0; i < 50 && user.empty(); ++i) {
-    user = other->Authenticated(unseen).value_or("");
+    user = other->authenticated(unseen).value_or("");
     if (user.empty()) std::this_thread::sleep_for(100ms);
   }
   EXPECT_EQ(user, "zadu");

@@ -84,7 +84,7 @@ void runCases(const SessionStore& store, const std::function<void()>& clear) {
     for (const Step& step : c.steps) {
       switch (step.kind) {
         case Step::signIn: {
-          const auto login = issuer->Login("zadu", "pw");
+          const auto login = issuer->login("zadu", "pw");
           ASSERT_TRUE(login) << login.error().message;
           tokens.push_back(login->token);
           break;
@@ -103,9 +103,9 @@ void runCases(const SessionStore& store, const std::function<void()>& clear) {
     const auto other = store.held ? store.registry(c.limits, elsewhere.reader()) : nullptr;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
       const std::string want = c.open[i] == '1' ? "zadu" : "";
-      EXPECT_EQ(issuer->Authenticated(tokens[i]), want) << "token " << i;
+      EXPECT_EQ(issuer->authenticated(tokens[i]), want) << "token " << i;
       if (other) {
-        EXPECT_EQ(other->Authenticated(tokens[i]), want) << "token " << i << " elsewhere";
+        EXPECT_EQ(other->authenticated(tokens[i]), want) << "token " << i << " elsewhere";
       }
     }
     if (store.held) {
@@ -153,7 +153,7 @@ TEST_F(SessionLifecycleInTheDatabase, TheOldestBeyondTenThousandEnds) {
       " ORDER BY n"));
   DemoAuth auth(passwords());
   auth.shareSessions(std::make_shared<auth::SharedSessions>(url));
-  ASSERT_TRUE(auth.Login("zadu", "pw"));
+  ASSERT_TRUE(auth.login("zadu", "pw"));
   EXPECT_EQ(scalar(admin, "SELECT count(*) FROM demo_sessions"), "10000");
   EXPECT_EQ(scalar(admin, "SELECT count(*) FROM demo_sessions WHERE token_sha256 = 'made-1'"), "0");
   EXPECT_EQ(scalar(admin, "SELECT count(*) FROM demo_sessions WHERE token_sha256 = 'made-2'"), "1");

@@ -105,17 +105,17 @@ TEST(SSOTokenVerifier, AuthenticatesTheConfiguredTokenFromHeaderThenCookieAndTel
   };
   // clang-format on
   for (const VerifierCase& c : cases) {
-    const SSOTokenVerifier verifier = NewSSOTokenVerifier(c.header, c.token, c.cookie);
-    EXPECT_EQ(verifier.Authenticate(requestWith(c.fields)), c.want) << c.label;
+    const SSOTokenVerifier verifier = SSOTokenVerifier(c.header, c.token, c.cookie);
+    EXPECT_EQ(verifier.authenticate(requestWith(c.fields)), c.want) << c.label;
   }
 }
 
 TEST(SSOTokenVerifier, KeepsItsConfigurationUnchanged) {
-  const SSOTokenVerifier verifier = NewSSOTokenVerifier(" X-SSO-Token ", " tok ", " sso ");
-  EXPECT_EQ(verifier.HeaderName(), " X-SSO-Token ");
-  EXPECT_EQ(verifier.Token, " tok ");
-  EXPECT_EQ(verifier.Cookie, " sso ");
-  EXPECT_EQ(NewSSOTokenVerifier("", "", "").HeaderName(), "");
+  const SSOTokenVerifier verifier = SSOTokenVerifier(" X-SSO-Token ", " tok ", " sso ");
+  EXPECT_EQ(verifier.headerName(), " X-SSO-Token ");
+  EXPECT_EQ(verifier.token, " tok ");
+  EXPECT_EQ(verifier.cookie, " sso ");
+  EXPECT_EQ(SSOTokenVerifier("", "", "").headerName(), "");
 }
 
 }  // namespace

@@ -37,20 +37,20 @@ class ConfigTest : public ::testing::Test {
 TEST_F(ConfigTest, UnsetAndEmptyVariablesTakeTheDefaults) {
   setenv("VEMRA_PROFILE", "", 1);
   setenv("VEMRA_HTTP_ADDR", "", 1);
-  const Config c = Load().value();
-  EXPECT_EQ(c.HTTPAddr, ":8080");
-  EXPECT_EQ(c.Profile, "demo");
-  EXPECT_EQ(c.ContentFile, "");
-  EXPECT_EQ(c.PostgresURL, "");
-  EXPECT_EQ(c.AllowedOrigins, "http://localhost:5173");
-  EXPECT_EQ(c.SSOHeader, "X-SSO-Token");
-  EXPECT_EQ(c.SSOToken, "");
-  EXPECT_EQ(c.SSOCookie, "");
-  EXPECT_EQ(c.MetricsAddr, "");
-  EXPECT_EQ(c.PublicURL, "");
-  EXPECT_EQ(c.HTTPMemoryBudget, 256u << 20);
-  EXPECT_EQ(c.HTTPIdleTimeout, std::chrono::seconds(120));
-  EXPECT_EQ(c.SessionLifetime, std::chrono::hours(24));
+  const Config c = loadConfig().value();
+  EXPECT_EQ(c.httpAddr, ":8080");
+  EXPECT_EQ(c.profile, "demo");
+  EXPECT_EQ(c.contentFile, "");
+  EXPECT_EQ(c.postgresUrl, "");
+  EXPECT_EQ(c.allowedOrigins, "http://localhost:5173");
+  EXPECT_EQ(c.ssoHeader, "X-SSO-Token");
+  EXPECT_EQ(c.ssoToken, "");
+  EXPECT_EQ(c.ssoCookie, "");
+  EXPECT_EQ(c.metricsAddr, "");
+  EXPECT_EQ(c.publicUrl, "");
+  EXPECT_EQ(c.httpMemoryBudget, 256u << 20);
+  EXPECT_EQ(c.httpIdleTimeout, std::chrono::seconds(120));
+  EXPECT_EQ(c.sessionLifetime, std::chrono::hours(24));
 }
 
 TEST_F(ConfigTest, ValuesAreTakenByteForByte) {
@@ -63,16 +63,16 @@ TEST_F(ConfigTest, ValuesAreTakenByteForByte) {
   setenv("VEMRA_HTTP_MEMORY_MIB", "64", 1);
   setenv("VEMRA_HTTP_IDLE_SECONDS", "2", 1);
   setenv("VEMRA_SESSION_HOURS", "168", 1);
-  const Config c = Load().value();
-  EXPECT_EQ(c.PublicURL, "https://backlog.example.org/");
-  EXPECT_EQ(c.Profile, " Demo ");
-  EXPECT_EQ(c.AllowedOrigins, "https://a, https://b");
-  EXPECT_EQ(c.SSOHeader, "authorization");
-  EXPECT_EQ(c.ContentFile, "data/content.json");
-  EXPECT_EQ(c.MetricsAddr, "127.0.0.1:9464");
-  EXPECT_EQ(c.HTTPMemoryBudget, 64u << 20);
-  EXPECT_EQ(c.HTTPIdleTimeout, std::chrono::seconds(2));
-  EXPECT_EQ(c.SessionLifetime, std::chrono::hours(168));
+  const Config c = loadConfig().value();
+  EXPECT_EQ(c.publicUrl, "https://backlog.example.org/");
+  EXPECT_EQ(c.profile, " Demo ");
+  EXPECT_EQ(c.allowedOrigins, "https://a, https://b");
+  EXPECT_EQ(c.ssoHeader, "authorization");
+  EXPECT_EQ(c.contentFile, "data/content.json");
+  EXPECT_EQ(c.metricsAddr, "127.0.0.1:9464");
+  EXPECT_EQ(c.httpMemoryBudget, 64u << 20);
+  EXPECT_EQ(c.httpIdleTimeout, std::chrono::seconds(2));
+  EXPECT_EQ(c.sessionLifetime, std::chrono::hours(168));
 }
 
 TEST_F(ConfigTest, RefusesControlBytesInHeaderValuesAndNumbersOutOfRange) {
@@ -112,7 +112,7 @@ TEST_F(ConfigTest, RefusesControlBytesInHeaderValuesAndNumbersOutOfRange) {
     SCOPED_TRACE(c.variable + std::string("=") + c.value);
     SetUp();
     setenv(c.variable, c.value, 1);
-    const auto loaded = Load();
+    const auto loaded = loadConfig();
     if (*c.error == '\0') {
       EXPECT_TRUE(loaded.has_value());
     } else {
@@ -141,7 +141,7 @@ TEST_F(ConfigTest, TheStoreIsMemoryOrPostgresWithAURL) {
     SCOPED_TRACE(std::string(c.store) + " / " + c.url);
     setenv("VEMRA_STORE", c.store, 1);
     setenv("VEMRA_POSTGRES_URL", c.url, 1);
-    const auto loaded = Load();
+    const auto loaded = loadConfig();
     if (*c.error != '\0') {
       ASSERT_FALSE(loaded);
       EXPECT_EQ(loaded.error().message, c.error);
@@ -150,15 +150,15 @@ TEST_F(ConfigTest, TheStoreIsMemoryOrPostgresWithAURL) {
       continue;
     }
     ASSERT_TRUE(loaded) << loaded.error().message;
-    EXPECT_EQ(loaded->Store, c.kind);
-    EXPECT_EQ(loaded->PostgresURL, c.url);
+    EXPECT_EQ(loaded->store, c.kind);
+    EXPECT_EQ(loaded->postgresUrl, c.url);
   }
 }
 
 TEST_F(ConfigTest, DemoPasswordsLeaveOutUnsetAndEmptyOnes) {
   setenv("VEMRA_DEMO_PASSWORD_ZADU", " pass word ", 1);
   setenv("VEMRA_DEMO_PASSWORD_TUX", "", 1);
-  const auto passwords = LoadDemoPasswords();
+  const auto passwords = loadDemoPasswords();
   ASSERT_EQ(passwords.size(), 1u);
   EXPECT_EQ(passwords.at("zadu"), " pass word ");
 }

@@ -34,8 +34,8 @@ std::vector<Content> twoArticles() {
                           .status = "published",
                           .badges = {"cli"},
                           .author = "zadu"});
-  tips.Title = "Pipes & quotes \"x\"";
-  tips.PublishedAt = Time::withOffset(kJan15, 500000000, 0);
+  tips.title = "Pipes & quotes \"x\"";
+  tips.publishedAt = Time::withOffset(kJan15, 500000000, 0);
   return {article({.slug = "plain", .updatedHours = -1}), tips};
 }
 
@@ -125,25 +125,25 @@ TEST(ContentFileRoundTrip, ReadingAndWritingAgainKeepsEveryByte) {
                          .status = "published",
                          .badges = {"\xC3\xA9t\xC3\xA9", "a b"},
                          .author = "tux"});
-  odd.Body = "tab\tnewline\n\"quoted\" back\\slash \xE2\x80\xA8 <b>";
-  odd.CreatedAt = Time::withOffset(kJan15 - 7 * kDay, 123456789, -(9 * 3600 + 30 * 60));
-  odd.UpdatedAt = Time::withOffset(kJan15 + 2 * kHour, 100000000, 14 * 3600);
-  odd.PublishedAt = Time::withOffset(kJan15, 1, 5 * 3600 + 45 * 60);
+  odd.body = "tab\tnewline\n\"quoted\" back\\slash \xE2\x80\xA8 <b>";
+  odd.createdAt = Time::withOffset(kJan15 - 7 * kDay, 123456789, -(9 * 3600 + 30 * 60));
+  odd.updatedAt = Time::withOffset(kJan15 + 2 * kHour, 100000000, 14 * 3600);
+  odd.publishedAt = Time::withOffset(kJan15, 1, 5 * 3600 + 45 * 60);
   seed.push_back(odd);
 
   MemoryFileSystem fs;
   auto first = build(seed, kFile, fs);
   ASSERT_TRUE(first);
   Content edited = findArticle(*first->snapshot(), "odd-times").value();
-  edited.Summary = "edited & saved";
-  edited.PublishedAt = Time::withOffset(kJan15 + 3, 20000000, -3 * 3600);
+  edited.summary = "edited & saved";
+  edited.publishedAt = Time::withOffset(kJan15 + 3, 20000000, -3 * 3600);
   ASSERT_TRUE(first->update(edited, {}, nullptr).has_value());
   const std::string written = fs.files.at(kFile);
 
   auto decoded = decodeContentFile(written);
   ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
   std::string again;
-  ASSERT_TRUE(encodeContentFile(again, decoded->Categories, decoded->Articles, decoded->History));
+  ASSERT_TRUE(encodeContentFile(again, decoded->categories, decoded->articles, decoded->history));
   EXPECT_EQ(again, written);
 
   // A store built from the file returns the articles as the writer's store held them, with ids
@@ -156,7 +156,7 @@ TEST(ContentFileRoundTrip, ReadingAndWritingAgainKeepsEveryByte) {
   ASSERT_EQ(after->size(), before->size());
   for (std::size_t i = 0; i < after->size(); ++i) {
     Content renumbered = (*before)[i];
-    renumbered.ID = i + 1;
+    renumbered.id = i + 1;
     EXPECT_EQ(compactJson((*after)[i]), compactJson(renumbered));
   }
   EXPECT_EQ(fs.files.at(kFile), written);  // loading writes nothing
@@ -239,28 +239,28 @@ TEST(ContentFileLoad, HandEditedValuesAreNormalisedAndKeysMatchIgnoringCase) {
   ASSERT_THAT(slugsOf(*all), ElementsAre("Caps-Slug", "first", "untimed"));
 
   const Content& caps = (*all)[0];
-  EXPECT_EQ(caps.ID, 2u);
-  EXPECT_EQ(caps.Status, "draft");
-  EXPECT_FALSE(caps.Published);
-  EXPECT_EQ(caps.Category, "");
-  EXPECT_FALSE(caps.Badges.has_value());
-  EXPECT_FALSE(caps.PublishedAt.has_value());  // kept only for published articles
+  EXPECT_EQ(caps.id, 2u);
+  EXPECT_EQ(caps.status, "draft");
+  EXPECT_FALSE(caps.published);
+  EXPECT_EQ(caps.category, "");
+  EXPECT_FALSE(caps.badges.has_value());
+  EXPECT_FALSE(caps.publishedAt.has_value());  // kept only for published articles
 
   const Content& first = (*all)[1];
-  EXPECT_EQ(first.ID, 1u);
-  EXPECT_EQ(first.Title, "T1");
-  EXPECT_EQ(first.Status, "published");
-  EXPECT_TRUE(first.Published);
-  EXPECT_EQ(first.Category, "linux");
-  EXPECT_THAT(first.Badges.value(), ElementsAre("cli", "go"));
-  EXPECT_EQ(first.Author, " Zadu\xC3\xA9");  // byte for byte
-  ASSERT_TRUE(first.PublishedAt.has_value());
-  EXPECT_EQ(first.PublishedAt->offsetSeconds(), 2 * 3600);
+  EXPECT_EQ(first.id, 1u);
+  EXPECT_EQ(first.title, "T1");
+  EXPECT_EQ(first.status, "published");
+  EXPECT_TRUE(first.published);
+  EXPECT_EQ(first.category, "linux");
+  EXPECT_THAT(first.badges.value(), ElementsAre("cli", "go"));
+  EXPECT_EQ(first.author, " Zadu\xC3\xA9");  // byte for byte
+  ASSERT_TRUE(first.publishedAt.has_value());
+  EXPECT_EQ(first.publishedAt->offsetSeconds(), 2 * 3600);
 
   const Content& untimed = (*all)[2];
-  EXPECT_EQ(untimed.ID, 3u);
-  EXPECT_TRUE(untimed.CreatedAt.isZero());
-  EXPECT_TRUE(untimed.UpdatedAt.isZero());
+  EXPECT_EQ(untimed.id, 3u);
+  EXPECT_TRUE(untimed.createdAt.isZero());
+  EXPECT_TRUE(untimed.updatedAt.isZero());
 
   // A stored slug with a capital can never be reached; categories come sorted.
   EXPECT_EQ(findArticle(*store->snapshot(), "Caps-Slug").error().message, "content not found");
@@ -268,12 +268,12 @@ TEST(ContentFileLoad, HandEditedValuesAreNormalisedAndKeysMatchIgnoringCase) {
   const auto categoryList = vemra::testing::listedCategories(*store);
   std::vector<std::string> categories;
   for (const Category& c : categoryList.value()) {
-    categories.push_back(std::to_string(c.ID) + " " + c.Slug + " " + c.Name);
+    categories.push_back(std::to_string(c.id) + " " + c.slug + " " + c.name);
   }
   EXPECT_THAT(categories, ElementsAre("1 alpha Alpha", "2 zeta Zeta & Co"));
   const auto badgeList = vemra::testing::listedBadges(*store);
   std::vector<std::string> badges;
-  for (const Badge& b : badgeList.value()) badges.push_back(b.Name);
+  for (const Badge& b : badgeList.value()) badges.push_back(b.name);
   EXPECT_THAT(badges, ElementsAre("cli", "go"));
 }
 
@@ -285,8 +285,8 @@ TEST(ContentFileLoad, FileWithoutAuthorsLeavesNobodyButUpdateToEdit) {
   auto store = build({}, kFile, fs);
   ASSERT_TRUE(store);
   Content a = findArticle(*store->snapshot(), "a").value();
-  EXPECT_EQ(a.Author, "");
-  EXPECT_FALSE(a.PublishedAt.has_value());
+  EXPECT_EQ(a.author, "");
+  EXPECT_FALSE(a.publishedAt.has_value());
   for (const char* actor : {"zadu", "sso-owner"}) {
     auto refused = store->update(a, actor, nullptr);
     ASSERT_FALSE(refused.has_value());
@@ -314,33 +314,33 @@ TEST(ContentFileFailure, AFailedWriteKeepsTheOldFileAndTheChangeInMemory) {
     const std::string original = fs.files.at(kFile);
 
     Content plain = findArticle(*store->snapshot(), "plain").value();
-    plain.Title = "first change";
+    plain.title = "first change";
     fs.*c.fault = 1;
     auto failed = store->update(plain, {}, nullptr);
     ASSERT_FALSE(failed.has_value());
     EXPECT_THAT(failed.error().message, ::testing::MatchesRegex(c.wantError));
     EXPECT_EQ(failed.error().kind, ErrorKind::StorageFailure);
     EXPECT_EQ(fs.files.at(kFile), original);
-    EXPECT_EQ(findArticle(*store->snapshot(), "plain")->Title, "first change");
-    EXPECT_EQ(vemra::testing::listed(*store, 1, 0, "", "", {})->front().Slug, "plain");
+    EXPECT_EQ(findArticle(*store->snapshot(), "plain")->title, "first change");
+    EXPECT_EQ(vemra::testing::listed(*store, 1, 0, "", "", {})->front().slug, "plain");
 
     Content tips = findArticle(*store->snapshot(), "shell-tips").value();
-    tips.Title = "second change";
+    tips.title = "second change";
     ASSERT_TRUE(store->update(tips, {}, nullptr).has_value());
     auto file = decodeContentFile(fs.files.at(kFile));
     ASSERT_TRUE(file.has_value());
     std::vector<std::string> titles;
-    for (const Content& stored : file->Articles) titles.push_back(stored.Title);
+    for (const Content& stored : file->articles) titles.push_back(stored.title);
     EXPECT_THAT(titles, ::testing::UnorderedElementsAre("first change", "second change"));
-    ASSERT_EQ(file->History.size(), 2u);
-    EXPECT_THAT(file->History[0].Snapshot, HasSubstr("first change"));
-    EXPECT_THAT(file->History[1].Snapshot, HasSubstr("second change"));
+    ASSERT_EQ(file->history.size(), 2u);
+    EXPECT_THAT(file->history[0].snapshot, HasSubstr("first change"));
+    EXPECT_THAT(file->history[1].snapshot, HasSubstr("second change"));
   }
 }
 
 TEST(ContentFileFailure, AnUnencodableTimeFailsBeforeAnythingChanges) {
   Content far = article({.slug = "far"});
-  far.CreatedAt = Time::withOffset(253402300800, 0, 0);  // 10000-01-01T00:00:00Z
+  far.createdAt = Time::withOffset(253402300800, 0, 0);  // 10000-01-01T00:00:00Z
   MemoryFileSystem fs;
   auto refused = openMemoryStore({far}, kFile, fs);
   ASSERT_FALSE(refused.has_value());
@@ -350,9 +350,9 @@ TEST(ContentFileFailure, AnUnencodableTimeFailsBeforeAnythingChanges) {
   auto store = build({far, article({.slug = "near"})}, "", fs);
   ASSERT_TRUE(store);
   Content submitted = findArticle(*store->snapshot(), "far").value();
-  submitted.Title = "changed";
+  submitted.title = "changed";
   ASSERT_FALSE(store->update(submitted, {}, nullptr).has_value());
-  EXPECT_EQ(findArticle(*store->snapshot(), "far")->Title, "Title of far");
+  EXPECT_EQ(findArticle(*store->snapshot(), "far")->title, "Title of far");
 }
 
 // The real file system: directories made on the first start, the next start loads the file.
@@ -394,8 +394,8 @@ TEST_F(ContentFileOnDisk, FirstStartCreatesTheDirectoriesAndTheNextLoadsTheFile)
   ASSERT_TRUE(second.has_value()) << second.error().message;
   auto newest = findArticle(*(*second)->snapshot(), "shell-tips");
   ASSERT_TRUE(newest.has_value());
-  EXPECT_EQ(newest->ID, 1u);
-  EXPECT_EQ(newest->Author, "zadu");
+  EXPECT_EQ(newest->id, 1u);
+  EXPECT_EQ(newest->author, "zadu");
 }
 
 TEST_F(ContentFileOnDisk, ErrorsOfTheFileSystemPassThroughUnchanged) {

@@ -22,14 +22,14 @@ const Time kNow = Time::withOffset(1714644000, 0, 0);
 
 Content storedArticle() {
   Content c = article({.slug = "rust-intro", .category = "rust", .author = "zadu"});
-  c.ID = 7;
+  c.id = 7;
   return c;
 }
 
 // A submission in normal form, published without a time of its own.
 Content submitted(std::string slug, std::string title) {
   Content c = article({.slug = std::move(slug), .status = "published"});
-  c.Title = std::move(title);
+  c.title = std::move(title);
   return submittedArticle(std::move(c)).value();
 }
 
@@ -96,37 +96,37 @@ TEST(ContentPlans, AnUpdateKeepsWhatItMayNotChangeAndRecordsTheNewState) {
   const auto planned = planUpdate(&stored, submitted("rust-intro", "New"), "zadu", nullptr, kNow);
   ASSERT_TRUE(planned) << planned.error().message;
   const Content& a = planned->article;
-  EXPECT_EQ(a.ID, 7u);
-  EXPECT_EQ(a.Title, "New");
-  EXPECT_EQ(a.Author, "zadu");
-  EXPECT_EQ(a.Category, "rust");
-  EXPECT_EQ(a.CreatedAt, stored.CreatedAt);
-  EXPECT_EQ(a.UpdatedAt, kNow);
-  EXPECT_EQ(a.PublishedAt, kNow);  // published without a time of its own
+  EXPECT_EQ(a.id, 7u);
+  EXPECT_EQ(a.title, "New");
+  EXPECT_EQ(a.author, "zadu");
+  EXPECT_EQ(a.category, "rust");
+  EXPECT_EQ(a.createdAt, stored.createdAt);
+  EXPECT_EQ(a.updatedAt, kNow);
+  EXPECT_EQ(a.publishedAt, kNow);  // published without a time of its own
 
-  const contentRevision& r = planned->revision;
-  EXPECT_EQ(r.ContentID, 7u);
-  EXPECT_EQ(r.Operation, kUpdated);
-  EXPECT_EQ(r.CreatedAt, kNow);
-  EXPECT_EQ(r.Snapshot, updateRevision(a).value().Snapshot);
-  EXPECT_EQ(decodeSnapshot(r.Snapshot).value().Title, "New");
+  const ContentRevision& r = planned->revision;
+  EXPECT_EQ(r.contentId, 7u);
+  EXPECT_EQ(r.operation, kUpdated);
+  EXPECT_EQ(r.createdAt, kNow);
+  EXPECT_EQ(r.snapshot, updateRevision(a).value().snapshot);
+  EXPECT_EQ(decodeSnapshot(r.snapshot).value().title, "New");
 }
 
 TEST(ContentPlans, ARemovalRecordsTheLastStateStampedNow) {
   const Content stored = storedArticle();
   const auto planned = planRemove(&stored, "zadu", nullptr, kNow);
   ASSERT_TRUE(planned) << planned.error().message;
-  EXPECT_EQ(planned->article.ID, 7u);
-  EXPECT_EQ(planned->article.Title, "Title of rust-intro");
-  EXPECT_EQ(planned->revision.ContentID, 7u);
-  EXPECT_EQ(planned->revision.Operation, kDeleted);
-  EXPECT_EQ(planned->revision.CreatedAt, kNow);
-  EXPECT_EQ(decodeSnapshot(planned->revision.Snapshot).value().Title, "Title of rust-intro");
+  EXPECT_EQ(planned->article.id, 7u);
+  EXPECT_EQ(planned->article.title, "Title of rust-intro");
+  EXPECT_EQ(planned->revision.contentId, 7u);
+  EXPECT_EQ(planned->revision.operation, kDeleted);
+  EXPECT_EQ(planned->revision.createdAt, kNow);
+  EXPECT_EQ(decodeSnapshot(planned->revision.snapshot).value().title, "Title of rust-intro");
 }
 
 Content titled(std::string slug, std::string title) {
   Content c = article({.slug = std::move(slug)});
-  c.Title = std::move(title);
+  c.title = std::move(title);
   return c;
 }
 
@@ -154,15 +154,15 @@ TEST(ContentPlans, CreationsNumberMadeSlugsAndRefuseTakenGivenOnes) {
     }
     ASSERT_TRUE(planned) << c.label << ": " << planned.error().message;
     const Content& a = planned->article;
-    EXPECT_EQ(a.Slug, *c.slug) << c.label;
-    EXPECT_EQ(a.ID, 12u) << c.label;
-    EXPECT_EQ(a.Author, "tux") << c.label;
-    EXPECT_EQ(a.CreatedAt, kNow) << c.label;
-    EXPECT_EQ(a.UpdatedAt, kNow) << c.label;
-    EXPECT_EQ(planned->revision.ContentID, 12u) << c.label;
-    EXPECT_EQ(planned->revision.Operation, kCreated) << c.label;
-    EXPECT_EQ(planned->revision.CreatedAt, kNow) << c.label;
-    EXPECT_EQ(decodeSnapshot(planned->revision.Snapshot).value().Slug, *c.slug) << c.label;
+    EXPECT_EQ(a.slug, *c.slug) << c.label;
+    EXPECT_EQ(a.id, 12u) << c.label;
+    EXPECT_EQ(a.author, "tux") << c.label;
+    EXPECT_EQ(a.createdAt, kNow) << c.label;
+    EXPECT_EQ(a.updatedAt, kNow) << c.label;
+    EXPECT_EQ(planned->revision.contentId, 12u) << c.label;
+    EXPECT_EQ(planned->revision.operation, kCreated) << c.label;
+    EXPECT_EQ(planned->revision.createdAt, kNow) << c.label;
+    EXPECT_EQ(decodeSnapshot(planned->revision.snapshot).value().slug, *c.slug) << c.label;
   }
 }
 

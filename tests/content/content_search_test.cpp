@@ -27,9 +27,9 @@ Content searchable(std::string slug, std::string title, std::string summary, std
                        .status = std::move(status),
                        .badges = std::move(badges),
                        .updatedHours = hours});
-  c.Title = std::move(title);
-  c.Summary = std::move(summary);
-  c.Body = std::move(body);
+  c.title = std::move(title);
+  c.summary = std::move(summary);
+  c.body = std::move(body);
   return c;
 }
 
@@ -107,8 +107,8 @@ TEST(ContentSearch, CombinesWithTheFiltersAndThePage) {
 TEST(ContentSearch, FollowsEveryAcceptedUpdate) {
   const auto store = searchStore();
   Content changed = *findArticle(*store->snapshot(), "kernel");
-  changed.Title = "Interrupt handlers";
-  changed.Badges = std::vector<std::string>{"Réseau"};
+  changed.title = "Interrupt handlers";
+  changed.badges = std::vector<std::string>{"Réseau"};
   ASSERT_TRUE(store->update(changed, {}, nullptr).has_value());
   EXPECT_THAT(found(*store, "kernel"), IsEmpty());
   EXPECT_THAT(found(*store, "linux"), IsEmpty());
@@ -118,7 +118,7 @@ TEST(ContentSearch, FollowsEveryAcceptedUpdate) {
   EXPECT_THAT(found(*store, "queue"), ElementsAre("kernel"));
 
   // A refused update changes nothing.
-  changed.Title = "   ";
+  changed.title = "   ";
   EXPECT_FALSE(store->update(changed, {}, nullptr).has_value());
   EXPECT_THAT(found(*store, "interrupt"), ElementsAre("kernel"));
 }
@@ -126,9 +126,9 @@ TEST(ContentSearch, FollowsEveryAcceptedUpdate) {
 TEST(ContentSearch, FollowsCreatedAndRetiredArticles) {
   const auto store = searchStore();
   Content fresh;
-  fresh.Title = "Zebra crossings";
-  fresh.Body = "Stripes";
-  fresh.Status = "published";
+  fresh.title = "Zebra crossings";
+  fresh.body = "Stripes";
+  fresh.status = "published";
   ASSERT_TRUE(store->create(fresh, "tux").has_value());
   EXPECT_THAT(found(*store, "zebra"), ElementsAre("zebra-crossings"));
 
@@ -136,8 +136,8 @@ TEST(ContentSearch, FollowsCreatedAndRetiredArticles) {
   EXPECT_THAT(found(*store, "queue"), IsEmpty());
   EXPECT_THAT(found(*store, "cli"), ElementsAre("editor", "strasse"));
   // A retired slug taken again is found by its new text only.
-  fresh.Title = "Kernel again";
-  fresh.Slug = "kernel";
+  fresh.title = "Kernel again";
+  fresh.slug = "kernel";
   ASSERT_TRUE(store->create(fresh, "tux").has_value());
   EXPECT_THAT(found(*store, "kernel"), ElementsAre("kernel"));
   EXPECT_THAT(found(*store, "scheduling"), IsEmpty());

@@ -122,16 +122,16 @@ TEST(CategoryDisplay, KnownNamesElseCapitalised) {
 
 Content timed(std::uint64_t id, Time updated, Time created) {
   Content c;
-  c.ID = id;
-  c.Slug = "a" + std::to_string(id);
-  c.UpdatedAt = updated;
-  c.CreatedAt = created;
+  c.id = id;
+  c.slug = "a" + std::to_string(id);
+  c.updatedAt = updated;
+  c.createdAt = created;
   return c;
 }
 
 std::vector<std::uint64_t> idsOf(const std::vector<Content>& items) {
   std::vector<std::uint64_t> ids;
-  for (const Content& c : items) ids.push_back(c.ID);
+  for (const Content& c : items) ids.push_back(c.id);
   return ids;
 }
 
@@ -167,31 +167,31 @@ TEST(SortContent, ComparesInstantsWhateverTheirZone) {
 TEST(CloneContent, CopyNeverSharesTheBadgeList) {
   const Content original = article({.slug = "x", .badges = {"go", "cli"}});
   Content copy = cloneContent(original);
-  copy.Badges->push_back("added");
-  (*copy.Badges)[0] = "changed";
-  EXPECT_THAT(*original.Badges, ElementsAre("go", "cli"));
+  copy.badges->push_back("added");
+  (*copy.badges)[0] = "changed";
+  EXPECT_THAT(*original.badges, ElementsAre("go", "cli"));
 
   Content bare = article({.slug = "y"});
-  bare.Badges = std::vector<std::string>{};
-  EXPECT_FALSE(cloneContent(bare).Badges.has_value());
+  bare.badges = std::vector<std::string>{};
+  EXPECT_FALSE(cloneContent(bare).badges.has_value());
   EXPECT_THAT(compactJson(cloneContent(bare)), ::testing::HasSubstr("\"badges\":null"));
 }
 
 TEST(ContentJson, FullArticleInKeyOrder) {
   Content c;
-  c.ID = 7;
-  c.Slug = "shell-tips";
-  c.Title = "Pipes & <redirects>";
-  c.Summary = "";
-  c.Body = "line\none";
-  c.Status = "published";
-  c.Published = true;
-  c.Category = "bash";
-  c.Badges = std::vector<std::string>{"cli", "zsh"};
-  c.Author = "zadu";
-  c.PublishedAt = Time::local(kJan15 + kHour, 500000000);
-  c.CreatedAt = hoursAfter(-23);
-  c.UpdatedAt = Time::local(kJan15 + 182 * kDay);  // summer: +02:00
+  c.id = 7;
+  c.slug = "shell-tips";
+  c.title = "Pipes & <redirects>";
+  c.summary = "";
+  c.body = "line\none";
+  c.status = "published";
+  c.published = true;
+  c.category = "bash";
+  c.badges = std::vector<std::string>{"cli", "zsh"};
+  c.author = "zadu";
+  c.publishedAt = Time::local(kJan15 + kHour, 500000000);
+  c.createdAt = hoursAfter(-23);
+  c.updatedAt = Time::local(kJan15 + 182 * kDay);  // summer: +02:00
   EXPECT_EQ(
       compactJson(c),
       R"({"id":7,"slug":"shell-tips","title":"Pipes \u0026 \u003credirects\u003e",)"
@@ -203,18 +203,18 @@ TEST(ContentJson, FullArticleInKeyOrder) {
 
 TEST(ContentJson, LeftOutFieldsAndNullVersusEmptyBadges) {
   Content c;
-  c.ID = 1;
-  c.Slug = "a";
-  c.Status = "draft";
-  c.Author = "";
-  c.CreatedAt = Time::withOffset(0, 0, 0);
-  c.UpdatedAt = Time::withOffset(0, 0, -(4 * 3600 + 30 * 60));
+  c.id = 1;
+  c.slug = "a";
+  c.status = "draft";
+  c.author = "";
+  c.createdAt = Time::withOffset(0, 0, 0);
+  c.updatedAt = Time::withOffset(0, 0, -(4 * 3600 + 30 * 60));
   const std::string rest =
       R"("author":"","createdAt":"1970-01-01T00:00:00Z","updatedAt":"1969-12-31T19:30:00-04:30"})";
   const std::string head =
       R"({"id":1,"slug":"a","title":"","summary":"","body":"","status":"draft","published":false,)";
   EXPECT_EQ(compactJson(c), head + R"("badges":null,)" + rest);
-  c.Badges = std::vector<std::string>{};
+  c.badges = std::vector<std::string>{};
   EXPECT_EQ(compactJson(c), head + R"("badges":[],)" + rest);
 }
 
@@ -228,19 +228,19 @@ TEST(ContentJson, ReadsByTheReadingRules) {
                    R"("publishedAt":"2024-05-01T10:30:00+02:00","ID":9,"unknown":[1,{}],)"
                    R"("TITLE":"last wins"})",
                    c));
-  EXPECT_EQ(c.Slug, "exact");  // both names match "slug": the later member wins
-  EXPECT_EQ(c.Title, "last wins");
-  EXPECT_EQ(c.ID, 9u);
-  EXPECT_THAT(c.Badges.value(), ElementsAre("b"));
-  ASSERT_TRUE(c.PublishedAt.has_value());
-  EXPECT_EQ(c.PublishedAt->offsetSeconds(), 2 * 3600);
+  EXPECT_EQ(c.slug, "exact");  // both names match "slug": the later member wins
+  EXPECT_EQ(c.title, "last wins");
+  EXPECT_EQ(c.id, 9u);
+  EXPECT_THAT(c.badges.value(), ElementsAre("b"));
+  ASSERT_TRUE(c.publishedAt.has_value());
+  EXPECT_EQ(c.publishedAt->offsetSeconds(), 2 * 3600);
 
   Content nulls;
   ASSERT_TRUE(read(R"({"title":null,"badges":null,"publishedAt":null,"createdAt":null})", nulls));
-  EXPECT_EQ(nulls.Title, "");
-  EXPECT_FALSE(nulls.Badges.has_value());
-  EXPECT_FALSE(nulls.PublishedAt.has_value());
-  EXPECT_TRUE(nulls.CreatedAt.isZero());
+  EXPECT_EQ(nulls.title, "");
+  EXPECT_FALSE(nulls.badges.has_value());
+  EXPECT_FALSE(nulls.publishedAt.has_value());
+  EXPECT_TRUE(nulls.createdAt.isZero());
 
   Content empty;
   EXPECT_TRUE(read("null", empty));

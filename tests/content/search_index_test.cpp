@@ -17,11 +17,11 @@ using Ids = SearchIndex::Ids;
 Content entry(std::uint64_t id, std::string title, std::string body,
               std::vector<std::string> badges = {}) {
   Content c;
-  c.ID = id;
-  c.Title = std::move(title);
-  c.Summary = "";
-  c.Body = std::move(body);
-  c.Badges = std::move(badges);
+  c.id = id;
+  c.title = std::move(title);
+  c.summary = "";
+  c.body = std::move(body);
+  c.badges = std::move(badges);
   return c;
 }
 

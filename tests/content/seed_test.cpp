@@ -242,7 +242,7 @@ class SeedCatalogueTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     before_ = new Time(Time::now());
-    catalogue_ = new std::vector<Content>(SeedContent());
+    catalogue_ = new std::vector<Content>(seedCatalogue());
     after_ = new Time(Time::now());
   }
   static void TearDownTestSuite() {
@@ -278,43 +278,43 @@ TEST_F(SeedCatalogueTest, CuratedRowsFollowTheTableInOrder) {
   ASSERT_EQ(catalogue().size(), 560u);
   ASSERT_EQ(kCurated.size(), 70u);
   // Every curated date was read on the same day, when the process started.
-  const sys_days start = readOn(catalogue()[0].CreatedAt, kCurated[0].createdDaysAgo);
-  const std::int64_t startSecond = localCivil(catalogue()[0].CreatedAt).secondOfDay;
+  const sys_days start = readOn(catalogue()[0].createdAt, kCurated[0].createdDaysAgo);
+  const std::int64_t startSecond = localCivil(catalogue()[0].createdAt).secondOfDay;
   EXPECT_LE(start, localCivil(*before_).date);
   EXPECT_GE(start, localCivil(*before_).date - std::chrono::days{1});
   for (std::size_t p = 0; p < kCurated.size(); ++p) {
     const Content& c = catalogue()[p];
     const CuratedRow& row = kCurated[p];
     const std::string at = "position " + std::to_string(p);
-    EXPECT_EQ(c.Slug, row.slug) << at;
-    EXPECT_EQ(c.Title, row.title) << at;
-    EXPECT_EQ(c.Category, row.category) << at;
-    ASSERT_TRUE(c.Badges.has_value()) << at;
-    EXPECT_EQ(*c.Badges, row.badges) << at;
-    EXPECT_EQ(readOn(c.CreatedAt, row.createdDaysAgo), start) << at;
-    EXPECT_EQ(readOn(c.UpdatedAt, row.updatedDaysAgo), start) << at;
+    EXPECT_EQ(c.slug, row.slug) << at;
+    EXPECT_EQ(c.title, row.title) << at;
+    EXPECT_EQ(c.category, row.category) << at;
+    ASSERT_TRUE(c.badges.has_value()) << at;
+    EXPECT_EQ(*c.badges, row.badges) << at;
+    EXPECT_EQ(readOn(c.createdAt, row.createdDaysAgo), start) << at;
+    EXPECT_EQ(readOn(c.updatedAt, row.updatedDaysAgo), start) << at;
     // One second of slack: a second may tick between two of the 140 readings.
-    expectTimeOfDay(c.CreatedAt, startSecond, 1, at);
-    expectTimeOfDay(c.UpdatedAt, startSecond, 1, at);
-    for (const Time& t : {c.CreatedAt, c.UpdatedAt}) {
+    expectTimeOfDay(c.createdAt, startSecond, 1, at);
+    expectTimeOfDay(c.updatedAt, startSecond, 1, at);
+    for (const Time& t : {c.createdAt, c.updatedAt}) {
       EXPECT_TRUE(t.isLocal()) << at;
       EXPECT_EQ(t.nanos(), 0) << at;
     }
-    ASSERT_TRUE(c.PublishedAt.has_value()) << at;
-    EXPECT_EQ(c.PublishedAt->unixSeconds() - c.CreatedAt.unixSeconds(), 24 * 3600) << at;
+    ASSERT_TRUE(c.publishedAt.has_value()) << at;
+    EXPECT_EQ(c.publishedAt->unixSeconds() - c.createdAt.unixSeconds(), 24 * 3600) << at;
   }
 }
 
 TEST_F(SeedCatalogueTest, NewestUpdateAndOldestCuratedCreation) {
   std::size_t newest = 0;
   for (std::size_t p = 0; p < catalogue().size(); ++p) {
-    if (catalogue()[p].UpdatedAt > catalogue()[newest].UpdatedAt) newest = p;
+    if (catalogue()[p].updatedAt > catalogue()[newest].updatedAt) newest = p;
   }
   EXPECT_EQ(newest, 69u);
-  EXPECT_EQ(catalogue()[69].Slug, "built-with-ai");
+  EXPECT_EQ(catalogue()[69].slug, "built-with-ai");
   std::size_t oldest = 0;
   for (std::size_t p = 0; p < 70; ++p) {
-    if (catalogue()[p].CreatedAt < catalogue()[oldest].CreatedAt) oldest = p;
+    if (catalogue()[p].createdAt < catalogue()[oldest].createdAt) oldest = p;
   }
   EXPECT_EQ(oldest, 32u);
 }
@@ -322,10 +322,10 @@ TEST_F(SeedCatalogueTest, NewestUpdateAndOldestCuratedCreation) {
 TEST_F(SeedCatalogueTest, AuthorsStatusAndUnsetFieldsByPosition) {
   for (std::size_t p = 0; p < catalogue().size(); ++p) {
     const Content& c = catalogue()[p];
-    EXPECT_EQ(c.Author, kAuthors[p % 3]) << p;
-    EXPECT_EQ(c.Status, "published") << p;
-    EXPECT_FALSE(c.Published) << p;
-    EXPECT_EQ(c.ID, 0u) << p;
+    EXPECT_EQ(c.author, kAuthors[p % 3]) << p;
+    EXPECT_EQ(c.status, "published") << p;
+    EXPECT_FALSE(c.published) << p;
+    EXPECT_EQ(c.id, 0u) << p;
   }
 }
 
@@ -427,15 +427,15 @@ TEST_F(SeedCatalogueTest, GeneratedEdgePositions) {
   for (const GeneratedCase& want : cases) {
     const Content& c = catalogue()[want.position];
     const std::string at = "position " + std::to_string(want.position);
-    EXPECT_EQ(c.Slug, want.slug) << at;
-    EXPECT_TRUE(validSlug(c.Slug)) << at;
-    EXPECT_EQ(c.Title, want.title) << at;
-    EXPECT_EQ(c.Summary, want.summary) << at;
-    EXPECT_EQ(c.Category, want.category) << at;
-    ASSERT_TRUE(c.Badges.has_value()) << at;
-    EXPECT_EQ(*c.Badges, want.badges) << at;
-    EXPECT_EQ(c.Author, want.author) << at;
-    expectReadDuringBuild(c.CreatedAt, want.ageDays, at);
+    EXPECT_EQ(c.slug, want.slug) << at;
+    EXPECT_TRUE(validSlug(c.slug)) << at;
+    EXPECT_EQ(c.title, want.title) << at;
+    EXPECT_EQ(c.summary, want.summary) << at;
+    EXPECT_EQ(c.category, want.category) << at;
+    ASSERT_TRUE(c.badges.has_value()) << at;
+    EXPECT_EQ(*c.badges, want.badges) << at;
+    EXPECT_EQ(c.author, want.author) << at;
+    expectReadDuringBuild(c.createdAt, want.ageDays, at);
   }
 }
 
@@ -479,22 +479,22 @@ TEST_F(SeedCatalogueTest, CuratedProseShapes) {
     const std::string at = "position " + std::to_string(p);
     const bool essay = p == 69;
 
-    expectPlainLine(c.Summary, at + " summary");
-    EXPECT_EQ(sentences(c.Summary), p == 2 || essay ? 2 : 1) << at << ": " << c.Summary;
-    EXPECT_NE(std::string_view(".?!").find(c.Summary.back()), std::string_view::npos) << at;
-    EXPECT_GE(c.Summary.size(), 49u) << at;
-    EXPECT_LE(c.Summary.size(), 143u) << at;
+    expectPlainLine(c.summary, at + " summary");
+    EXPECT_EQ(sentences(c.summary), p == 2 || essay ? 2 : 1) << at << ": " << c.summary;
+    EXPECT_NE(std::string_view(".?!").find(c.summary.back()), std::string_view::npos) << at;
+    EXPECT_GE(c.summary.size(), 49u) << at;
+    EXPECT_LE(c.summary.size(), 143u) << at;
 
-    const auto paras = paragraphs(c.Body);
+    const auto paras = paragraphs(c.body);
     EXPECT_EQ(paras.size(), essay ? 11u : (p < 8 ? 3u : 1u)) << at;
     for (const std::string_view para : paras) expectPlainLine(para, at + " body");
     if (essay) {
-      EXPECT_EQ(c.Body.size(), 3160u);
-      EXPECT_TRUE(c.Body.starts_with("I ")) << "first person";
-      EXPECT_NE(c.Body.find(" I "), std::string::npos) << "first person";
+      EXPECT_EQ(c.body.size(), 3160u);
+      EXPECT_TRUE(c.body.starts_with("I ")) << "first person";
+      EXPECT_NE(c.body.find(" I "), std::string::npos) << "first person";
     } else {
-      EXPECT_GE(c.Body.size(), 400u) << at;
-      EXPECT_LE(c.Body.size(), 604u) << at;
+      EXPECT_GE(c.body.size(), 400u) << at;
+      EXPECT_LE(c.body.size(), 604u) << at;
     }
   }
 }
@@ -505,19 +505,19 @@ TEST_F(SeedCatalogueTest, GeneratedArticlesFollowTheirTopicAndAge) {
       "path close together. ";
   for (std::size_t p = 70; p < catalogue().size(); ++p) {
     const Content& c = catalogue()[p];
-    const seedTopic& row = topics[p % 6];
+    const SeedTopic& row = topics[p % 6];
     const std::string at = "position " + std::to_string(p);
-    EXPECT_EQ(c.Category, row.category) << at;
-    EXPECT_NE(c.Title.find(row.topic), std::string::npos) << at;
+    EXPECT_EQ(c.category, row.category) << at;
+    EXPECT_NE(c.title.find(row.topic), std::string::npos) << at;
 
-    expectReadDuringBuild(c.CreatedAt, static_cast<std::int64_t>(p % 180) + 200, at);
-    ASSERT_TRUE(c.PublishedAt.has_value()) << at;
-    EXPECT_EQ(c.PublishedAt->unixSeconds() - c.CreatedAt.unixSeconds(), 12 * 3600) << at;
-    EXPECT_EQ(c.UpdatedAt.unixSeconds() - c.CreatedAt.unixSeconds(), 2 * 3600) << at;
+    expectReadDuringBuild(c.createdAt, static_cast<std::int64_t>(p % 180) + 200, at);
+    ASSERT_TRUE(c.publishedAt.has_value()) << at;
+    EXPECT_EQ(c.publishedAt->unixSeconds() - c.createdAt.unixSeconds(), 12 * 3600) << at;
+    EXPECT_EQ(c.updatedAt.unixSeconds() - c.createdAt.unixSeconds(), 2 * 3600) << at;
 
     // 278 bytes with the two-byte placeholder in place of the topic.
-    EXPECT_EQ(c.Body.size() - row.topic.size() + 2, 278u) << at;
-    const auto paras = paragraphs(c.Body);
+    EXPECT_EQ(c.body.size() - row.topic.size() + 2, 278u) << at;
+    const auto paras = paragraphs(c.body);
     ASSERT_EQ(paras.size(), 2u) << at;
     EXPECT_EQ(paras[0], "This generated demo article explores a " + std::string(row.topic) +
                             " from a Linux-first engineering perspective.")
@@ -535,11 +535,11 @@ TEST_F(SeedCatalogueTest, SlugsBadgesAndCategoriesAcrossTheCatalogue) {
   std::set<std::string> badges;
   std::vector<std::string> categories;
   for (const Content& c : catalogue()) {
-    EXPECT_TRUE(validSlug(c.Slug)) << c.Slug;
-    EXPECT_TRUE(slugs.insert(c.Slug).second) << "duplicate " << c.Slug;
-    badges.insert(c.Badges->begin(), c.Badges->end());
-    if (std::find(categories.begin(), categories.end(), c.Category) == categories.end()) {
-      categories.push_back(c.Category);
+    EXPECT_TRUE(validSlug(c.slug)) << c.slug;
+    EXPECT_TRUE(slugs.insert(c.slug).second) << "duplicate " << c.slug;
+    badges.insert(c.badges->begin(), c.badges->end());
+    if (std::find(categories.begin(), categories.end(), c.category) == categories.end()) {
+      categories.push_back(c.category);
     }
   }
   EXPECT_EQ(slugs.size(), 560u);
@@ -568,28 +568,28 @@ void expectSameTime(const Time& a, const Time& b, std::size_t p) {
 }
 
 TEST(SeedCatalogue, TwoCataloguesInOneSecondCarryIdenticalDates) {
-  const auto [a, b] = withinOneSecond(SeedContent);
+  const auto [a, b] = withinOneSecond(seedCatalogue);
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t p = 0; p < a.size(); ++p) {
-    expectSameTime(a[p].CreatedAt, b[p].CreatedAt, p);
-    expectSameTime(a[p].UpdatedAt, b[p].UpdatedAt, p);
-    expectSameTime(*a[p].PublishedAt, *b[p].PublishedAt, p);
+    expectSameTime(a[p].createdAt, b[p].createdAt, p);
+    expectSameTime(a[p].updatedAt, b[p].updatedAt, p);
+    expectSameTime(*a[p].publishedAt, *b[p].publishedAt, p);
   }
 }
 
 TEST(SeedCatalogue, CuratedDatesStayFixedWhileGeneratedOnesFollowTheClock) {
-  const std::vector<Content> first = SeedContent();
+  const std::vector<Content> first = seedCatalogue();
   const std::int64_t second = Time::now().unixSeconds();
   while (Time::now().unixSeconds() == second) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  const std::vector<Content> later = SeedContent();
+  const std::vector<Content> later = seedCatalogue();
   for (std::size_t p = 0; p < 70; ++p) {
-    expectSameTime(first[p].CreatedAt, later[p].CreatedAt, p);
-    expectSameTime(first[p].UpdatedAt, later[p].UpdatedAt, p);
+    expectSameTime(first[p].createdAt, later[p].createdAt, p);
+    expectSameTime(first[p].updatedAt, later[p].updatedAt, p);
   }
   for (std::size_t p = 70; p < first.size(); ++p) {
-    EXPECT_GT(later[p].CreatedAt, first[p].CreatedAt) << p;
+    EXPECT_GT(later[p].createdAt, first[p].createdAt) << p;
   }
 }
 

@@ -71,7 +71,7 @@ std::string viewWithoutIds(const MemoryStore& store) {
 
 std::string encode(const StoredFile& file) {
   std::string out;
-  require(encodeContentFile(out, file.Categories, file.Articles, file.History),
+  require(encodeContentFile(out, file.categories, file.articles, file.history),
           "a file that loads re-encodes");
   return out;
 }
@@ -79,7 +79,7 @@ std::string encode(const StoredFile& file) {
 void checkOwnWrite(MemoryStore& store, testing::MemoryFileSystem& fs) {
   const std::vector<Content> articles = allArticles(store);
   const auto editable = std::find_if(articles.begin(), articles.end(), [](const Content& c) {
-    return validSlug(c.Slug) && !text::trim(c.Title).empty() && !text::trim(c.Body).empty();
+    return validSlug(c.slug) && !text::trim(c.title).empty() && !text::trim(c.body).empty();
   });
   if (editable == articles.end()) return;
   require(store.update(*editable, {}, nullptr).has_value(), "an unchanged article can be saved");

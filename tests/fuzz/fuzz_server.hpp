@@ -60,10 +60,10 @@ class InProcessServer {
     // identity, so that every kind of identity owns something it may edit.
     for (std::int64_t i = 70; i < 76; ++i) seed_.push_back(generatedContent(i));
     Content owned = generatedContent(76);
-    owned.Slug = "sso-draft";
-    owned.Status = "draft";
-    owned.Author = "sso-owner";
-    owned.Title = "Draft <of> the \"proxy\" & friends \u2028";
+    owned.slug = "sso-draft";
+    owned.status = "draft";
+    owned.author = "sso-owner";
+    owned.title = "Draft <of> the \"proxy\" & friends \u2028";
     seed_.push_back(std::move(owned));
 
     for (std::size_t k = 0; k < kTokenCycle; ++k) tokens_[k] = cycleToken(k);
@@ -81,7 +81,7 @@ class InProcessServer {
         // Each sign-in a failure window after the one before, so that the throttle never answers
         // for an account the inputs happened to guess at: the status then follows the body alone.
         [this] { return std::chrono::steady_clock::time_point(kFailureWindow * ++clockTicks_); });
-    if (!demo_->Login("zadu", kZaduPassword)) std::abort();
+    if (!demo_->login("zadu", kZaduPassword)) std::abort();
     sso_ = std::make_shared<SSOTokenVerifier>(std::string(kSsoHeader), std::string(kSsoToken),
                                               std::string(kSsoCookie));
     assets_.emplace(std::span<const EmbeddedFile>(kAssets));
@@ -127,7 +127,7 @@ class InProcessServer {
     if (bytes.find(kSsoToken) != std::string_view::npos) editors.emplace_back("sso-owner");
     for (const std::string& token : tokens_) {
       if (bytes.find(token) == std::string_view::npos) continue;
-      if (auto user = demo_->Authenticated(token); user && !user->empty()) {
+      if (auto user = demo_->authenticated(token); user && !user->empty()) {
         editors.push_back(std::move(*user));
       }
     }

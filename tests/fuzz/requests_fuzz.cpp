@@ -167,7 +167,7 @@ void checkShowsStore(const InProcessServer& server, const http::Request& r,
       if (m.key != "items") continue;
       for (const json::Value& item : m.value.elements) {
         Content c;
-        require(readContent(item, c) && encode(c) == stored(server, c.Slug),
+        require(readContent(item, c) && encode(c) == stored(server, c.slug),
                 "a listed article shows its stored state");
       }
     }
@@ -230,7 +230,7 @@ Exchange answer(const InProcessServer& server, std::string_view& input) {
 
 std::map<std::uint64_t, Content> byId(const std::vector<Content>& articles) {
   std::map<std::uint64_t, Content> ids;
-  for (const Content& c : articles) ids.emplace(c.ID, c);
+  for (const Content& c : articles) ids.emplace(c.id, c);
   return ids;
 }
 
@@ -244,10 +244,10 @@ void checkChanges(const std::vector<Content>& before, const std::vector<Content>
     require(was != old.end(), "no article appears");
     const Content& prior = was->second;
     if (encode(prior) == encode(c)) continue;
-    require(std::find(editors.begin(), editors.end(), c.Author) != editors.end(),
+    require(std::find(editors.begin(), editors.end(), c.author) != editors.end(),
             "only a credential of its author changes an article");
-    require(c.Author == prior.Author && c.Category == prior.Category &&
-                c.CreatedAt == prior.CreatedAt && c.UpdatedAt >= prior.UpdatedAt,
+    require(c.author == prior.author && c.category == prior.category &&
+                c.createdAt == prior.createdAt && c.updatedAt >= prior.updatedAt,
             "an edit keeps author, category and creation time");
   }
   require(old.size() == after.size(), "no article disappears");

@@ -19,7 +19,7 @@ std::string storedForm(const Content& c) {
   std::string out;
   json::Writer w(out);
   writeStoredContent(w, c);
-  return std::to_string(c.ID) + " " + out;
+  return std::to_string(c.id) + " " + out;
 }
 
 // The seed catalogue with ids, plus articles that are hard to carry: a fixed offset with a
@@ -27,24 +27,24 @@ std::string storedForm(const Content& c) {
 pg::StoreState sampleState() {
   pg::StoreState state;
   std::uint64_t id = 0;
-  for (Content c : SeedContent()) {
-    c.ID = ++id;
+  for (Content c : seedCatalogue()) {
+    c.id = ++id;
     state.articles.push_back(std::move(c));
   }
   Content odd = state.articles.front();
-  odd.ID = ++id;
-  odd.Slug = "Not A Slug";
-  odd.Title = "a <b> & \"c\" \\ \u2028 \x01 é";
-  odd.Badges = std::vector<std::string>{};
-  odd.CreatedAt = Time::withOffset(1700000000, 120000000, 19800);
-  odd.PublishedAt = Time::withOffset(1700000001, 5, -3600);
+  odd.id = ++id;
+  odd.slug = "Not A Slug";
+  odd.title = "a <b> & \"c\" \\ \u2028 \x01 é";
+  odd.badges = std::vector<std::string>{};
+  odd.createdAt = Time::withOffset(1700000000, 120000000, 19800);
+  odd.publishedAt = Time::withOffset(1700000001, 5, -3600);
   state.articles.push_back(odd);
   state.categories = {{1, "devops", "DevOps"}, {2, "bash", "Bash & Shell"}, {3, "go", "Go"}};
   state.badges = {"api", "bash", "zsh"};
   return state;
 }
 
-std::vector<contentRevision> sampleHistory() {
+std::vector<ContentRevision> sampleHistory() {
   return {{3, "updated", Time::withOffset(1700000000, 250000000, 7200), "{\"id\":3,\"x\":\"\\u003c\"}"},
           {1, "updated", Time::local(1700000100), "{\"id\":1}"}};
 }
@@ -53,7 +53,7 @@ using PostgresFill = testing::MigratedDatabase;
 
 TEST_F(PostgresFill, LoadsBackExactlyWhatWasFilled) {
   const pg::StoreState state = sampleState();
-  const std::vector<contentRevision> history = sampleHistory();
+  const std::vector<ContentRevision> history = sampleHistory();
   pg::Connection conn = connect();
   auto filled = pg::fillOnce(conn, state, history);
   ASSERT_TRUE(filled) << filled.error().message;
@@ -66,9 +66,9 @@ TEST_F(PostgresFill, LoadsBackExactlyWhatWasFilled) {
     EXPECT_EQ(storedForm(loaded->state.articles[i]), storedForm(state.articles[i]));
   }
   ASSERT_EQ(loaded->state.categories.size(), 3u);
-  EXPECT_EQ(loaded->state.categories[1].ID, 2u);
-  EXPECT_EQ(loaded->state.categories[1].Slug, "bash");
-  EXPECT_EQ(loaded->state.categories[1].Name, "Bash & Shell");
+  EXPECT_EQ(loaded->state.categories[1].id, 2u);
+  EXPECT_EQ(loaded->state.categories[1].slug, "bash");
+  EXPECT_EQ(loaded->state.categories[1].name, "Bash & Shell");
   EXPECT_EQ(loaded->state.badges, state.badges);
 
   // The history is kept as the content file holds it, in order, and the state continues after it.
@@ -78,7 +78,7 @@ TEST_F(PostgresFill, LoadsBackExactlyWhatWasFilled) {
   ASSERT_EQ(rows->count(), 2);
   EXPECT_EQ(rows->text(0, 1), "3");
   EXPECT_EQ(rows->text(0, 3), "2023-11-15T00:13:20.25+02:00");
-  EXPECT_EQ(rows->text(0, 4), history[0].Snapshot);
+  EXPECT_EQ(rows->text(0, 4), history[0].snapshot);
   EXPECT_EQ(rows->text(1, 1), "1");
   EXPECT_EQ(loaded->sequence, 2u);
   EXPECT_EQ(scalar(conn, "SELECT count(*) FROM articles WHERE slug IS NULL"), "1");
@@ -99,7 +99,7 @@ TEST_F(PostgresFill, FillsOnlyADatabaseWithoutArticles) {
 TEST_F(PostgresFill, StartersAtOnceFillOnce) {
   constexpr int kStarters = 4;
   const pg::StoreState state = sampleState();
-  const std::vector<contentRevision> history = sampleHistory();
+  const std::vector<ContentRevision> history = sampleHistory();
   std::vector<int> filled(kStarters, -1);
   std::vector<std::thread> starters;
   for (int i = 0; i < kStarters; ++i) {

@@ -54,7 +54,7 @@ class PostgresFollower : public testing::MigratedDatabase {
                                const char* pauseBeforeCommit = "0") {
     std::uint64_t sequence = 0;
     auto s = conn.transaction([&]() -> Status {
-      const contentRevision r{contentId, "updated", Time::withOffset(1700000000, 5, 3600),
+      const ContentRevision r{contentId, "updated", Time::withOffset(1700000000, 5, 3600),
                               "{\"id\":" + std::to_string(contentId) + "}"};
       auto appended = pg::appendRevision(conn, r, "article-" + std::to_string(contentId), "{}");
       if (!appended) return std::unexpected(appended.error());
@@ -149,11 +149,11 @@ TEST_F(PostgresFollower, NotifiedOfEveryRevisionInCommitOrderFromConcurrentWrite
   EXPECT_EQ(applied().size(), std::size_t{kWriters * kEach});
 
   std::lock_guard lock(mu);
-  const contentRevision& first = revisions.front().revision;
-  EXPECT_EQ(first.Operation, "updated");
-  EXPECT_EQ(first.Snapshot, "{\"id\":" + std::to_string(first.ContentID) + "}");
-  EXPECT_EQ(first.CreatedAt, Time::withOffset(1700000000, 5, 3600));
-  EXPECT_EQ(first.CreatedAt.offsetSeconds(), 3600);
+  const ContentRevision& first = revisions.front().revision;
+  EXPECT_EQ(first.operation, "updated");
+  EXPECT_EQ(first.snapshot, "{\"id\":" + std::to_string(first.contentId) + "}");
+  EXPECT_EQ(first.createdAt, Time::withOffset(1700000000, 5, 3600));
+  EXPECT_EQ(first.createdAt.offsetSeconds(), 3600);
 }
 
 TEST_F(PostgresFollower, CatchesUpWithinTheIntervalWhenNotificationsAreLost) {

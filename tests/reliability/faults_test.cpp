@@ -67,8 +67,8 @@ const std::map<std::string, std::string> kPasswords = {{"VEMRA_DEMO_PASSWORD_ZAD
 // The seed's articles of one author, in catalogue order.
 std::vector<std::string> articlesBy(std::string_view author) {
   std::vector<std::string> slugs;
-  for (const Content& c : SeedContent()) {
-    if (c.Author == author) slugs.push_back(c.Slug);
+  for (const Content& c : seedCatalogue()) {
+    if (c.author == author) slugs.push_back(c.slug);
   }
   return slugs;
 }
@@ -88,12 +88,12 @@ std::optional<FileState> readContentFile(const fs::path& file) {
   EXPECT_TRUE(stored) << stored.error().message;
   if (!stored) return std::nullopt;
   FileState state;
-  for (const Content& c : stored->Articles) state.titles[c.Slug] = c.Title;
-  for (const contentRevision& revision : stored->History) {
-    auto value = json::parseDocument(revision.Snapshot);
+  for (const Content& c : stored->articles) state.titles[c.slug] = c.title;
+  for (const ContentRevision& revision : stored->history) {
+    auto value = json::parseDocument(revision.snapshot);
     Content snapshot;
-    EXPECT_TRUE(value && readContent(*value, snapshot)) << revision.Snapshot;
-    state.revisions.emplace_back(snapshot.Slug, snapshot.Title);
+    EXPECT_TRUE(value && readContent(*value, snapshot)) << revision.snapshot;
+    state.revisions.emplace_back(snapshot.slug, snapshot.title);
   }
   return state;
 }
@@ -272,7 +272,7 @@ TEST_F(Faults, KillDuringAStreamOfUpdatesLosesNothingAnswered) {
     editors.push_back({std::string(demoAuthors[i % demoAuthors.size()]), i / 3, {}});
   }
   std::map<std::string, std::string> seedTitles;
-  for (const Content& c : SeedContent()) seedTitles[c.Slug] = c.Title;
+  for (const Content& c : seedCatalogue()) seedTitles[c.slug] = c.title;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // The second round starts from the file the first one's kill left behind.

@@ -43,8 +43,8 @@ std::string editBody(const std::string& title) {
 // The seed's articles of one author, in catalogue order.
 std::vector<std::string> articlesBy(std::string_view author) {
   std::vector<std::string> slugs;
-  for (const Content& c : SeedContent()) {
-    if (c.Author == author) slugs.push_back(c.Slug);
+  for (const Content& c : seedCatalogue()) {
+    if (c.author == author) slugs.push_back(c.slug);
   }
   return slugs;
 }
@@ -264,9 +264,9 @@ TEST_F(Instances, TwoStartingTogetherOnAnEmptyDatabaseFillItOnce) {
   for (auto& t : starters) t.join();
   ASSERT_TRUE(servers[0]->ready() && servers[1]->ready());
   auto conn = connect();
-  EXPECT_EQ(scalar(conn, "SELECT count(*) FROM articles"), std::to_string(SeedContent().size()));
+  EXPECT_EQ(scalar(conn, "SELECT count(*) FROM articles"), std::to_string(seedCatalogue().size()));
   EXPECT_EQ(scalar(conn, "SELECT count(DISTINCT id) FROM articles"),
-            std::to_string(SeedContent().size()));
+            std::to_string(seedCatalogue().size()));
   EXPECT_EQ(scalar(conn, "SELECT count(*) FROM categories"),
             scalar(conn, "SELECT count(DISTINCT slug) FROM categories"));
   EXPECT_EQ(servers[0]->get("/api/content?limit=20").body,

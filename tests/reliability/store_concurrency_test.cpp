@@ -48,14 +48,14 @@ const std::map<std::string, std::string> kPasswords = {
 
 // Whether a comes before b in store order: newer update, then newer creation, then higher id.
 bool storeOrder(const Content& a, const Content& b) {
-  if (a.UpdatedAt != b.UpdatedAt) return a.UpdatedAt > b.UpdatedAt;
-  if (a.CreatedAt != b.CreatedAt) return a.CreatedAt > b.CreatedAt;
-  return a.ID > b.ID;
+  if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
+  if (a.createdAt != b.createdAt) return a.createdAt > b.createdAt;
+  return a.id > b.id;
 }
 
 // Everything of an article but its id, which a load from the file reassigns.
 std::string withoutId(Content c) {
-  c.ID = 0;
+  c.id = 0;
   std::string out;
   json::Writer w(out);
   writeContent(w, c);
@@ -103,7 +103,7 @@ using Accepted = std::vector<std::pair<std::string, std::string>>;
 class StoreUnderLoad : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    std::vector<Content> seed = SeedContent();
+    std::vector<Content> seed = seedCatalogue();
     seed.resize(kArticles);
     if (GetParam()) file = (dir.path() / "data" / "content.json").string();
     auto built = openMemoryStore(seed, file);
@@ -113,7 +113,7 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
     root = std::make_unique<App>(AppParts{.store = store,
                                           .answers = testing_web::cachedAnswers(store),
                                           .sso = std::make_shared<SSOTokenVerifier>(
-                                              NewSSOTokenVerifier("X-SSO-Token", "sso-secret", "")),
+                                              SSOTokenVerifier("X-SSO-Token", "sso-secret", "")),
                                           .demo = demo},
                                  "http://localhost:5173");
     // Each editor owns some articles of its author; no article has two editors, so the order of
@@ -121,10 +121,10 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
     const auto all = vemra::testing::listed(*store, 100, 0, "", "", {});
     ASSERT_TRUE(all);
     for (const Content& c : *all) {
-      auto& mine = byAuthor[c.Author];
-      (mine.size() % 2 == 0 ? httpOwned : apiOwned)[c.Author].push_back(c.Slug);
-      mine.push_back(c.Slug);
-      original[c.Slug] = c.Title;
+      auto& mine = byAuthor[c.author];
+      (mine.size() % 2 == 0 ? httpOwned : apiOwned)[c.author].push_back(c.slug);
+      mine.push_back(c.slug);
+      original[c.slug] = c.title;
     }
   }
 
@@ -183,17 +183,17 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
       for (const std::string& slug : slugs) {
         if (i >= 2 * kEditsPerEditor) return;
         Content c;
-        c.Slug = slug;
-        c.Title = "api-" + std::to_string(i);
-        c.Body = "body";
-        c.Status = "review";
+        c.slug = slug;
+        c.title = "api-" + std::to_string(i);
+        c.body = "body";
+        c.status = "review";
         const auto saved = i % 2 == 0 ? store->update(c, {}, nullptr) : store->update(c, author, nullptr);
         if (saved) {
-          accepted.emplace_back(slug, c.Title);
+          accepted.emplace_back(slug, c.title);
         } else {
           problems.add("store update of " + slug + ": " + saved.error().message);
         }
-        c.Title = "wrong-owner";
+        c.title = "wrong-owner";
         if (store->update(c, "mallory", nullptr)) problems.add("mallory edited " + slug);
         ++i;
       }
@@ -203,7 +203,7 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
   // Every article once, in store order.
   bool wholeAndOrdered(const std::vector<Content>& items) const {
     std::set<std::string> slugs;
-    for (const Content& c : items) slugs.insert(c.Slug);
+    for (const Content& c : items) slugs.insert(c.slug);
     return items.size() == kArticles && slugs.size() == kArticles &&
            std::is_sorted(items.begin(), items.end(), storeOrder);
   }
@@ -306,19 +306,19 @@ TEST_P(StoreUnderLoad, LosesNoUpdateAndEveryTokenWorks) {
   ASSERT_EQ(items->size(), kArticles);
   EXPECT_TRUE(std::is_sorted(items->begin(), items->end(), storeOrder));
   for (const Content& c : *items) {
-    const auto edits = expected.find(c.Slug);
-    EXPECT_EQ(c.Title, edits == expected.end() ? original.at(c.Slug) : edits->second.back())
-        << c.Slug;
+    const auto edits = expected.find(c.slug);
+    EXPECT_EQ(c.title, edits == expected.end() ? original.at(c.slug) : edits->second.back())
+        << c.slug;
     // Readers over HTTP see the same article, byte for byte.
     std::string json;
     json::Writer w(json);
     writeContent(w, c);
-    EXPECT_EQ(serve("GET", "/api/content/" + c.Slug).body(), json + "\n");
+    EXPECT_EQ(serve("GET", "/api/content/" + c.slug).body(), json + "\n");
   }
 
   for (const auto& list : tokens) {
     for (const auto& [user, token] : list) {
-      EXPECT_EQ(demo->Authenticated(token), user);
+      EXPECT_EQ(demo->authenticated(token), user);
       EXPECT_EQ(serve("GET", "/api/protected", {{"Authorization", "Bearer " + token}}).result_int(),
                 200);
     }
@@ -328,17 +328,17 @@ TEST_P(StoreUnderLoad, LosesNoUpdateAndEveryTokenWorks) {
   if (file.empty()) return;
   auto stored = decodeContentFile(readWhole(file));
   ASSERT_TRUE(stored) << stored.error().message;
-  ASSERT_EQ(stored->History.size(), total);
+  ASSERT_EQ(stored->history.size(), total);
   std::map<std::string, std::vector<std::string>> history;
   std::map<std::string, std::uint64_t> ids;
-  for (const Content& c : *items) ids[c.Slug] = c.ID;
-  for (const contentRevision& revision : stored->History) {
-    auto value = json::parseDocument(revision.Snapshot);
+  for (const Content& c : *items) ids[c.slug] = c.id;
+  for (const ContentRevision& revision : stored->history) {
+    auto value = json::parseDocument(revision.snapshot);
     Content snapshot;
-    ASSERT_TRUE(value && readContent(*value, snapshot)) << revision.Snapshot;
-    history[snapshot.Slug].push_back(snapshot.Title);
-    EXPECT_EQ(revision.ContentID, ids[snapshot.Slug]) << snapshot.Slug;
-    EXPECT_EQ(revision.CreatedAt, snapshot.UpdatedAt) << snapshot.Slug;
+    ASSERT_TRUE(value && readContent(*value, snapshot)) << revision.snapshot;
+    history[snapshot.slug].push_back(snapshot.title);
+    EXPECT_EQ(revision.contentId, ids[snapshot.slug]) << snapshot.slug;
+    EXPECT_EQ(revision.createdAt, snapshot.updatedAt) << snapshot.slug;
   }
   EXPECT_EQ(history, expected);
 
@@ -348,8 +348,8 @@ TEST_P(StoreUnderLoad, LosesNoUpdateAndEveryTokenWorks) {
   ASSERT_TRUE(loaded);
   EXPECT_TRUE(std::is_sorted(loaded->begin(), loaded->end(), storeOrder));
   std::map<std::string, std::string> inMemory, inFile;
-  for (const Content& c : *items) inMemory[c.Slug] = withoutId(c);
-  for (const Content& c : *loaded) inFile[c.Slug] = withoutId(c);
+  for (const Content& c : *items) inMemory[c.slug] = withoutId(c);
+  for (const Content& c : *loaded) inFile[c.slug] = withoutId(c);
   EXPECT_EQ(inFile, inMemory);
 }
 
@@ -374,7 +374,7 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
   constexpr int kEditors = 4;
   constexpr int kRounds = 25;
   TempDir dir;
-  std::vector<Content> seed = SeedContent();
+  std::vector<Content> seed = seedCatalogue();
   seed.resize(8);
   auto built = openMemoryStore(seed, (dir.path() / "content.json").string());
   ASSERT_TRUE(built) << built.error().message;
@@ -382,7 +382,7 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
   const auto answers = testing_web::cachedAnswers(store);
   std::vector<std::string> slugs;
   const auto first = vemra::testing::listed(*store, kEditors, 0, "", "", {});
-  for (const Content& c : first.value()) slugs.push_back(c.Slug);
+  for (const Content& c : first.value()) slugs.push_back(c.slug);
   const std::set<std::string> edited(slugs.begin(), slugs.end());
 
   // Every state each article had: the first, then each that an update answered.
@@ -398,7 +398,7 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
     editors.emplace_back([&, slug = slugs[static_cast<std::size_t>(e)]] {
       for (int i = 0; i < kRounds; ++i) {
         Content c = findArticle(*store->snapshot(), slug).value();
-        c.Title = "rev " + std::to_string(i);
+        c.title = "rev " + std::to_string(i);
         const auto saved = store->update(c, {}, nullptr);
         if (!saved) return problems.add("update of " + slug + ": " + saved.error().message);
         {
@@ -434,7 +434,7 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
         if (!items || items->size() != seed.size())
           return problems.add("page: " + (*page)->identity());
         for (const Content& c : *items) {
-          if (edited.contains(c.Slug)) check(c.Slug, revisionIn(compactJson(c)), "in the page");
+          if (edited.contains(c.slug)) check(c.slug, revisionIn(compactJson(c)), "in the page");
         }
       }
     });
@@ -452,7 +452,7 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
   }
   auto stored = decodeContentFile(readWhole((dir.path() / "content.json").string()));
   ASSERT_TRUE(stored) << stored.error().message;
-  EXPECT_EQ(stored->History.size(), std::size_t{kEditors * kRounds});
+  EXPECT_EQ(stored->history.size(), std::size_t{kEditors * kRounds});
 }
 
 }  // namespace

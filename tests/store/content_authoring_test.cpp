@@ -31,13 +31,13 @@ std::vector<Content> seed() {
 
 Content submission(std::string title, std::string slug = {}) {
   Content c;
-  c.Title = std::move(title);
-  c.Slug = std::move(slug);
-  c.Summary = "A summary";
-  c.Body = "A body";
-  c.Status = " Published ";
-  c.Category = " Go ";
-  c.Badges = std::vector<std::string>{"Tips", "tips", ""};
+  c.title = std::move(title);
+  c.slug = std::move(slug);
+  c.summary = "A summary";
+  c.body = "A body";
+  c.status = " Published ";
+  c.category = " Go ";
+  c.badges = std::vector<std::string>{"Tips", "tips", ""};
   return c;
 }
 
@@ -50,8 +50,8 @@ std::shared_ptr<MemoryStore> build(const std::string& file, FileSystem& fs) {
 std::vector<std::string> operationsIn(const std::string& fileText) {
   std::vector<std::string> ops;
   const StoredFile stored = decodeContentFile(fileText).value();
-  for (const contentRevision& r : stored.History) {
-    ops.push_back(r.Operation + " " + std::to_string(r.ContentID));
+  for (const ContentRevision& r : stored.history) {
+    ops.push_back(r.operation + " " + std::to_string(r.contentId));
   }
   return ops;
 }
@@ -61,16 +61,16 @@ TEST(ContentCreate, MakesANormalisedArticleByTheAuthorWithTheNextId) {
   auto store = build("", fs);
   const Time before = Time::now().truncatedToSecond();
   const Content created = store->create(submission("Intro"), "sso-owner").value();
-  EXPECT_EQ(created.ID, 3u);
-  EXPECT_EQ(created.Slug, "intro-2");  // "intro" is taken
-  EXPECT_EQ(created.Author, "sso-owner");
-  EXPECT_EQ(created.Status, "published");
-  EXPECT_TRUE(created.Published);
-  EXPECT_EQ(created.Category, "go");
-  EXPECT_EQ(created.Badges, (std::vector<std::string>{"tips"}));
-  EXPECT_GE(created.CreatedAt, before);
-  EXPECT_EQ(created.UpdatedAt, created.CreatedAt);
-  EXPECT_EQ(created.PublishedAt, created.CreatedAt);
+  EXPECT_EQ(created.id, 3u);
+  EXPECT_EQ(created.slug, "intro-2");  // "intro" is taken
+  EXPECT_EQ(created.author, "sso-owner");
+  EXPECT_EQ(created.status, "published");
+  EXPECT_TRUE(created.published);
+  EXPECT_EQ(created.category, "go");
+  EXPECT_EQ(created.badges, (std::vector<std::string>{"tips"}));
+  EXPECT_GE(created.createdAt, before);
+  EXPECT_EQ(created.updatedAt, created.createdAt);
+  EXPECT_EQ(created.publishedAt, created.createdAt);
   // Newest first, and readable as any other.
   EXPECT_THAT(slugsOf(vemra::testing::listed(*store, 20, 0, "", "", {}).value()),
               ElementsAre("intro-2", "intro", "tux-notes"));
@@ -78,10 +78,10 @@ TEST(ContentCreate, MakesANormalisedArticleByTheAuthorWithTheNextId) {
 
   // The new author may edit it; a given publication time is kept.
   Content draft = submission("Given", "given-slug");
-  draft.PublishedAt = Time::withOffset(kJan15, 0, 0);
-  EXPECT_EQ(store->create(draft, "tux").value().PublishedAt, draft.PublishedAt);
+  draft.publishedAt = Time::withOffset(kJan15, 0, 0);
+  EXPECT_EQ(store->create(draft, "tux").value().publishedAt, draft.publishedAt);
   Content edit = created;
-  edit.Title = "Edited";
+  edit.title = "Edited";
   EXPECT_TRUE(store->update(edit, "sso-owner", nullptr).has_value());
 }
 
@@ -90,7 +90,7 @@ TEST(ContentCreate, RefusalsChangeNothing) {
   auto store = build(kFile, fs);
   const std::string file = fs.files.at(kFile);
   Content tooLong = submission("Long");
-  tooLong.Body = std::string(kMaxBodyBytes + 1, 'x');
+  tooLong.body = std::string(kMaxBodyBytes + 1, 'x');
   const struct {
     Content c;
     std::string error;
@@ -127,8 +127,8 @@ TEST(ContentDelete, OnlyTheOwnerRetiresAndTheSlugThenReadsAsUnknownAndIsFree) {
 
   // The slug is free again; the retired id is not given out again.
   const Content reused = store->create(submission("Again", "intro"), "tux").value();
-  EXPECT_EQ(reused.Slug, "intro");
-  EXPECT_EQ(reused.ID, 3u);
+  EXPECT_EQ(reused.slug, "intro");
+  EXPECT_EQ(reused.id, 3u);
 }
 
 TEST(ContentCondition, ATagOfAnotherVersionRefusesTheChangeAndEveryChangeMakesANewTag) {
@@ -142,13 +142,13 @@ TEST(ContentCondition, ATagOfAnotherVersionRefusesTheChangeAndEveryChangeMakesAN
 
   // Two saves within one second still give two tags.
   Content edit = opened;
-  edit.Title = "First";
+  edit.title = "First";
   const Content first = store->update(edit, "zadu", matches(openedTag)).value();
-  edit.Title = "Second";
+  edit.title = "Second";
   const auto stale = store->update(edit, "zadu", matches(openedTag));
   ASSERT_FALSE(stale);
   EXPECT_EQ(stale.error().message, "content changed");
-  EXPECT_EQ(findArticle(*store->snapshot(), "intro").value().Title, "First");
+  EXPECT_EQ(findArticle(*store->snapshot(), "intro").value().title, "First");
 
   const std::string firstTag = articleTag(findArticle(*store->snapshot(), "intro").value());
   EXPECT_NE(firstTag, openedTag);
@@ -174,15 +174,15 @@ TEST(ContentReservedSlug, AnOldFilesArticleWithAListsSlugStaysReadableAndIsNever
   const std::string file = fs.files.at(kFile);
   auto store = openMemoryStore({}, kFile, fs).value();
   EXPECT_THAT(slugsOf(vemra::testing::listed(*store, 20, 0, "", "", {}).value()), ElementsAre("categories"));
-  EXPECT_EQ(store->revision("categories", 1)->Article.Title, "On categories");
+  EXPECT_EQ(store->revision("categories", 1)->article.title, "On categories");
 
   Content edit = findArticle(*store->snapshot(), "categories").value();
-  edit.Title = "Edited";
+  edit.title = "Edited";
   const auto refused = store->update(edit, "zadu", nullptr);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "slug already exists");
   EXPECT_EQ(refused.error().kind, ErrorKind::Conflict);
-  EXPECT_EQ(findArticle(*store->snapshot(), "categories")->Title, "On categories");
+  EXPECT_EQ(findArticle(*store->snapshot(), "categories")->title, "On categories");
   EXPECT_EQ(fs.files.at(kFile), file);
 }
 
@@ -194,19 +194,19 @@ TEST(ContentAuthoringFile, CreatedAndRetiredArticlesSurviveARestartWithTheirHist
   const std::string written = fs.files.at(kFile);
   EXPECT_THAT(operationsIn(written), ElementsAre("created 3", "deleted 2"));
   // The retirement's snapshot is the article's last state.
-  const auto history = decodeContentFile(written).value().History;
-  EXPECT_THAT(history[1].Snapshot, ::testing::HasSubstr("\"slug\":\"tux-notes\""));
+  const auto history = decodeContentFile(written).value().history;
+  EXPECT_THAT(history[1].snapshot, ::testing::HasSubstr("\"slug\":\"tux-notes\""));
 
   auto second = build(kFile, fs);
   EXPECT_THAT(slugsOf(vemra::testing::listed(*second, 20, 0, "", "", {}).value()), ElementsAre("creme", "intro"));
   Content reloaded = findArticle(*second->snapshot(), "creme").value();
-  EXPECT_EQ(reloaded.Author, "sso-owner");
-  EXPECT_EQ(reloaded.PublishedAt, created.PublishedAt);
+  EXPECT_EQ(reloaded.author, "sso-owner");
+  EXPECT_EQ(reloaded.publishedAt, created.publishedAt);
   EXPECT_EQ(findArticle(*second->snapshot(), "tux-notes").error().message, "content not found");
   EXPECT_EQ(fs.files.at(kFile), written);  // loading writes nothing
 
   // The next change writes the old history and its own after it.
-  reloaded.Title = "Edited";
+  reloaded.title = "Edited";
   ASSERT_TRUE(second->update(reloaded, "sso-owner", nullptr).has_value());
   EXPECT_THAT(operationsIn(fs.files.at(kFile)), ElementsAre("created 3", "deleted 2", "updated 1"));
 }

@@ -76,14 +76,14 @@ std::vector<Content> seed() {
 
 Content titled(const MemoryStore& store, const std::string& slug, const std::string& title) {
   Content c = findArticle(*store.snapshot(), slug).value();
-  c.Title = title;
+  c.title = title;
   return c;
 }
 
 std::set<std::string> titlesIn(const std::string& file) {
   std::set<std::string> titles;
   const auto decoded = decodeContentFile(file);
-  for (const Content& c : decoded.value().Articles) titles.insert(c.Title);
+  for (const Content& c : decoded.value().articles) titles.insert(c.title);
   return titles;
 }
 
@@ -113,8 +113,8 @@ TEST_F(GroupCommit, AFailedWriteFailsItsWholeBatchAndTheNextWriteHoldsIt) {
   }
   // Applied, but not visible: their write has not been attempted.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(findArticle(*store.snapshot(), "a1")->Title, "Title of a1");
-  EXPECT_EQ(findArticle(*store.snapshot(), "a0")->Title, "Title of a0");
+  EXPECT_EQ(findArticle(*store.snapshot(), "a1")->title, "Title of a1");
+  EXPECT_EQ(findArticle(*store.snapshot(), "a0")->title, "Title of a0");
   gate.open();
   leader.join();
   for (std::thread& t : editors) t.join();
@@ -131,7 +131,7 @@ TEST_F(GroupCommit, AFailedWriteFailsItsWholeBatchAndTheNextWriteHoldsIt) {
                     "write data/content\\.json\\.tmp-[0-9a-f]{16}: no space left on device"));
     EXPECT_EQ(queued[i].error().message, queued[0].error().message);
     EXPECT_EQ(queued[i].error().kind, ErrorKind::StorageFailure);
-    EXPECT_EQ(findArticle(*store.snapshot(), "a" + std::to_string(i + 1))->Title, "qa" + std::to_string(i + 1));
+    EXPECT_EQ(findArticle(*store.snapshot(), "a" + std::to_string(i + 1))->title, "qa" + std::to_string(i + 1));
   }
   EXPECT_THAT(titlesIn(fs.files.at(kFile)), ::testing::Contains("first"));
   EXPECT_THAT(titlesIn(fs.files.at(kFile)), ::testing::Not(::testing::Contains("qa1")));
@@ -141,9 +141,9 @@ TEST_F(GroupCommit, AFailedWriteFailsItsWholeBatchAndTheNextWriteHoldsIt) {
   EXPECT_THAT(titlesIn(fs.files.at(kFile)),
               ::testing::IsSupersetOf({"first", "qa1", "qa2", "qa3", "qa4", "after"}));
   // One revision per update, in the order they were applied: the first, the batch, the last.
-  ASSERT_EQ(file.History.size(), kQueued + 2u);
-  EXPECT_THAT(file.History.front().Snapshot, ::testing::HasSubstr("\"title\":\"first\""));
-  EXPECT_THAT(file.History.back().Snapshot, ::testing::HasSubstr("\"title\":\"after\""));
+  ASSERT_EQ(file.history.size(), kQueued + 2u);
+  EXPECT_THAT(file.history.front().snapshot, ::testing::HasSubstr("\"title\":\"first\""));
+  EXPECT_THAT(file.history.back().snapshot, ::testing::HasSubstr("\"title\":\"after\""));
 }
 
 TEST_F(GroupCommit, AWriteThatThrowsAnswersItsWholeBatchWithItAndTheNextWriteHoldsIt) {
@@ -173,12 +173,12 @@ TEST_F(GroupCommit, AWriteThatThrowsAnswersItsWholeBatchWithItAndTheNextWriteHol
   EXPECT_EQ(gate.begun(), 2);
   // Every update of the batch is answered with what its write threw, and stays in effect.
   EXPECT_EQ(threw, std::vector<int>(kQueued, 1));
-  EXPECT_EQ(findArticle(*store.snapshot(), "a4")->Title, "qa4");
+  EXPECT_EQ(findArticle(*store.snapshot(), "a4")->title, "qa4");
 
   ASSERT_TRUE(store.update(titled(store, "a5", "after"), {}, nullptr));
   EXPECT_THAT(titlesIn(fs.files.at(kFile)),
               ::testing::IsSupersetOf({"first", "qa1", "qa2", "qa3", "qa4", "after"}));
-  EXPECT_EQ(decodeContentFile(fs.files.at(kFile)).value().History.size(), kQueued + 2u);
+  EXPECT_EQ(decodeContentFile(fs.files.at(kFile)).value().history.size(), kQueued + 2u);
   EXPECT_EQ(fs.files.size(), 1u) << "a temporary sibling was left behind";
 }
 
@@ -188,7 +188,7 @@ TEST_F(GroupCommit, RefusalsAnswerAtOnceWhileAWriteIsHeld) {
   std::thread leader([&] { EXPECT_TRUE(store.update(titled(store, "a0", "held"), {}, nullptr)); });
   gate.waitForWrites(1);
   Content missing = titled(store, "a1", "x");
-  missing.Slug = "missing";
+  missing.slug = "missing";
   EXPECT_EQ(store.update(missing, {}, nullptr).error().message, "content not found");
   EXPECT_EQ(store.update(titled(store, "a1", " "), {}, nullptr).error().message, "invalid content");
   EXPECT_EQ(store.update(titled(store, "a1", "x"), "tux", nullptr).error().message,
@@ -196,7 +196,7 @@ TEST_F(GroupCommit, RefusalsAnswerAtOnceWhileAWriteIsHeld) {
   gate.open();
   leader.join();
   EXPECT_EQ(gate.begun(), 1);
-  EXPECT_EQ(decodeContentFile(fs.files.at(kFile)).value().History.size(), 1u);
+  EXPECT_EQ(decodeContentFile(fs.files.at(kFile)).value().history.size(), 1u);
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ std::vector<Content> seed() {
                                .status = "published",
                                .badges = {"cli"},
                                .author = "zadu"});
-  published.PublishedAt = hoursAfter(-20);
+  published.publishedAt = hoursAfter(-20);
   Content future = article({.slug = "from-the-future", .author = "tux"});
-  future.UpdatedAt = Time::local(4102444800);  // 2100-01-01: always newer than an update
+  future.updatedAt = Time::local(4102444800);  // 2100-01-01: always newer than an update
   return {
       published,
       article({.slug = "go-intro", .category = "go", .updatedHours = -1, .author = "tux"}),
@@ -48,10 +48,10 @@ class ContentUpdate : public ::testing::Test {
 
   Content stored(std::string_view slug) { return findArticle(*store->snapshot(), slug).value(); }
 
-  std::vector<contentRevision> history() {
+  std::vector<ContentRevision> history() {
     auto file = decodeContentFile(fs.files.at(kFile));
     EXPECT_TRUE(file.has_value());
-    return file ? file->History : std::vector<contentRevision>{};
+    return file ? file->history : std::vector<ContentRevision>{};
   }
 
   MemoryFileSystem fs;
@@ -70,54 +70,54 @@ TEST_F(ContentUpdate, AppliesTheUpdateRules) {
     std::optional<std::vector<std::string>> wantBadges;  // as returned: none when empty
     PublishedAt wantPublishedAt;
   } cases[] = {
-      {"slug differs in case and blanks", [](Content& c) { c.Slug = "  SHELL-Tips\n"; },
+      {"slug differs in case and blanks", [](Content& c) { c.slug = "  SHELL-Tips\n"; },
        "published", "Summary of shell-tips", std::vector<std::string>{"cli"},
        PublishedAt::AsSubmitted},
       {"fields an update may not change are ignored",
        [](Content& c) {
-         c.ID = 999;
-         c.Category = "java";
-         c.Author = "mallory";
-         c.Published = false;
-         c.CreatedAt = hoursAfter(-9999);
-         c.UpdatedAt = Time::local(4200000000);
+         c.id = 999;
+         c.category = "java";
+         c.author = "mallory";
+         c.published = false;
+         c.createdAt = hoursAfter(-9999);
+         c.updatedAt = Time::local(4200000000);
        },
        "published", "Summary of shell-tips", std::vector<std::string>{"cli"},
        PublishedAt::AsSubmitted},
       {"full replacement, not a partial change",
        [](Content& c) {
-         c.Summary.clear();
-         c.Badges.reset();
-         c.Status.clear();
+         c.summary.clear();
+         c.badges.reset();
+         c.status.clear();
        },
        "draft", "", std::nullopt, PublishedAt::Absent},
-      {"text stored exactly as submitted", [](Content& c) { c.Summary = "  padded \t"; },
+      {"text stored exactly as submitted", [](Content& c) { c.summary = "  padded \t"; },
        "published", "  padded \t", std::vector<std::string>{"cli"}, PublishedAt::AsSubmitted},
       {"badges normalised",
        [](Content& c) {
-         c.Badges = std::vector<std::string>{" Zsh", "zsh", "CLI", ""};
+         c.badges = std::vector<std::string>{" Zsh", "zsh", "CLI", ""};
        },
        "published", "Summary of shell-tips", std::vector<std::string>{"cli", "zsh"},
        PublishedAt::AsSubmitted},
       {"status in capitals",
        [](Content& c) {
-         c.Status = " PUBLISHED ";
-         c.PublishedAt.reset();
+         c.status = " PUBLISHED ";
+         c.publishedAt.reset();
        },
        "published", "Summary of shell-tips", std::vector<std::string>{"cli"}, PublishedAt::Stamped},
       {"unknown status is draft and clears the publication time",
        [&](Content& c) {
-         c.Status = "gone";
-         c.PublishedAt = submittedAt;
+         c.status = "gone";
+         c.publishedAt = submittedAt;
        },
        "draft", "Summary of shell-tips", std::vector<std::string>{"cli"}, PublishedAt::Absent},
-      {"unpublishing clears the publication time", [](Content& c) { c.Status = "archived"; },
+      {"unpublishing clears the publication time", [](Content& c) { c.status = "archived"; },
        "archived", "Summary of shell-tips", std::vector<std::string>{"cli"}, PublishedAt::Absent},
       {"a submitted publication time is kept as written",
-       [&](Content& c) { c.PublishedAt = submittedAt; }, "published", "Summary of shell-tips",
+       [&](Content& c) { c.publishedAt = submittedAt; }, "published", "Summary of shell-tips",
        std::vector<std::string>{"cli"}, PublishedAt::AsSubmitted},
       {"publishing again without a time stamps a new one",
-       [](Content& c) { c.PublishedAt.reset(); }, "published", "Summary of shell-tips",
+       [](Content& c) { c.publishedAt.reset(); }, "published", "Summary of shell-tips",
        std::vector<std::string>{"cli"}, PublishedAt::Stamped},
   };
   const Content original = stored("shell-tips");
@@ -125,41 +125,41 @@ TEST_F(ContentUpdate, AppliesTheUpdateRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Content submitted = original;  // each case starts from the same submission
-    submitted.Title = std::string("Title: ") + c.name;
+    submitted.title = std::string("Title: ") + c.name;
     c.submit(submitted);
     const Time before = Time::now().truncatedToSecond();
     auto saved = store->update(submitted, {}, nullptr);
     const Time after = Time::now();
     ASSERT_TRUE(saved.has_value()) << saved.error().message;
 
-    EXPECT_EQ(saved->Slug, "shell-tips");
-    EXPECT_EQ(saved->Title, submitted.Title);
-    EXPECT_EQ(saved->Status, c.wantStatus);
-    EXPECT_EQ(saved->Published, c.wantStatus == "published");
-    EXPECT_EQ(saved->Summary, c.wantSummary);
-    EXPECT_EQ(saved->Badges, c.wantBadges);
-    EXPECT_EQ(saved->ID, original.ID);
-    EXPECT_EQ(saved->Category, "bash");
-    EXPECT_EQ(saved->Author, "zadu");
-    EXPECT_EQ(saved->CreatedAt, original.CreatedAt);
-    EXPECT_EQ(saved->CreatedAt.offsetSeconds(), original.CreatedAt.offsetSeconds());
-    EXPECT_GE(saved->UpdatedAt, before);
-    EXPECT_LE(saved->UpdatedAt, after);
-    EXPECT_EQ(saved->UpdatedAt.nanos(), 0);
+    EXPECT_EQ(saved->slug, "shell-tips");
+    EXPECT_EQ(saved->title, submitted.title);
+    EXPECT_EQ(saved->status, c.wantStatus);
+    EXPECT_EQ(saved->published, c.wantStatus == "published");
+    EXPECT_EQ(saved->summary, c.wantSummary);
+    EXPECT_EQ(saved->badges, c.wantBadges);
+    EXPECT_EQ(saved->id, original.id);
+    EXPECT_EQ(saved->category, "bash");
+    EXPECT_EQ(saved->author, "zadu");
+    EXPECT_EQ(saved->createdAt, original.createdAt);
+    EXPECT_EQ(saved->createdAt.offsetSeconds(), original.createdAt.offsetSeconds());
+    EXPECT_GE(saved->updatedAt, before);
+    EXPECT_LE(saved->updatedAt, after);
+    EXPECT_EQ(saved->updatedAt.nanos(), 0);
     switch (c.wantPublishedAt) {
       case PublishedAt::Absent:
-        EXPECT_FALSE(saved->PublishedAt.has_value());
+        EXPECT_FALSE(saved->publishedAt.has_value());
         break;
       case PublishedAt::Stamped:
-        ASSERT_TRUE(saved->PublishedAt.has_value());
-        EXPECT_EQ(*saved->PublishedAt, saved->UpdatedAt);
-        EXPECT_EQ(saved->PublishedAt->nanos(), 0);
+        ASSERT_TRUE(saved->publishedAt.has_value());
+        EXPECT_EQ(*saved->publishedAt, saved->updatedAt);
+        EXPECT_EQ(saved->publishedAt->nanos(), 0);
         break;
       case PublishedAt::AsSubmitted:
-        ASSERT_TRUE(submitted.PublishedAt.has_value());
-        ASSERT_TRUE(saved->PublishedAt.has_value());
-        EXPECT_EQ(saved->PublishedAt->offsetSeconds(), submitted.PublishedAt->offsetSeconds());
-        EXPECT_EQ(*saved->PublishedAt, *submitted.PublishedAt);
+        ASSERT_TRUE(submitted.publishedAt.has_value());
+        ASSERT_TRUE(saved->publishedAt.has_value());
+        EXPECT_EQ(saved->publishedAt->offsetSeconds(), submitted.publishedAt->offsetSeconds());
+        EXPECT_EQ(*saved->publishedAt, *submitted.publishedAt);
         break;
     }
     // What Get returns afterwards is what the update returned.
@@ -168,23 +168,23 @@ TEST_F(ContentUpdate, AppliesTheUpdateRules) {
     // One revision per update, holding the saved article with its badge list always present.
     const auto revs = history();
     ASSERT_EQ(revs.size(), ++revisions);
-    const contentRevision& last = revs.back();
-    EXPECT_EQ(last.ContentID, original.ID);
-    EXPECT_EQ(last.Operation, "updated");
-    EXPECT_EQ(last.CreatedAt, saved->UpdatedAt);
+    const ContentRevision& last = revs.back();
+    EXPECT_EQ(last.contentId, original.id);
+    EXPECT_EQ(last.operation, "updated");
+    EXPECT_EQ(last.createdAt, saved->updatedAt);
     Content snapshot = *saved;
-    if (!snapshot.Badges) snapshot.Badges = std::vector<std::string>{};
-    EXPECT_EQ(last.Snapshot, compactJson(snapshot));
+    if (!snapshot.badges) snapshot.badges = std::vector<std::string>{};
+    EXPECT_EQ(last.snapshot, compactJson(snapshot));
   }
 }
 
 TEST_F(ContentUpdate, EmptiedBadgesAreNullOutsideAndEmptyInTheSnapshot) {
   Content submitted = stored("shell-tips");
-  submitted.Badges = std::vector<std::string>{"  "};
+  submitted.badges = std::vector<std::string>{"  "};
   auto saved = store->update(submitted, {}, nullptr);
   ASSERT_TRUE(saved.has_value());
   EXPECT_THAT(compactJson(*saved), ::testing::HasSubstr(R"("badges":null)"));
-  EXPECT_THAT(history().back().Snapshot, ::testing::HasSubstr(R"("badges":[])"));
+  EXPECT_THAT(history().back().snapshot, ::testing::HasSubstr(R"("badges":[])"));
 }
 
 // `count` distinct badges.
@@ -202,34 +202,34 @@ TEST_F(ContentUpdate, RefusalsChangeNothing) {
     std::string wantError;
     ErrorKind wantKind;
   } cases[] = {
-      {"slug not a slug", [](Content& c) { c.Slug = "shell tips"; }, {}, "invalid content",
+      {"slug not a slug", [](Content& c) { c.slug = "shell tips"; }, {}, "invalid content",
        ErrorKind::BadInput},
-      {"slug empty", [](Content& c) { c.Slug = " "; }, {}, "invalid content", ErrorKind::BadInput},
-      {"title blank", [](Content& c) { c.Title = " \t\n"; }, {}, "invalid content",
+      {"slug empty", [](Content& c) { c.slug = " "; }, {}, "invalid content", ErrorKind::BadInput},
+      {"title blank", [](Content& c) { c.title = " \t\n"; }, {}, "invalid content",
        ErrorKind::BadInput},
-      {"body of Unicode blanks", [](Content& c) { c.Body = "\xE3\x80\x80\xC2\xA0"; }, {},
+      {"body of Unicode blanks", [](Content& c) { c.body = "\xE3\x80\x80\xC2\xA0"; }, {},
        "invalid content", ErrorKind::BadInput},
       {"validation comes before lookup",
        [](Content& c) {
-         c.Slug = "missing";
-         c.Title.clear();
+         c.slug = "missing";
+         c.title.clear();
        },
        {}, "invalid content", ErrorKind::BadInput},
-      {"title over 1,000 bytes", [](Content& c) { c.Title.assign(1001, 't'); }, {},
+      {"title over 1,000 bytes", [](Content& c) { c.title.assign(1001, 't'); }, {},
        "content too large", ErrorKind::BadInput},
-      {"summary over 10,000 bytes", [](Content& c) { c.Summary.assign(10'001, 's'); }, {},
+      {"summary over 10,000 bytes", [](Content& c) { c.summary.assign(10'001, 's'); }, {},
        "content too large", ErrorKind::BadInput},
-      {"body over 1 MiB", [](Content& c) { c.Body.assign(1024 * 1024 + 1, 'b'); }, {},
+      {"body over 1 MiB", [](Content& c) { c.body.assign(1024 * 1024 + 1, 'b'); }, {},
        "content too large", ErrorKind::BadInput},
-      {"51 distinct badges", [](Content& c) { c.Badges = badgesNumbered(51); }, {},
+      {"51 distinct badges", [](Content& c) { c.badges = badgesNumbered(51); }, {},
        "content too large", ErrorKind::BadInput},
       {"bounds come before lookup",
        [](Content& c) {
-         c.Slug = "missing";
-         c.Title.assign(1001, 't');
+         c.slug = "missing";
+         c.title.assign(1001, 't');
        },
        {}, "content too large", ErrorKind::BadInput},
-      {"no such article", [](Content& c) { c.Slug = "missing"; }, {}, "content not found",
+      {"no such article", [](Content& c) { c.slug = "missing"; }, {}, "content not found",
        ErrorKind::NotFound},
       {"another author", [](Content&) {}, "tux", "you can only edit your own content",
        ErrorKind::NotAllowed},
@@ -241,7 +241,7 @@ TEST_F(ContentUpdate, RefusalsChangeNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Content submitted = stored("shell-tips");
-    submitted.Title = submitted.Title + " changed";
+    submitted.title = submitted.title + " changed";
     c.submit(submitted);
     auto result = c.actor ? store->update(submitted, *c.actor, nullptr) : store->update(submitted, {}, nullptr);
     ASSERT_FALSE(result.has_value());
@@ -257,15 +257,15 @@ TEST_F(ContentUpdate, ArticlesAtTheBoundsAreSaved) {
     const char* name;
     std::function<void(Content&)> submit;
   } cases[] = {
-      {"title of 1,000 bytes", [](Content& c) { c.Title.assign(1000, 't'); }},
-      {"summary of 10,000 bytes", [](Content& c) { c.Summary.assign(10'000, 's'); }},
-      {"body of 1 MiB", [](Content& c) { c.Body.assign(1024 * 1024, 'b'); }},
-      {"50 badges", [](Content& c) { c.Badges = badgesNumbered(50); }},
+      {"title of 1,000 bytes", [](Content& c) { c.title.assign(1000, 't'); }},
+      {"summary of 10,000 bytes", [](Content& c) { c.summary.assign(10'000, 's'); }},
+      {"body of 1 MiB", [](Content& c) { c.body.assign(1024 * 1024, 'b'); }},
+      {"50 badges", [](Content& c) { c.badges = badgesNumbered(50); }},
       // Counted after normalisation: repeats, other cases and blanks are not badges.
       {"50 badges among 53 entries",
        [](Content& c) {
-         c.Badges = badgesNumbered(50);
-         c.Badges->insert(c.Badges->end(), {" B1 ", "b2", ""});
+         c.badges = badgesNumbered(50);
+         c.badges->insert(c.badges->end(), {" B1 ", "b2", ""});
        }},
   };
   for (const auto& c : cases) {
@@ -308,7 +308,7 @@ TEST_F(ContentUpdate, ChangedArticleMovesUpToStoreOrder) {
   // Only the article dated in the future stays ahead of it.
   EXPECT_THAT(slugsOf(*page),
               ElementsAre("from-the-future", "orphan", "shell-tips", "go-intro", "sso-post"));
-  EXPECT_EQ(history().back().CreatedAt, (*page)[1].UpdatedAt);
+  EXPECT_EQ(history().back().createdAt, (*page)[1].updatedAt);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ std::vector<Content> seed() {
 
 Content titled(const MemoryStore& store, const std::string& slug, const std::string& title) {
   Content c = findArticle(*store.snapshot(), slug).value();
-  c.Title = title;
+  c.title = title;
   return c;
 }
 
@@ -105,8 +105,8 @@ Result<Content> saveAfterTheFault(MemoryStore& store, Content c) {
 std::vector<std::string> articlesOf(std::vector<Content> items) {
   std::vector<std::string> out;
   for (Content& c : items) {
-    c.ID = 0;
-    if (c.Badges && c.Badges->empty()) c.Badges.reset();
+    c.id = 0;
+    if (c.badges && c.badges->empty()) c.badges.reset();
     out.push_back(compactJson(c));
   }
   return out;
@@ -129,15 +129,15 @@ std::vector<Listed> expectFileHoldsTheStore(const MemoryFileSystem& fs,
   const auto file = decodeContentFile(fs.files.at(kFile));
   EXPECT_TRUE(file) << file.error().message;
   if (!file) return {};
-  EXPECT_EQ(articlesOf(file->Articles), articlesOf(vemra::testing::listed(store, 100, 0, "", "", {}).value()));
+  EXPECT_EQ(articlesOf(file->articles), articlesOf(vemra::testing::listed(store, 100, 0, "", "", {}).value()));
   std::vector<Listed> history;
   std::set<std::string> slugs;
-  for (const contentRevision& r : file->History) {
-    const auto snapshot = decodeSnapshot(r.Snapshot);
-    EXPECT_TRUE(snapshot) << r.Snapshot;
+  for (const ContentRevision& r : file->history) {
+    const auto snapshot = decodeSnapshot(r.snapshot);
+    EXPECT_TRUE(snapshot) << r.snapshot;
     if (!snapshot) continue;
-    history.push_back({snapshot->Slug, r.Operation, snapshot->Title});
-    slugs.insert(snapshot->Slug);
+    history.push_back({snapshot->slug, r.operation, snapshot->title});
+    slugs.insert(snapshot->slug);
   }
   for (const std::string& slug : slugs) {
     std::vector<Listed> inFile, listed;
@@ -146,7 +146,7 @@ std::vector<Listed> expectFileHoldsTheStore(const MemoryFileSystem& fs,
     }
     const std::vector<RevisionSummary> page = store.revisions(slug, 100, 0).value();
     for (const RevisionSummary& s : page) {
-      listed.insert(listed.begin(), {slug, s.Operation, s.Title});
+      listed.insert(listed.begin(), {slug, s.operation, s.title});
     }
     EXPECT_EQ(listed, inFile) << slug;
   }
@@ -167,12 +167,12 @@ struct Change {
 const Change kChanges[] = {
     {"update",
      [](MemoryStore& s) { (void)s.update(titled(s, "a0", "changed"), {}, nullptr); },
-     [](const MemoryStore& s) { return findArticle(*s.snapshot(), "a0")->Title == "changed"; },
+     [](const MemoryStore& s) { return findArticle(*s.snapshot(), "a0")->title == "changed"; },
      {"a0", "updated", "changed"}},
     {"create",
      [](MemoryStore& s) {
        Content c = article({.slug = ""});
-       c.Title = "Created";
+       c.title = "Created";
        (void)s.create(c, "zadu");
      },
      [](const MemoryStore& s) { return findArticle(*s.snapshot(), "created").has_value(); },
@@ -267,7 +267,7 @@ TEST(ContentWriteFaults, AFailedAllocationInAnyStepOfTheFileWriteFailsThatSaveAl
     EXPECT_THROW((void)store->update(titled(*store, "a0", "changed"), {}, nullptr), std::bad_alloc);
     EXPECT_TRUE(fs.failing.empty()) << "the step never ran";
     // As after any failed write: the change is in effect, and the next write holds it.
-    EXPECT_EQ(findArticle(*store->snapshot(), "a0")->Title, "changed");
+    EXPECT_EQ(findArticle(*store->snapshot(), "a0")->title, "changed");
 
     const auto saved = saveAfterTheFault(*store, titled(*store, "a2", "after"));
     ASSERT_TRUE(saved) << saved.error().message;

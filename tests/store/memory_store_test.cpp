@@ -74,27 +74,27 @@ TEST(MemoryStoreBuild, SeedIsNumberedNormalisedAndSorted) {
   EXPECT_THAT(slugsOf(*all), ElementsAre("alpha", "beta", "gamma", "delta", "epsilon", "zeta",
                                          "eta", "Theta-Cap"));
   const Content& alpha = (*all)[0];
-  EXPECT_EQ(alpha.ID, 2u);  // its seed position
-  EXPECT_EQ(alpha.Status, "published");
-  EXPECT_TRUE(alpha.Published);
-  EXPECT_EQ(alpha.Category, "linux");
-  EXPECT_EQ(alpha.Author, "zadu");
+  EXPECT_EQ(alpha.id, 2u);  // its seed position
+  EXPECT_EQ(alpha.status, "published");
+  EXPECT_TRUE(alpha.published);
+  EXPECT_EQ(alpha.category, "linux");
+  EXPECT_EQ(alpha.author, "zadu");
   const Content& epsilon = (*all)[4];
-  EXPECT_EQ(epsilon.Category, "");
-  EXPECT_THAT(epsilon.Badges.value(), ElementsAre("cli", "docker"));
+  EXPECT_EQ(epsilon.category, "");
+  EXPECT_THAT(epsilon.badges.value(), ElementsAre("cli", "docker"));
   const Content& zeta = (*all)[5];
-  EXPECT_EQ(zeta.ID, 1u);
-  EXPECT_EQ(zeta.Status, "draft");
-  EXPECT_FALSE(zeta.Published);
-  EXPECT_THAT(zeta.Badges.value(), ElementsAre("cli", "docker", "go"));
+  EXPECT_EQ(zeta.id, 1u);
+  EXPECT_EQ(zeta.status, "draft");
+  EXPECT_FALSE(zeta.published);
+  EXPECT_THAT(zeta.badges.value(), ElementsAre("cli", "docker", "go"));
 }
 
 TEST(MemoryStoreBuild, ZeroTimesAreStampedAndEmptySeedRefused) {
   Content undated = article({.slug = "undated"});
-  undated.CreatedAt = Time();
-  undated.UpdatedAt = Time();
+  undated.createdAt = Time();
+  undated.updatedAt = Time();
   Content created = article({.slug = "created-only"});
-  created.UpdatedAt = Time();
+  created.updatedAt = Time();
   const Time before = Time::now();
   auto store = newStore({undated, created, article({.slug = "dated"})});
   const Time after = Time::now();
@@ -102,13 +102,13 @@ TEST(MemoryStoreBuild, ZeroTimesAreStampedAndEmptySeedRefused) {
 
   auto got = findArticle(*store->snapshot(), "undated");
   ASSERT_TRUE(got.has_value());
-  EXPECT_GE(got->CreatedAt, before);
-  EXPECT_LE(got->CreatedAt, after);
-  EXPECT_EQ(got->UpdatedAt, got->CreatedAt);
+  EXPECT_GE(got->createdAt, before);
+  EXPECT_LE(got->createdAt, after);
+  EXPECT_EQ(got->updatedAt, got->createdAt);
   EXPECT_EQ(listed(*store, 1, 0), std::vector<std::string>{"undated"});
   auto createdOnly = findArticle(*store->snapshot(), "created-only");
   ASSERT_TRUE(createdOnly.has_value());
-  EXPECT_EQ(createdOnly->UpdatedAt, hoursAfter(-24));
+  EXPECT_EQ(createdOnly->updatedAt, hoursAfter(-24));
 
   auto none = openMemoryStore({}, "");
   ASSERT_FALSE(none.has_value());
@@ -204,7 +204,7 @@ TEST(MemoryStoreGet, NormalisesTheSlugAndFindsExactStoredSlugs) {
     auto got = findArticle(*store->snapshot(), c.slug);
     if (c.wantError.empty()) {
       ASSERT_TRUE(got.has_value()) << c.slug;
-      EXPECT_EQ(got->Slug, c.wantSlug);
+      EXPECT_EQ(got->slug, c.wantSlug);
     } else {
       ASSERT_FALSE(got.has_value()) << c.slug;
       EXPECT_EQ(got.error().message, c.wantError);
@@ -219,7 +219,7 @@ TEST(MemoryStoreCategories, SeededInOrderOfFirstAppearance) {
   ASSERT_TRUE(categories.has_value());
   std::vector<std::string> rows;
   for (const Category& c : *categories) {
-    rows.push_back(std::to_string(c.ID) + " " + c.Slug + " " + c.Name);
+    rows.push_back(std::to_string(c.id) + " " + c.slug + " " + c.name);
   }
   EXPECT_THAT(rows, ElementsAre("1 linux Linux", "2 devops DevOps", "3 go Go"));
 }
@@ -229,14 +229,14 @@ std::vector<std::string> badgeRows(const MemoryStore& store) {
   EXPECT_TRUE(badges.has_value());
   std::vector<std::string> rows;
   if (badges) {
-    for (const Badge& b : *badges) rows.push_back(std::to_string(b.ID) + " " + b.Name);
+    for (const Badge& b : *badges) rows.push_back(std::to_string(b.id) + " " + b.name);
   }
   return rows;
 }
 
 Content edit(const MemoryStore& store, std::string_view slug, std::vector<std::string> badges) {
   Content c = findArticle(*store.snapshot(), slug).value();
-  c.Badges = std::move(badges);
+  c.badges = std::move(badges);
   return c;
 }
 
@@ -261,11 +261,11 @@ TEST(MemoryStoreVersions, EachPublishedStateIsNewerThanTheLast) {
   EXPECT_EQ(first->version(), 1u);
 
   Content changed = findArticle(*first, "alpha").value();
-  changed.Title = "Alpha 2";
+  changed.title = "Alpha 2";
   ASSERT_TRUE(store.update(changed, "zadu", nullptr));
   const auto second = store.snapshot();
   EXPECT_EQ(second->version(), 2u);
-  EXPECT_EQ(first->find("alpha")->Title, "Title of alpha");  // a snapshot never changes
+  EXPECT_EQ(first->find("alpha")->title, "Title of alpha");  // a snapshot never changes
 
   EXPECT_FALSE(store.update(changed, "tux", nullptr));
   EXPECT_FALSE(store.remove("missing", "", nullptr));
@@ -282,19 +282,19 @@ TEST(MemoryStoreCopies, ChangingWhatLeavesTheStoreChangesNothingInIt) {
   ASSERT_TRUE(store);
   auto page = vemra::testing::listed(*store, 20, 0, "", "", {});
   ASSERT_TRUE(page.has_value());
-  (*page)[0].Title = "changed";
-  (*page)[0].Badges->push_back("added");
+  (*page)[0].title = "changed";
+  (*page)[0].badges->push_back("added");
   auto got = findArticle(*store->snapshot(), "alpha");
   ASSERT_TRUE(got.has_value());
-  got->Badges->clear();
-  got->Slug = "other";
+  got->badges->clear();
+  got->slug = "other";
 
   auto again = findArticle(*store->snapshot(), "alpha");
   ASSERT_TRUE(again.has_value());
-  EXPECT_EQ(again->Title, "Title of alpha");
-  EXPECT_THAT(again->Badges.value(), ElementsAre("cli", "go"));
+  EXPECT_EQ(again->title, "Title of alpha");
+  EXPECT_THAT(again->badges.value(), ElementsAre("cli", "go"));
   // An article without badges leaves the store with no list at all.
-  EXPECT_FALSE(findArticle(*store->snapshot(), "gamma")->Badges.has_value());
+  EXPECT_FALSE(findArticle(*store->snapshot(), "gamma")->badges.has_value());
 }
 
 // Readers must never see a half-applied update: every page holds every article once, in store
@@ -303,14 +303,14 @@ TEST(MemoryStoreConcurrency, ReadersSeeConsistentStateWhileUpdatesRun) {
   auto store = newStore(smallSeed());
   ASSERT_TRUE(store);
   std::set<std::string> everySlug;
-  for (const Content& c : smallSeed()) everySlug.insert(c.Slug);
+  for (const Content& c : smallSeed()) everySlug.insert(c.slug);
   std::atomic<bool> done = false;
   std::atomic<int> faults = 0;
   std::atomic<long> reads = 0;
 
   auto consistent = [](const Content& c) {
-    if (c.Title.rfind("rev ", 0) != 0) return c.Title == "Title of " + c.Slug;
-    return c.Body == "body " + c.Title.substr(4);
+    if (c.title.rfind("rev ", 0) != 0) return c.title == "Title of " + c.slug;
+    return c.body == "body " + c.title.substr(4);
   };
   std::vector<std::thread> readers;
   for (int r = 0; r < 6; ++r) {
@@ -320,9 +320,9 @@ TEST(MemoryStoreConcurrency, ReadersSeeConsistentStateWhileUpdatesRun) {
         std::set<std::string> seen;
         for (std::size_t i = 0; i < page->size(); ++i) {
           const Content& c = (*page)[i];
-          seen.insert(c.Slug);
+          seen.insert(c.slug);
           if (!consistent(c)) ++faults;
-          if (i > 0 && (*page)[i - 1].UpdatedAt < c.UpdatedAt) ++faults;
+          if (i > 0 && (*page)[i - 1].updatedAt < c.updatedAt) ++faults;
         }
         if (seen != everySlug) ++faults;
         auto got = findArticle(*store->snapshot(), "gamma");
@@ -336,9 +336,9 @@ TEST(MemoryStoreConcurrency, ReadersSeeConsistentStateWhileUpdatesRun) {
   int failedUpdates = 0;
   for (int i = 0; i < 300; ++i) {
     Content c = findArticle(*store->snapshot(), targets[i % 3]).value();
-    c.Title = "rev " + std::to_string(i);
-    c.Body = "body " + std::to_string(i);
-    c.Badges = std::vector<std::string>{"b" + std::to_string(i % 7)};
+    c.title = "rev " + std::to_string(i);
+    c.body = "body " + std::to_string(i);
+    c.badges = std::vector<std::string>{"b" + std::to_string(i % 7)};
     if (!store->update(c, {}, nullptr)) ++failedUpdates;
   }
   done = true;
@@ -346,7 +346,7 @@ TEST(MemoryStoreConcurrency, ReadersSeeConsistentStateWhileUpdatesRun) {
   EXPECT_EQ(failedUpdates, 0);
   EXPECT_EQ(faults.load(), 0);
   EXPECT_GT(reads.load(), 0);
-  EXPECT_EQ(findArticle(*store->snapshot(), "beta")->Title, "rev 299");
+  EXPECT_EQ(findArticle(*store->snapshot(), "beta")->title, "rev 299");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class PostgresStoreConcurrency : public testing::FreshDatabase {
     for (auto& store : stores) {
       PostgresStoreOptions options;
       options.target = url;
-      auto built = openPostgresStore(SeedContent(), "", options);
+      auto built = openPostgresStore(seedCatalogue(), "", options);
       ASSERT_TRUE(built) << built.error().message;
       store = *built;
     }
@@ -45,8 +45,8 @@ class PostgresStoreConcurrency : public testing::FreshDatabase {
 TEST_F(PostgresStoreConcurrency, EditorsAndReadersOnTwoStoresAgree) {
   ASSERT_NO_FATAL_FAILURE(openTwoStores());
   std::vector<std::string> slugs;
-  for (const Content& c : SeedContent()) {
-    if (c.Author == "zadu" && slugs.size() < 3) slugs.push_back(c.Slug);
+  for (const Content& c : seedCatalogue()) {
+    if (c.author == "zadu" && slugs.size() < 3) slugs.push_back(c.slug);
   }
 
   std::atomic<bool> editing{true};
@@ -58,7 +58,7 @@ TEST_F(PostgresStoreConcurrency, EditorsAndReadersOnTwoStoresAgree) {
         // Title and body are always saved together: a reader never sees one without the other.
         const std::vector<Content> page = vemra::testing::listed(*store, 20, 0, "", "", {}).value();
         for (const Content& c : page) {
-          if (c.Title.starts_with("e") && c.Body != "body " + c.Title) ++torn;
+          if (c.title.starts_with("e") && c.body != "body " + c.title) ++torn;
         }
       }
     });
@@ -69,12 +69,12 @@ TEST_F(PostgresStoreConcurrency, EditorsAndReadersOnTwoStoresAgree) {
     editors.emplace_back([&, e] {
       for (int i = 0; i < 15; ++i) {
         Content c;
-        c.Slug = slugs[static_cast<std::size_t>(i) % slugs.size()];
-        c.Title = "e" + std::to_string(e) + "-" + std::to_string(i);
-        c.Body = "body " + c.Title;
+        c.slug = slugs[static_cast<std::size_t>(i) % slugs.size()];
+        c.title = "e" + std::to_string(e) + "-" + std::to_string(i);
+        c.body = "body " + c.title;
         auto saved = stores[e % 2]->update(std::move(c), "zadu", nullptr);
         EXPECT_TRUE(saved) << saved.error().message;
-        if (saved) accepted[static_cast<std::size_t>(e)].insert(saved->Title);
+        if (saved) accepted[static_cast<std::size_t>(e)].insert(saved->title);
       }
     });
   }
@@ -104,7 +104,7 @@ TEST_F(PostgresStoreConcurrency, EditorsAndReadersOnTwoStoresAgree) {
   EXPECT_EQ(stores[0]->position(), newest);
   EXPECT_EQ(stores[1]->position(), newest);
   for (const std::string& slug : slugs) {
-    EXPECT_EQ(findArticle(*stores[0]->snapshot(), slug)->Title, findArticle(*stores[1]->snapshot(), slug)->Title) << slug;
+    EXPECT_EQ(findArticle(*stores[0]->snapshot(), slug)->title, findArticle(*stores[1]->snapshot(), slug)->title) << slug;
   }
 }
 
@@ -112,20 +112,20 @@ TEST_F(PostgresStoreConcurrency, EditorsAndReadersOnTwoStoresAgree) {
 // must find the first's change, not the row both read before either wrote.
 TEST_F(PostgresStoreConcurrency, TwoSavesOfOneVersionOnTwoStoresGiveOneSaveAndOneContentChanged) {
   ASSERT_NO_FATAL_FAILURE(openTwoStores());
-  const Content opened = findArticle(*stores[0]->snapshot(), SeedContent().front().Slug).value();
+  const Content opened = findArticle(*stores[0]->snapshot(), seedCatalogue().front().slug).value();
   const std::string tag = articleTag(opened);
   // A third session holds the article's row, so that both saves are under way before either can
   // write; each then waits wherever it first needs the row.
   auto holder = connect();
   ASSERT_TRUE(holder.execute("BEGIN"));
-  ASSERT_TRUE(holder.query("SELECT 1 FROM articles WHERE slug = $1 FOR UPDATE", {opened.Slug}));
+  ASSERT_TRUE(holder.query("SELECT 1 FROM articles WHERE slug = $1 FOR UPDATE", {opened.slug}));
   std::vector<Result<Content>> saved(2, fail("not run"));
   std::vector<std::thread> editors;
   for (std::size_t i = 0; i < 2; ++i) {
     editors.emplace_back([&, i] {
       Content c = opened;
-      c.Title = "save " + std::to_string(i);
-      saved[i] = stores[i]->update(c, opened.Author,
+      c.title = "save " + std::to_string(i);
+      saved[i] = stores[i]->update(c, opened.author,
                                      [&tag](std::string_view current) { return current == tag; });
     });
   }

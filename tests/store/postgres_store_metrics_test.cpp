@@ -57,16 +57,16 @@ TEST_F(PostgresStoreMetrics, BothInstancesCountCreationsAndRetirementsWhoeverMad
     PostgresStoreOptions options;
     options.target = url;
     options.metrics = &metrics[i];
-    auto built = openPostgresStore(SeedContent(), "", options);
+    auto built = openPostgresStore(seedCatalogue(), "", options);
     ASSERT_TRUE(built) << built.error().message;
     stores[i] = *built;
   }
-  const std::size_t seeded = SeedContent().size();
+  const std::size_t seeded = seedCatalogue().size();
   for (const StoreMetrics& m : metrics) EXPECT_EQ(holdings(m), expected(seeded, 0));
 
   Content fresh;
-  fresh.Title = "Counted";
-  fresh.Body = "B";
+  fresh.title = "Counted";
+  fresh.body = "B";
   ASSERT_TRUE(stores[0]->create(std::move(fresh), "zadu"));
   EXPECT_EQ(holdings(metrics[0]), expected(seeded + 1, 1));
   EXPECT_EQ(reached(metrics[1], expected(seeded + 1, 1)), expected(seeded + 1, 1));

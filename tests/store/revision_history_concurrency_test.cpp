@@ -25,7 +25,7 @@ constexpr int kReaders = 2;
 
 // The revision number an edit titled "rev N" left: the article's N-th.
 int revisionOf(const Content& c) {
-  return c.Title.starts_with("rev ") ? std::atoi(c.Title.c_str() + 4) : 0;
+  return c.title.starts_with("rev ") ? std::atoi(c.title.c_str() + 4) : 0;
 }
 
 TEST(RevisionHistoryConcurrency, AnArticleIsNeverReadBeforeItsRevisionIsListed) {
@@ -41,7 +41,7 @@ TEST(RevisionHistoryConcurrency, AnArticleIsNeverReadBeforeItsRevisionIsListed) 
       while (!done.load()) {
         const int seen = revisionOf(findArticle(*store->snapshot(), "watched").value());
         const auto newest = store->revisions("watched", 1, 0).value();
-        const std::uint64_t listed = newest.empty() ? 0 : newest.front().Number;
+        const std::uint64_t listed = newest.empty() ? 0 : newest.front().number;
         if (listed < static_cast<std::uint64_t>(seen)) ++unlisted;
         ++reads;
       }
@@ -49,7 +49,7 @@ TEST(RevisionHistoryConcurrency, AnArticleIsNeverReadBeforeItsRevisionIsListed) 
   }
   for (int i = 1; i <= kUpdates; ++i) {
     Content c = article({.slug = "watched"});
-    c.Title = "rev " + std::to_string(i);
+    c.title = "rev " + std::to_string(i);
     ASSERT_TRUE(store->update(c, {}, nullptr));
   }
   done = true;

@@ -26,10 +26,10 @@ std::vector<Content> twoArticles() {
 
 Content edit(std::string slug, std::string title) {
   Content c;
-  c.Slug = std::move(slug);
-  c.Title = std::move(title);
-  c.Body = "Body";
-  c.Status = "review";
+  c.slug = std::move(slug);
+  c.title = std::move(title);
+  c.body = "Body";
+  c.status = "review";
   return c;
 }
 
@@ -37,7 +37,7 @@ Content edit(std::string slug, std::string title) {
 std::vector<std::pair<std::uint64_t, std::string>> numbered(
     const std::vector<RevisionSummary>& page) {
   std::vector<std::pair<std::uint64_t, std::string>> out;
-  for (const RevisionSummary& s : page) out.emplace_back(s.Number, s.Title);
+  for (const RevisionSummary& s : page) out.emplace_back(s.number, s.title);
   return out;
 }
 
@@ -66,27 +66,27 @@ TEST(RevisionHistory, PagesNewestFirstWithTheListsClamping) {
   }
   const auto beta = store->revisions(" BETA ", 20, 0).value();
   ASSERT_EQ(beta.size(), 1u);
-  EXPECT_EQ(beta[0].Number, 1u);
-  EXPECT_EQ(beta[0].Operation, "updated");
-  EXPECT_EQ(beta[0].Status, "review");
-  EXPECT_EQ(beta[0].CreatedAt, findArticle(*store->snapshot(), "beta")->UpdatedAt);
+  EXPECT_EQ(beta[0].number, 1u);
+  EXPECT_EQ(beta[0].operation, "updated");
+  EXPECT_EQ(beta[0].status, "review");
+  EXPECT_EQ(beta[0].createdAt, findArticle(*store->snapshot(), "beta")->updatedAt);
 }
 
 TEST(RevisionHistory, RevisionIsTheArticleAsSaved) {
   auto store = openMemoryStore(twoArticles(), "").value();
   Content first = edit("alpha", "First");
-  first.Badges = std::vector<std::string>{};
+  first.badges = std::vector<std::string>{};
   ASSERT_TRUE(store->update(first, {}, nullptr));
   ASSERT_TRUE(store->update(edit("alpha", "Second"), {}, nullptr));
 
   const auto revision = store->revision("alpha", 1);
   ASSERT_TRUE(revision);
-  EXPECT_EQ(revision->Number, 1u);
-  EXPECT_EQ(revision->Article.Title, "First");
-  EXPECT_EQ(revision->Article.Slug, "alpha");
-  EXPECT_EQ(revision->Article.Status, "review");
-  EXPECT_EQ(revision->CreatedAt, revision->Article.UpdatedAt);
-  EXPECT_EQ(store->revision("alpha", 2)->Article.Title, "Second");
+  EXPECT_EQ(revision->number, 1u);
+  EXPECT_EQ(revision->article.title, "First");
+  EXPECT_EQ(revision->article.slug, "alpha");
+  EXPECT_EQ(revision->article.status, "review");
+  EXPECT_EQ(revision->createdAt, revision->article.updatedAt);
+  EXPECT_EQ(store->revision("alpha", 2)->article.title, "Second");
 }
 
 TEST(RevisionHistory, UnknownArticlesAndRevisions) {
@@ -133,7 +133,7 @@ TEST(RevisionHistory, NumbersStayAcrossARestartFromTheFile) {
   EXPECT_EQ(numbered(restarted->revisions("alpha", 20, 0).value()),
             (Page{{2, "a2"}, {1, "a1"}}));
   EXPECT_EQ(numbered(restarted->revisions("beta", 20, 0).value()), (Page{{1, "b1"}}));
-  EXPECT_EQ(restarted->revision("alpha", 1)->Article.Title, "a1");
+  EXPECT_EQ(restarted->revision("alpha", 1)->article.title, "a1");
 
   ASSERT_TRUE(restarted->update(edit("alpha", "a3"), {}, nullptr));
   EXPECT_EQ(numbered(restarted->revisions("alpha", 1, 0).value()), (Page{{3, "a3"}}));
@@ -172,8 +172,8 @@ TEST(RevisionHistory, FileRevisionsBelongToTheSlugInTheirSnapshot) {
   EXPECT_EQ(numbered(store->revisions("alpha", 20, 0).value()), (Page{{1, "A1"}}));
   const auto gone = store->revisions("gone", 20, 0).value();
   EXPECT_EQ(numbered(gone), (Page{{2, "G2"}, {1, "G1"}}));
-  EXPECT_EQ(gone[0].Operation, "deleted");
-  EXPECT_EQ(store->revision("gone", 1)->Article.Title, "G1");
+  EXPECT_EQ(gone[0].operation, "deleted");
+  EXPECT_EQ(store->revision("gone", 1)->article.title, "G1");
   EXPECT_FALSE(findArticle(*store->snapshot(), "gone"));
 }
 

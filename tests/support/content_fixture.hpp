@@ -48,16 +48,16 @@ struct ArticleFields {
 
 inline Content article(const ArticleFields& fields) {
   Content c;
-  c.Slug = fields.slug;
-  c.Title = "Title of " + fields.slug;
-  c.Summary = "Summary of " + fields.slug;
-  c.Body = "Body of " + fields.slug;
-  c.Status = fields.status;
-  c.Category = fields.category;
-  c.Badges = fields.badges;
-  c.Author = fields.author;
-  c.UpdatedAt = hoursAfter(fields.updatedHours);
-  c.CreatedAt = hoursAfter(fields.updatedHours - 24);
+  c.slug = fields.slug;
+  c.title = "Title of " + fields.slug;
+  c.summary = "Summary of " + fields.slug;
+  c.body = "Body of " + fields.slug;
+  c.status = fields.status;
+  c.category = fields.category;
+  c.badges = fields.badges;
+  c.author = fields.author;
+  c.updatedAt = hoursAfter(fields.updatedHours);
+  c.createdAt = hoursAfter(fields.updatedHours - 24);
   return c;
 }
 
@@ -70,7 +70,7 @@ inline std::string compactJson(const Content& c) {
 
 inline std::vector<std::string> slugsOf(const std::vector<Content>& items) {
   std::vector<std::string> slugs;
-  for (const Content& c : items) slugs.push_back(c.Slug);
+  for (const Content& c : items) slugs.push_back(c.slug);
   return slugs;
 }
 

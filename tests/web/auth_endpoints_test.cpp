@@ -29,11 +29,11 @@ class AuthEndpoints : public ::testing::Test {
   std::shared_ptr<DemoAuth> demo = std::make_shared<DemoAuth>(
       std::map<std::string, std::string>{{"zadu", "zadu-Pass"}, {"tux", "tux pass"}});
   std::shared_ptr<const ITokenVerifier> sso =
-      std::make_shared<SSOTokenVerifier>(NewSSOTokenVerifier("X-SSO-Token", kSSOToken, "sso"));
+      std::make_shared<SSOTokenVerifier>("X-SSO-Token", kSSOToken, "sso");
   AppServices inDemo{partsWith(demo)};
   AppServices outsideDemo{partsWith(nullptr)};
   // An open session of zadu.
-  std::string token = demo->Login("zadu", "zadu-Pass").value().token;
+  std::string token = demo->login("zadu", "zadu-Pass").value().token;
 
   AppParts partsWith(std::shared_ptr<DemoAuth> registry) const {
     auto store = std::make_shared<fakes::RecordingStore>();
@@ -281,7 +281,7 @@ TEST_F(AuthEndpoints, RoutedSignInOpensTheProtectedPaths) {
 }
 
 TEST_F(AuthEndpoints, LogoutEndsTheCallersSessionAndNoOther) {
-  const std::string other = demo->Login("zadu", "zadu-Pass").value().token;
+  const std::string other = demo->login("zadu", "zadu-Pass").value().token;
   const auto logout = [&](const Fields& fields) {
     return call(inDemo, kSignOut, request("POST", "/api/auth/logout", {}, fields, ""));
   };
@@ -321,7 +321,7 @@ class SharedAuthEndpoints : public AuthEndpoints {
     auth->shareSessions(sessions);
     return auth;
   }();
-  std::string known = shared->Login("zadu", "zadu-Pass").value().token;
+  std::string known = shared->login("zadu", "zadu-Pass").value().token;
   // A session another instance opened: only the shared sessions know it.
   std::string unseen = [this] {
     sessions->held[std::string(48, 'e')] = {"zadu", std::chrono::hours(1)};

@@ -24,12 +24,12 @@ using testing_web::request;
 
 Content longArticle(std::string slug, std::string body) {
   Content c;
-  c.Slug = std::move(slug);
-  c.Title = "A long article";
-  c.Summary = "Summary";
-  c.Body = std::move(body);
-  c.Status = "published";
-  c.Category = "notes";
+  c.slug = std::move(slug);
+  c.title = "A long article";
+  c.summary = "Summary";
+  c.body = std::move(body);
+  c.status = "published";
+  c.category = "notes";
   return c;
 }
 
@@ -105,7 +105,7 @@ TEST_F(CodedAnswers, SmallAnswersAndClientsThatAskForNothingGetTheIdentity) {
 TEST_F(CodedAnswers, AnUpdateReplacesTheCompressedForms) {
   const std::string before = expectFormsAgree("/api/content", "");
   Content changed = findArticle(*store->snapshot(), "long").value();
-  changed.Body = std::string(2000, 'y') + " changed";
+  changed.body = std::string(2000, 'y') + " changed";
   ASSERT_TRUE(store->update(changed, {}, nullptr).has_value());
   const std::string after = expectFormsAgree("/api/content", "");
   EXPECT_NE(after, before);

@@ -35,7 +35,7 @@ class ContentAuthoring : public ::testing::Test {
   std::shared_ptr<DemoAuth> demo = std::make_shared<DemoAuth>(
       std::map<std::string, std::string>{{"zadu", "zadu-Pass"}, {"tux", "tux pass"}});
   std::shared_ptr<const ITokenVerifier> sso =
-      std::make_shared<SSOTokenVerifier>(NewSSOTokenVerifier("X-SSO-Token", kSSOToken, ""));
+      std::make_shared<SSOTokenVerifier>("X-SSO-Token", kSSOToken, "");
   std::shared_ptr<MemoryStore> store =
       openMemoryStore({publishedBy("intro", "zadu"), publishedBy("tux-notes", "tux")}, "")
           .value();
@@ -48,7 +48,7 @@ class ContentAuthoring : public ::testing::Test {
   const Fields proxy = {{"X-SSO-Token", kSSOToken}};
 
   Fields as(const char* user, const char* password) {
-    return {{"Authorization", "Bearer " + demo->Login(user, password).value().token}};
+    return {{"Authorization", "Bearer " + demo->login(user, password).value().token}};
   }
   http::Response serve(const char* method, std::string path, const Fields& fields,
                        std::string content = {}) {
@@ -86,7 +86,7 @@ TEST_F(ContentAuthoring, CreateAnswers201WithTheArticleItsTagAndItsAddress) {
     ASSERT_EQ(w.result_int(), 201u) << c.label << " " << w.body();
     EXPECT_EQ(field(w, "Location"), "/api/content/" + c.slug) << c.label;
     const Content stored = findArticle(*store->snapshot(), c.slug).value();
-    EXPECT_EQ(stored.Author, c.author) << c.label;
+    EXPECT_EQ(stored.author, c.author) << c.label;
     // The reply is exactly what reading the new article answers, tag included.
     const http::Response read = serve("GET", "/api/content/" + c.slug, {});
     EXPECT_EQ(w.body(), read.body()) << c.label;
@@ -165,7 +165,7 @@ TEST_F(ContentAuthoring, DeleteIsTheOwnersAndADeletedSlugReadsAsUnknown) {
   EXPECT_EQ(articles(), 1u);
   // The slug is free for a new article.
   EXPECT_EQ(serve("POST", "/api/content", tux, body("Intro")).result_int(), 201u);
-  EXPECT_EQ(findArticle(*store->snapshot(), "intro").value().Author, "tux");
+  EXPECT_EQ(findArticle(*store->snapshot(), "intro").value().author, "tux");
 }
 
 TEST_F(ContentAuthoring, IfMatchGuardsSavesAndDeletesAgainstChangesMeanwhile) {
@@ -205,7 +205,7 @@ TEST_F(ContentAuthoring, IfMatchGuardsSavesAndDeletesAgainstChangesMeanwhile) {
               c.status)
         << c.label;
   }
-  EXPECT_EQ(findArticle(*store->snapshot(), "intro").value().Title, "From tab A");
+  EXPECT_EQ(findArticle(*store->snapshot(), "intro").value().title, "From tab A");
 
   // The current tag among others, the wildcard, and no condition at all go ahead.
   const std::string listed = "\"0000000000000000\", " + current;

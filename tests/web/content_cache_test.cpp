@@ -115,9 +115,9 @@ void expectAnswersMatch(const MemoryStore& store, const ContentCache& answers,
 Content edited(const MemoryStore& store, std::string_view slug, std::string title,
                std::vector<std::string> badges, std::string status) {
   Content c = findArticle(*store.snapshot(), slug).value();
-  c.Title = std::move(title);
-  c.Badges = std::move(badges);
-  c.Status = std::move(status);
+  c.title = std::move(title);
+  c.badges = std::move(badges);
+  c.status = std::move(status);
   return c;
 }
 
@@ -147,7 +147,7 @@ TEST(ContentCache, EncodedAnswersFollowEveryAcceptedUpdate) {
   // A failed file write keeps the change in memory: the answers must show it.
   fs.failWrites = 1;
   ASSERT_FALSE(store.update(edited(store, "beta", "Beta unsaved", {"new"}, "review"), {}, nullptr));
-  EXPECT_EQ(findArticle(*store.snapshot(), "beta")->Title, "Beta unsaved");
+  EXPECT_EQ(findArticle(*store.snapshot(), "beta")->title, "Beta unsaved");
   expectAnswersMatch(store, *answers, "after a failed write");
 }
 
@@ -208,9 +208,9 @@ void expectWholeDocument(const std::string& path, std::size_t revisions, const s
   const auto decoded = decodeContentFile(text);
   ASSERT_TRUE(decoded.has_value()) << when;
   std::string again;
-  ASSERT_TRUE(encodeContentFile(again, decoded->Categories, decoded->Articles, decoded->History));
+  ASSERT_TRUE(encodeContentFile(again, decoded->categories, decoded->articles, decoded->history));
   EXPECT_EQ(text, again) << when;
-  EXPECT_EQ(decoded->History.size(), revisions) << when;
+  EXPECT_EQ(decoded->history.size(), revisions) << when;
 }
 
 // The history is encoded once per revision and written in pieces: the file must still be the

@@ -23,15 +23,15 @@ constexpr const char* kSSOToken = "proxy-Secret-42";
 
 Content storedArticle() {
   Content c;
-  c.ID = 7;
-  c.Slug = "rust-intro";
-  c.Title = "Old title";
-  c.Status = "published";
-  c.Published = true;
-  c.Category = "rust";
-  c.Author = "zadu";
-  c.CreatedAt = Time::withOffset(1714557600, 0, 7200);
-  c.UpdatedAt = Time::withOffset(1714644000, 0, 7200);
+  c.id = 7;
+  c.slug = "rust-intro";
+  c.title = "Old title";
+  c.status = "published";
+  c.published = true;
+  c.category = "rust";
+  c.author = "zadu";
+  c.createdAt = Time::withOffset(1714557600, 0, 7200);
+  c.updatedAt = Time::withOffset(1714644000, 0, 7200);
   return c;
 }
 
@@ -47,7 +47,7 @@ class ContentEdit : public ::testing::Test {
   std::shared_ptr<DemoAuth> demo = std::make_shared<DemoAuth>(
       std::map<std::string, std::string>{{"zadu", "zadu-Pass"}, {"tux", "tux pass"}});
   std::shared_ptr<const ITokenVerifier> sso =
-      std::make_shared<SSOTokenVerifier>(NewSSOTokenVerifier("X-SSO-Token", kSSOToken, ""));
+      std::make_shared<SSOTokenVerifier>("X-SSO-Token", kSSOToken, "");
   std::shared_ptr<fakes::RecordingStore> store = [] {
     auto s = std::make_shared<fakes::RecordingStore>();
     s->stored = storedArticle();
@@ -56,7 +56,7 @@ class ContentEdit : public ::testing::Test {
   std::unique_ptr<App> handler = testing_web::appOver(store, sso, demo);
 
   Fields as(const char* user, const char* password) {
-    return {{"Authorization", "Bearer " + demo->Login(user, password).value().token}};
+    return {{"Authorization", "Bearer " + demo->login(user, password).value().token}};
   }
 
   http::Response put(const App& h, std::string path, std::string body, const Fields& fields) {
@@ -110,12 +110,12 @@ TEST_F(ContentEdit, SavesThroughTheOwnerRuleWithTheIdentity) {
   EXPECT_EQ(w.result_int(), 200u);
   EXPECT_EQ(w[http::beast::field::content_type], "application/json");
   Content saved = storedArticle();
-  saved.Title = "New title";
+  saved.title = "New title";
   EXPECT_EQ(w.body(), encoded(saved));
 
   ASSERT_EQ(store->submitted.size(), 1u);
-  EXPECT_EQ(store->submitted[0].Slug, "rust-intro");  // the path names the article
-  EXPECT_EQ(store->submitted[0].Title, "New title");
+  EXPECT_EQ(store->submitted[0].slug, "rust-intro");  // the path names the article
+  EXPECT_EQ(store->submitted[0].title, "New title");
   EXPECT_EQ(store->actors[0], "zadu");
 }
 
@@ -125,10 +125,10 @@ TEST_F(ContentEdit, TheSlugIsThePathRemainderUnchanged) {
     EXPECT_EQ(put(*handler, path, "null", zadu).result_int(), 200u) << path;
   }
   ASSERT_EQ(store->submitted.size(), 3u);
-  EXPECT_EQ(store->submitted[0].Slug, "");
-  EXPECT_EQ(store->submitted[1].Slug, " Rust-Intro ");
-  EXPECT_EQ(store->submitted[2].Slug, "a/b");
-  EXPECT_EQ(store->submitted[0].Title, "");  // null decodes to an empty article
+  EXPECT_EQ(store->submitted[0].slug, "");
+  EXPECT_EQ(store->submitted[1].slug, " Rust-Intro ");
+  EXPECT_EQ(store->submitted[2].slug, "a/b");
+  EXPECT_EQ(store->submitted[0].title, "");  // null decodes to an empty article
 }
 
 TEST_F(ContentEdit, OtherAuthorsAreRefused) {
@@ -140,7 +140,7 @@ TEST_F(ContentEdit, OtherAuthorsAreRefused) {
   EXPECT_EQ(store->actors[0], "tux");
   EXPECT_EQ(store->actors[1], "sso-owner");
 
-  store->stored.Author = "sso-owner";
+  store->stored.author = "sso-owner";
   EXPECT_EQ(put(R"({"title":"Proxy edit"})", {{"X-SSO-Token", kSSOToken}}).result_int(), 200u);
 }
 
@@ -175,13 +175,13 @@ TEST_F(ContentEdit, TheRequestsConditionReachesTheStore) {
 // The same endpoint over the real store: the owner rule and what an edit may change.
 TEST_F(ContentEdit, EditsTheRealStoreUnderTheOwnerRule) {
   Content tuxArticle = storedArticle();
-  tuxArticle.ID = 0;
-  tuxArticle.Slug = "go-basics";
-  tuxArticle.Author = "tux";
+  tuxArticle.id = 0;
+  tuxArticle.slug = "go-basics";
+  tuxArticle.author = "tux";
   Content zaduArticle = storedArticle();
-  zaduArticle.ID = 0;
-  zaduArticle.Body = "Body";
-  zaduArticle.Badges = std::vector<std::string>{"rust"};
+  zaduArticle.id = 0;
+  zaduArticle.body = "Body";
+  zaduArticle.badges = std::vector<std::string>{"rust"};
   auto built = openMemoryStore({tuxArticle, zaduArticle}, "");
   ASSERT_TRUE(built) << built.error().message;
   const std::shared_ptr<MemoryStore> real = *built;
@@ -198,7 +198,7 @@ TEST_F(ContentEdit, EditsTheRealStoreUnderTheOwnerRule) {
       R"("id":99,"author":"zadu","category":"go","createdAt":"2020-01-01T00:00:00Z"})";
   expectError(put(*h, "/api/content/go-basics", edit, zadu), 400,
               "you can only edit your own content", "tux's article");
-  EXPECT_EQ(findArticle(*real->snapshot(), "go-basics").value().Title, "Old title");
+  EXPECT_EQ(findArticle(*real->snapshot(), "go-basics").value().title, "Old title");
   expectError(put(*h, "/api/content/no-such-article", edit, zadu), 400, "content not found", "");
   expectError(put(*h, "/api/content/", edit, zadu), 400, "invalid content", "empty slug");
   expectError(put(*h, "/api/content/rust-intro", R"({"title":"  ","body":"b"})", zadu), 400,
@@ -208,12 +208,12 @@ TEST_F(ContentEdit, EditsTheRealStoreUnderTheOwnerRule) {
   ASSERT_EQ(w.result_int(), 200u) << w.body();
   const Content after = findArticle(*real->snapshot(), "rust-intro").value();
   EXPECT_EQ(w.body(), encoded(after));
-  EXPECT_EQ(after.ID, before.ID);
-  EXPECT_EQ(after.Author, "zadu");
-  EXPECT_EQ(after.Category, "rust");
-  EXPECT_EQ(after.CreatedAt, before.CreatedAt);
-  EXPECT_GT(after.UpdatedAt, before.UpdatedAt);
-  EXPECT_EQ(after.Title, "New");
+  EXPECT_EQ(after.id, before.id);
+  EXPECT_EQ(after.author, "zadu");
+  EXPECT_EQ(after.category, "rust");
+  EXPECT_EQ(after.createdAt, before.createdAt);
+  EXPECT_GT(after.updatedAt, before.updatedAt);
+  EXPECT_EQ(after.title, "New");
   EXPECT_NE(w.body().find("\"badges\":null"), std::string::npos) << w.body();
 }
 

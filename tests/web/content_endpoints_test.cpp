@@ -20,19 +20,19 @@ constexpr std::int64_t kMay1 = 1714559400;  // 2024-05-01T10:30:00Z
 
 Content publishedArticle() {
   Content c;
-  c.ID = 7;
-  c.Slug = "go-intro";
-  c.Title = "Go <intro> & more";
-  c.Summary = "Short";
-  c.Body = "line1\nline2";
-  c.Status = "published";
-  c.Published = true;
-  c.Category = "go";
-  c.Badges = Strings{"go", "intro"};
-  c.Author = "tux";
-  c.PublishedAt = Time::withOffset(kMay1, 0, 7200);
-  c.CreatedAt = Time::withOffset(kMay1, 0, 0);
-  c.UpdatedAt = Time::withOffset(kMay1 + 60, 500'000'000, -5 * 3600);
+  c.id = 7;
+  c.slug = "go-intro";
+  c.title = "Go <intro> & more";
+  c.summary = "Short";
+  c.body = "line1\nline2";
+  c.status = "published";
+  c.published = true;
+  c.category = "go";
+  c.badges = Strings{"go", "intro"};
+  c.author = "tux";
+  c.publishedAt = Time::withOffset(kMay1, 0, 7200);
+  c.createdAt = Time::withOffset(kMay1, 0, 0);
+  c.updatedAt = Time::withOffset(kMay1 + 60, 500'000'000, -5 * 3600);
   return c;
 }
 
@@ -45,12 +45,12 @@ constexpr const char* kPublishedJson =
 
 Content draftArticle() {
   Content c;
-  c.ID = 8;
-  c.Slug = "draft-one";
-  c.Title = "T";
-  c.Status = "draft";
-  c.CreatedAt = Time::withOffset(kMay1, 0, 0);
-  c.UpdatedAt = c.CreatedAt;
+  c.id = 8;
+  c.slug = "draft-one";
+  c.title = "T";
+  c.status = "draft";
+  c.createdAt = Time::withOffset(kMay1, 0, 0);
+  c.updatedAt = c.createdAt;
   return c;
 }
 
@@ -125,10 +125,10 @@ TEST_F(ContentEndpoints, ListPassesFiltersUnchanged) {
   const auto tagged = [](std::string slug, Strings badges, std::string category,
                          std::string status) {
     Content c = draftArticle();
-    c.Slug = std::move(slug);
-    c.Badges = std::move(badges);
-    c.Category = std::move(category);
-    c.Status = std::move(status);
+    c.slug = std::move(slug);
+    c.badges = std::move(badges);
+    c.category = std::move(category);
+    c.status = std::move(status);
     return c;
   };
   store->items = {tagged("a", {"linux", "shell"}, "linux", "draft"),

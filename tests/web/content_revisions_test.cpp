@@ -22,11 +22,11 @@ using testing_web::request;
 
 Content seeded(std::string slug) {
   Content c;
-  c.Slug = std::move(slug);
-  c.Title = "Seed";
-  c.Body = "Body";
-  c.Status = "draft";
-  c.CreatedAt = Time::withOffset(1714559400, 0, 0);
+  c.slug = std::move(slug);
+  c.title = "Seed";
+  c.body = "Body";
+  c.status = "draft";
+  c.createdAt = Time::withOffset(1714559400, 0, 0);
   return c;
 }
 
@@ -35,7 +35,7 @@ class ContentRevisions : public ::testing::Test {
   void SetUp() override {
     for (const char* title : {"One", "Two", "Three"}) {
       Content c = seeded("alpha");
-      c.Title = title;
+      c.title = title;
       ASSERT_TRUE(store->update(std::move(c), {}, nullptr));
     }
   }
@@ -92,7 +92,7 @@ TEST_F(ContentRevisions, ListsAPageNewestFirstEchoingThePageAsked) {
     EXPECT_TRUE(w.body().ends_with(std::string(c.echo) + "\n")) << c.query << ": " << w.body();
     EXPECT_EQ(field(w, "Access-Control-Allow-Origin"), "https://app.example");
   }
-  const std::string updatedAt = rfc3339(findArticle(*store->snapshot(), "alpha")->UpdatedAt);
+  const std::string updatedAt = rfc3339(findArticle(*store->snapshot(), "alpha")->updatedAt);
   EXPECT_TRUE(serve("GET", "/api/content/alpha/revisions", "limit=1")
                   .body()
                   .starts_with("{\"items\":[{\"revision\":3,\"operation\":\"updated\","
@@ -105,7 +105,7 @@ TEST_F(ContentRevisions, OneRevisionCarriesTheArticleAsTheArticlePathWritesIt) {
   const http::Response article = serve("GET", "/api/content/alpha");
   const http::Response revision = serve("GET", "/api/content/ALPHA/revisions/3");
   ASSERT_EQ(revision.result_int(), 200u);
-  const std::string createdAt = rfc3339(findArticle(*store->snapshot(), "alpha")->UpdatedAt);
+  const std::string createdAt = rfc3339(findArticle(*store->snapshot(), "alpha")->updatedAt);
   std::string content = article.body();
   content.pop_back();  // the line feed
   EXPECT_EQ(revision.body(),

@@ -39,8 +39,7 @@ class CrossSiteWrites : public ::testing::Test {
  protected:
   std::shared_ptr<DemoAuth> demo =
       std::make_shared<DemoAuth>(std::map<std::string, std::string>{{"zadu", "zadu-Pass"}});
-  std::shared_ptr<const ITokenVerifier> sso = std::make_shared<SSOTokenVerifier>(
-      NewSSOTokenVerifier("X-SSO-Token", kSSOToken, "vemra_sso"));
+  std::shared_ptr<const ITokenVerifier> sso = std::make_shared<SSOTokenVerifier>("X-SSO-Token", kSSOToken, "vemra_sso");
   std::shared_ptr<MemoryStore> store =
       openMemoryStore({testing_web::publishedBy("notes", "sso-owner"),
                          testing_web::publishedBy("drafts", "sso-owner")},
@@ -53,7 +52,7 @@ class CrossSiteWrites : public ::testing::Test {
 
   const Fields cookie = {{"Cookie", std::string("theme=dark; vemra_sso=") + kSSOToken}};
   const Fields bearer = {
-      {"Authorization", "Bearer " + demo->Login("zadu", "zadu-Pass").value().token}};
+      {"Authorization", "Bearer " + demo->login("zadu", "zadu-Pass").value().token}};
   const Fields ssoHeader = {{"X-SSO-Token", kSSOToken}};
 
   std::size_t articles() { return vemra::testing::listed(*store, 100, 0, "", "", {}).value().size(); }
@@ -174,14 +173,14 @@ TEST_F(CrossSiteWrites, SavesAndDeletionsWithACookieAreHeldToTheSameRules) {
   };
   for (const auto& c : cases) {
     const std::string path = std::string("/api/content/") + c.slug;
-    const std::string before = findArticle(*store->snapshot(), c.slug).value().Title;
+    const std::string before = findArticle(*store->snapshot(), c.slug).value().title;
     const http::Response w = send(c.method, path, c.fields, save, c.status, c.label);
     if (c.status >= 400) {
       EXPECT_EQ(w.body(), errorBody(c.status)) << c.label;
-      EXPECT_EQ(findArticle(*store->snapshot(), c.slug).value().Title, before) << c.label;
+      EXPECT_EQ(findArticle(*store->snapshot(), c.slug).value().title, before) << c.label;
     }
   }
-  EXPECT_EQ(findArticle(*store->snapshot(), "notes").value().Title, "Saved");
+  EXPECT_EQ(findArticle(*store->snapshot(), "notes").value().title, "Saved");
   EXPECT_FALSE(findArticle(*store->snapshot(), "drafts").has_value());
 }
 

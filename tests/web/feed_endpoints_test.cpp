@@ -25,18 +25,18 @@ constexpr const char* kHostileTitleAsRead = "<script>alert('x')</script> & \"Q\"
 
 Content published(int n, std::optional<std::int64_t> publishedAt) {
   Content c;
-  c.ID = static_cast<std::uint64_t>(n);
-  c.Slug = "article-" + std::to_string(n);
-  c.Title = "Article " + std::to_string(n);
-  c.Summary = "Summary " + std::to_string(n);
-  c.Body = "Body with <b>markup</b> & more";
-  c.Status = "published";
-  c.Published = true;
-  c.Author = n % 2 == 0 ? "zadu" : "";
-  c.Badges = std::vector<std::string>{"go", "web"};
-  if (publishedAt) c.PublishedAt = Time::withOffset(*publishedAt, 0, 0);
-  c.CreatedAt = Time::withOffset(1'700'000'000, 0, 0);
-  c.UpdatedAt = Time::withOffset(1'700'000'000 + n, 0, 7200);
+  c.id = static_cast<std::uint64_t>(n);
+  c.slug = "article-" + std::to_string(n);
+  c.title = "Article " + std::to_string(n);
+  c.summary = "Summary " + std::to_string(n);
+  c.body = "Body with <b>markup</b> & more";
+  c.status = "published";
+  c.published = true;
+  c.author = n % 2 == 0 ? "zadu" : "";
+  c.badges = std::vector<std::string>{"go", "web"};
+  if (publishedAt) c.publishedAt = Time::withOffset(*publishedAt, 0, 0);
+  c.createdAt = Time::withOffset(1'700'000'000, 0, 0);
+  c.updatedAt = Time::withOffset(1'700'000'000 + n, 0, 7200);
   return c;
 }
 
@@ -48,7 +48,7 @@ class Feeds : public ::testing::Test {
       store->items.push_back(
           published(n, n == 7 ? std::nullopt : std::optional(1'710'000'000 + (n * 37 % 55))));
     }
-    store->items[20].Title = kHostileTitle;
+    store->items[20].title = kHostileTitle;
     root = std::make_unique<App>(AppParts{.store = store,
                                           .answers = testing_web::freshAnswers(store),
                                           .assets = AssetTree(kFiles),
@@ -176,7 +176,7 @@ TEST_F(Feeds, ValidatorsAnswerNotModified) {
   // An update to any listed article changes the tags.
   const std::string feedTag = field(get("/feed.xml"), "ETag");
   const std::string sitemapTag = field(get("/sitemap.xml"), "ETag");
-  store->items[3].UpdatedAt = store->items[3].UpdatedAt.plusSeconds(100);
+  store->items[3].updatedAt = store->items[3].updatedAt.plusSeconds(100);
   EXPECT_NE(field(get("/feed.xml"), "ETag"), feedTag);
   EXPECT_NE(field(get("/sitemap.xml"), "ETag"), sitemapTag);
 }

@@ -39,12 +39,12 @@ class RecordingStore final : public ContentStore {
     submitted.push_back(c);
     actors.emplace_back(actor);
     conditioned.push_back(static_cast<bool>(condition));
-    if (!actor.empty() && actor != stored.Author) {
+    if (!actor.empty() && actor != stored.author) {
       return fail("you can only edit your own content");
     }
     if (failure) return fail(failureKind, *failure);
     Content saved = stored;
-    saved.Title = c.Title;
+    saved.title = c.title;
     return saved;
   }
   Result<Content> create(Content, std::string_view) override { return fail("not used"); }

@@ -178,7 +178,7 @@ class HandlerRoutes : public ::testing::Test {
   std::shared_ptr<testing_web::FakeStore> store = std::make_shared<testing_web::FakeStore>();
   std::shared_ptr<DemoAuth> demo =
       std::make_shared<DemoAuth>(std::map<std::string, std::string>{{"zadu", "zadu-Pass"}});
-  std::string token = demo->Login("zadu", "zadu-Pass").value().token;
+  std::string token = demo->login("zadu", "zadu-Pass").value().token;
   std::shared_ptr<testing_web::FakeVerifier> sso = std::make_shared<testing_web::FakeVerifier>();
   std::unique_ptr<App> inDemo = testing_web::appOver(store, sso, demo);
   std::unique_ptr<App> outsideDemo = testing_web::appOver(store, sso);

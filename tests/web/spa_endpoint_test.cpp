@@ -122,9 +122,9 @@ const EmbeddedFile kWithHead[] = {{"index.html", kBuiltDocument}};
 TEST_F(SinglePageApp, ArticlePagesCarryTheArticlesPreviewTagsEscaped) {
   auto store = std::make_shared<testing_web::FakeStore>();
   Content article;
-  article.Slug = "markup-title";
-  article.Title = "<script>alert(1)</script> \"Quotes\" & 'more'";
-  article.Summary = "A summary with <b>tags</b> & \"quotes\"";
+  article.slug = "markup-title";
+  article.title = "<script>alert(1)</script> \"Quotes\" & 'more'";
+  article.summary = "A summary with <b>tags</b> & \"quotes\"";
   store->items.push_back(article);
   const App root(AppParts{.store = store,
                           .answers = testing_web::freshAnswers(store),
@@ -145,12 +145,12 @@ TEST_F(SinglePageApp, ArticlePagesCarryTheArticlesPreviewTagsEscaped) {
     return testing::xpath(page, expression, true).value_or("<no parse>");
   };
   const std::string url = "https://backlog.example.org/content/markup-title";
-  EXPECT_EQ(read("string(/html/head/title)"), article.Title);
+  EXPECT_EQ(read("string(/html/head/title)"), article.title);
   EXPECT_EQ(read("count(//title)"), "1");
-  EXPECT_EQ(read("string(//meta[@name='description']/@content)"), article.Summary);
+  EXPECT_EQ(read("string(//meta[@name='description']/@content)"), article.summary);
   EXPECT_EQ(read("string(//link[@rel='canonical']/@href)"), url);
-  EXPECT_EQ(read("string(//meta[@property='og:title']/@content)"), article.Title);
-  EXPECT_EQ(read("string(//meta[@property='og:description']/@content)"), article.Summary);
+  EXPECT_EQ(read("string(//meta[@property='og:title']/@content)"), article.title);
+  EXPECT_EQ(read("string(//meta[@property='og:description']/@content)"), article.summary);
   EXPECT_EQ(read("string(//meta[@property='og:type']/@content)"), "article");
   EXPECT_EQ(read("string(//meta[@property='og:url']/@content)"), url);
   EXPECT_EQ(read("string(//link[@rel='alternate']/@href)"), "/feed.xml");

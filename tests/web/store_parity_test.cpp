@@ -202,7 +202,7 @@ std::vector<Reply> replay(const std::shared_ptr<ContentStore>& store, const Case
   auto answers = std::make_shared<const ContentCache>(*store);
   auto demo = std::make_shared<DemoAuth>(
       std::map<std::string, std::string>{{"zadu", "zadu pass"}, {"tux", "tux pass"}});
-  auto sso = std::make_shared<SSOTokenVerifier>(NewSSOTokenVerifier("X-SSO-Token", "", ""));
+  auto sso = std::make_shared<SSOTokenVerifier>("X-SSO-Token", "", "");
   const auto root = std::make_unique<App>(
       AppParts{.store = store, .answers = answers, .sso = sso, .demo = demo},
       "https://app.example");
@@ -217,7 +217,7 @@ std::vector<Reply> replay(const std::shared_ptr<ContentStore>& store, const Case
     if (*step.user != '\0') {
       const std::string user = step.user;
       fields.emplace_back("Authorization",
-                          "Bearer " + demo->Login(user, user + " pass").value().token);
+                          "Bearer " + demo->login(user, user + " pass").value().token);
     }
     const std::string& target = step.target;
     const auto mark = target.find('?');

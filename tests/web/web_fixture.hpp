@@ -39,11 +39,11 @@ inline http::Request request(std::string_view method, std::string path, std::str
 // A published article called `slug` by `author`, to seed a store with.
 inline Content publishedBy(std::string slug, std::string author) {
   Content c;
-  c.Slug = std::move(slug);
-  c.Title = "Title of " + c.Slug;
-  c.Body = "Body";
-  c.Status = "published";
-  c.Author = std::move(author);
+  c.slug = std::move(slug);
+  c.title = "Title of " + c.slug;
+  c.body = "Body";
+  c.status = "published";
+  c.author = std::move(author);
   return c;
 }
 
@@ -61,10 +61,10 @@ class FakeStore final : public ContentStore {
     ++calls;
     auto tables = std::make_shared<ContentTables>();
     for (const Category& c : categories) {
-      tables->categoryOrder.push_back(c.Slug);
-      tables->categories.emplace(c.Slug, c.Name);
+      tables->categoryOrder.push_back(c.slug);
+      tables->categories.emplace(c.slug, c.name);
     }
-    for (const Badge& b : badges) tables->knownBadges.push_back(b.Name);
+    for (const Badge& b : badges) tables->knownBadges.push_back(b.name);
     std::vector<ContentState::Article> articles;
     for (const Content& c : items) articles.push_back(std::make_shared<const Content>(c));
     return std::make_shared<const ContentState>(std::move(tables), std::move(articles));
@@ -98,11 +98,11 @@ class FakeVerifier final : public ITokenVerifier {
   explicit FakeVerifier(std::string header = "X-SSO-Token") : header_(std::move(header)) {}
   mutable int asked = 0;
 
-  CredentialSource Authenticate(const http::Request& r) const override {
+  CredentialSource authenticate(const http::Request& r) const override {
     ++asked;
     return r.header("X-Test-Identity").empty() ? CredentialSource::None : CredentialSource::Header;
   }
-  std::string HeaderName() const override { return header_; }
+  std::string headerName() const override { return header_; }
 
  private:
   std::string header_;
