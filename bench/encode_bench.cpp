@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "http/http_types.hpp"
-#include "json/json_writer.hpp"
 #include "content/content_json.hpp"
 #include "content/seed.hpp"
-#include "web/json_reply.hpp"
+#include "http/http_types.hpp"
+#include "json/json_writer.hpp"
 #include "support/layers.hpp"
+#include "web/json_reply.hpp"
 
 namespace vemra {
 namespace {

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "json/json_writer.hpp"
 #include "content/content_file.hpp"
 #include "content/content_json.hpp"
+#include "json/json_writer.hpp"
 #include "support/layers.hpp"
 
 namespace vemra::bench {

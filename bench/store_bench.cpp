@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "content/content_query.hpp"
-#include "store/memory_store.hpp"
 #include "content/seed.hpp"
-#include "web/content_cache.hpp"
+#include "store/memory_store.hpp"
 #include "support/layers.hpp"
+#include "web/content_cache.hpp"
 
 namespace vemra {
 namespace {

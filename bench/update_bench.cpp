@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "history_file.hpp"
 #include "content/content_query.hpp"
-#include "store/memory_store.hpp"
 #include "content/seed.hpp"
+#include "history_file.hpp"
+#include "store/memory_store.hpp"
 #include "support/layers.hpp"
 
 namespace vemra {
@@ -69,7 +69,8 @@ const std::string& preparedFile(std::int64_t revisions) {
   auto& path = made[revisions];
   if (!path.empty()) return path;
   path = benchDirectory.path() + "/prepared-" + std::to_string(revisions) + ".json";
-  if (!openMemoryStore(seedCatalogue(), path) || !bench::addRevisions(path, revisions)) std::abort();
+  if (!openMemoryStore(seedCatalogue(), path) || !bench::addRevisions(path, revisions))
+    std::abort();
   return path;
 }
 

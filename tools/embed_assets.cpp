@@ -22,8 +22,8 @@ namespace {
 
 // Text formats shrink; images and fonts are compressed already.
 bool worthCompressing(const fs::path& name) {
-  static const char* const kExtensions[] = {".css",  ".html", ".js",  ".json", ".map",
-                                            ".mjs",  ".svg",  ".txt", ".xml",  ".wasm"};
+  static const char* const kExtensions[] = {".css", ".html", ".js",  ".json", ".map",
+                                            ".mjs", ".svg",  ".txt", ".xml",  ".wasm"};
   const std::string extension = name.extension().string();
   return std::ranges::any_of(kExtensions, [&](const char* e) { return extension == e; });
 }
@@ -74,8 +74,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     const bool compress = worthCompressing(names[i]);
-    const std::string gzip = compress ? http::smallerOrEmpty(http::gzip(data, 9), data) : std::string();
-    const std::string brotli = compress ? http::smallerOrEmpty(http::brotli(data, 11), data) : std::string();
+    const std::string gzip =
+        compress ? http::smallerOrEmpty(http::gzip(data, 9), data) : std::string();
+    const std::string brotli =
+        compress ? http::smallerOrEmpty(http::brotli(data, 11), data) : std::string();
     const std::string index = std::to_string(i);
     entries << "    {" << cppString("web/dist/" + names[i].generic_string()) << ", "
             << emitArray(arrays, "file" + index, data) << ", "

@@ -32,10 +32,10 @@
 #include <string_view>
 #include <vector>
 
+#include "auth/token_table.hpp"
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/secrets.hpp"
-#include "auth/token_table.hpp"
 
 namespace vemra::auth {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "http/http_types.hpp"
-#include "auth/sso_verifier.hpp"
 #include "auth/demo_auth.hpp"
+#include "auth/sso_verifier.hpp"
+#include "http/http_types.hpp"
 
 namespace vemra::auth {
 

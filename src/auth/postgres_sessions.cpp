@@ -58,8 +58,8 @@ auto onLease(pg::ConnectionPool& pool, Ask ask) -> decltype(ask(std::declval<pg:
 
 Status SharedSessions::record(std::string_view token, std::string_view username,
                               const SessionLimits& limits) {
-  return onLease(pool_,
-                 [&](pg::Connection& conn) { return recordSession(conn, token, username, limits); });
+  return onLease(
+      pool_, [&](pg::Connection& conn) { return recordSession(conn, token, username, limits); });
 }
 
 Result<SharedSession> SharedSessions::find(std::string_view token) {

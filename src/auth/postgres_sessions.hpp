@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/error.hpp"
 #include "auth/demo_auth.hpp"
+#include "base/error.hpp"
 #include "pg/postgres_connection.hpp"
 #include "pg/postgres_pool.hpp"
 

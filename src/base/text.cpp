@@ -127,24 +127,23 @@ std::string_view trim(std::string_view s) {
 
 std::string toLower(std::string_view s) {
   return mapCharacters(s, [](std::string& out, char32_t c) {
-    appendCodePoint(out,
-                    static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
+    appendCodePoint(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
   });
 }
 
 std::string trimLower(std::string_view s) { return toLower(trim(s)); }
 
 std::string searchFold(std::string_view s) {
-  constexpr auto options = static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_CASEFOLD |
-                                                          UTF8PROC_STRIPMARK);
+  constexpr auto options =
+      static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_CASEFOLD | UTF8PROC_STRIPMARK);
   return mapCharacters(s, [](std::string& out, char32_t c) {
     // No character folds into more than a handful under these options; a count beyond the
     // buffer would leave it undefined, so at most its size is read.
     constexpr utf8proc_ssize_t kParts = 32;
     utf8proc_int32_t parts[kParts];
     int boundClass = 0;
-    const auto n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), parts, kParts,
-                                           options, &boundClass);
+    const auto n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), parts, kParts, options,
+                                           &boundClass);
     for (utf8proc_ssize_t k = 0; k < n && k < kParts; ++k) {
       appendCodePoint(out, static_cast<char32_t>(parts[k]));
     }

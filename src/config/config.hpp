@@ -16,9 +16,9 @@ namespace vemra::config {
 enum class StoreKind { Memory, Postgres };
 
 struct Config {
-  std::string httpAddr;        // VEMRA_HTTP_ADDR, ":8080"
-  std::string profile;         // VEMRA_PROFILE, "demo"
-  std::string contentFile;     // VEMRA_CONTENT_FILE, empty: not persisted
+  std::string httpAddr;                 // VEMRA_HTTP_ADDR, ":8080"
+  std::string profile;                  // VEMRA_PROFILE, "demo"
+  std::string contentFile;              // VEMRA_CONTENT_FILE, empty: not persisted
   StoreKind store = StoreKind::Memory;  // VEMRA_STORE, "memory" or "postgres"
   // VEMRA_POSTGRES_URL: the database of the postgres store, a libpq URI or key/value string;
   // with the memory store only whether it is empty matters.

@@ -8,9 +8,9 @@
 #include <array>
 #include <vector>
 
+#include "content/content_json.hpp"
 #include "json/json_reader.hpp"
 #include "json/json_writer.hpp"
-#include "content/content_json.hpp"
 
 namespace vemra::content {
 namespace {

@@ -33,8 +33,7 @@ bool encodeContentFile(std::string& out, const std::map<std::string, std::string
 // then each revision as an element of "history", then the tail. False when a time cannot be
 // written.
 bool encodeContentFileHead(std::string& out, const std::map<std::string, std::string>& categories,
-                           std::span<const std::shared_ptr<const Content>> items,
-                           bool withHistory);
+                           std::span<const std::shared_ptr<const Content>> items, bool withHistory);
 bool encodeHistoryElement(std::string& out, const ContentRevision& revision, bool first);
 // What follows the last revision.
 void appendContentFileTail(std::string& out);

@@ -1,9 +1,9 @@
 #pragma once
 // JSON forms of the content records, in the system's conventions.
 
+#include "content/content.hpp"
 #include "json/json_reader.hpp"
 #include "json/json_writer.hpp"
-#include "content/content.hpp"
 
 namespace vemra::content {
 

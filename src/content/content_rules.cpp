@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "json/json_writer.hpp"
 #include "base/text.hpp"
 #include "content/content_json.hpp"
 #include "content/content_slug.hpp"
+#include "json/json_writer.hpp"
 
 namespace vemra::content {
 namespace {

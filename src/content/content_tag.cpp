@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "json/json_writer.hpp"
 #include "content/content_json.hpp"
+#include "json/json_writer.hpp"
 
 namespace vemra::content {
 namespace {

@@ -140,14 +140,13 @@ SearchIndex::Ids SearchIndex::matching(std::span<const std::string> words) const
     candidates = *lists.front();
     for (auto list = lists.begin() + 1; list != lists.end() && !candidates.empty(); ++list) {
       Ids both;
-      std::set_intersection(candidates.begin(), candidates.end(), (*list)->begin(),
-                            (*list)->end(), std::back_inserter(both));
+      std::set_intersection(candidates.begin(), candidates.end(), (*list)->begin(), (*list)->end(),
+                            std::back_inserter(both));
       candidates.swap(both);
     }
   }
   // Holding a word's trigrams does not mean holding the word.
-  std::erase_if(candidates,
-                [&](std::uint64_t id) { return !holdsEvery(*texts_.at(id), words); });
+  std::erase_if(candidates, [&](std::uint64_t id) { return !holdsEvery(*texts_.at(id), words); });
   return candidates;
 }
 

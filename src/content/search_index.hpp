@@ -24,7 +24,8 @@ class SearchIndex {
   using Ids = std::vector<std::uint64_t>;
 
   // The index of every article given.
-  static std::shared_ptr<const SearchIndex> of(std::span<const std::shared_ptr<const Content>> items);
+  static std::shared_ptr<const SearchIndex> of(
+      std::span<const std::shared_ptr<const Content>> items);
 
   // This index with `changed` indexed under its id, in place of what that id held before.
   std::shared_ptr<const SearchIndex> with(const Content& changed) const;

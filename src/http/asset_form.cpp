@@ -15,8 +15,8 @@ std::string_view hashedStem(std::string_view name) {
   if (!name.starts_with(folder)) return {};
   const std::string_view base = name.substr(folder.size());
   const bool plain = std::ranges::all_of(base, [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
   });
   const std::string_view stem = base.substr(0, base.rfind('.'));
   // "<name>-<hash>", as the build writes them.
@@ -45,8 +45,8 @@ AssetForm chooseAssetForm(const Request& request, std::string_view name,
   form.bytes = forms.identity;
   form.etag = entityTag(stem, ContentCoding::Identity);
   form.varies = !forms.gzip.empty() || !forms.brotli.empty();
-  form.honourRange = !request.message[beast::field::range].empty() &&
-                     rangeApplies(request.message, form.etag);
+  form.honourRange =
+      !request.message[beast::field::range].empty() && rangeApplies(request.message, form.etag);
   if (!form.varies || form.honourRange) return form;
 
   form.coding = chooseCoding(request.message[beast::field::accept_encoding], !forms.gzip.empty(),

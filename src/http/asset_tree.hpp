@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "http/embedded_files.hpp"
 #include "base/error.hpp"
+#include "http/embedded_files.hpp"
 
 namespace vemra::http {
 

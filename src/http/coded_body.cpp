@@ -25,8 +25,7 @@ std::string_view CodedBody::form(ContentCoding coding) const {
     case ContentCoding::Brotli:
       if (!compressible()) return {};
       std::call_once(brotliMade_, [this] {
-        brotli_ = http::smallerOrEmpty(http::brotli(identity_, kBrotliQuality),
-                                              identity_);
+        brotli_ = http::smallerOrEmpty(http::brotli(identity_, kBrotliQuality), identity_);
       });
       return brotli_;
   }

@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/log.hpp"
 #include "http/handler_pool.hpp"
 #include "http/http_session.hpp"
 #include "http/listen_address.hpp"
-#include "base/log.hpp"
 
 namespace vemra::http {
 namespace {
@@ -105,10 +105,10 @@ struct Server::Impl {
         contexts(makeContexts(threads)),
         acceptor(*contexts.front()),
         trimTimer(*contexts.front()),
-        bodyHandlers(options.bodyHandlerThreads != 0
-                         ? (limitArenas(threads),
-                            std::make_unique<HandlerPool>(options.bodyHandlerThreads))
-                         : nullptr) {
+        bodyHandlers(
+            options.bodyHandlerThreads != 0
+                ? (limitArenas(threads), std::make_unique<HandlerPool>(options.bodyHandlerThreads))
+                : nullptr) {
     for (std::size_t i = 0; i < contexts.size(); ++i) {
       // A context whose thread has no connection yet must keep waiting for one.
       busy.push_back(asio::make_work_guard(*contexts[i]));

@@ -20,10 +20,10 @@
 #include <optional>
 #include <string>
 
+#include "base/log.hpp"
 #include "http/handler_pool.hpp"
 #include "http/http_reply.hpp"
 #include "http/listen_address.hpp"
-#include "base/log.hpp"
 #include "http/out_of_memory.hpp"
 #include "http/request_target.hpp"
 

@@ -1,8 +1,8 @@
 #include "http/query_string.hpp"
 
-#include "http/url_text.hpp"
-
 #include <algorithm>
+
+#include "http/url_text.hpp"
 
 namespace vemra::http {
 

@@ -3,10 +3,10 @@
 #include <boost/beast/core/string.hpp>
 #include <numeric>
 
+#include "base/secrets.hpp"
 #include "http/asset_form.hpp"
 #include "http/byte_ranges.hpp"
 #include "http/preconditions.hpp"
-#include "base/secrets.hpp"
 #include "http/url_text.hpp"
 
 namespace vemra::http {

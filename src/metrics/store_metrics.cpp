@@ -19,7 +19,8 @@ void StoreMetrics::writeMetrics(MetricsText& out) const {
     out.sample("vemra_store_info", {{"kind", kind}}, std::uint64_t{1});
   }
   if (const int up = databaseUp_.load(std::memory_order_relaxed); up >= 0) {
-    out.family("vemra_database_up", "gauge", "Whether the store's database answers (1) or not (0).");
+    out.family("vemra_database_up", "gauge",
+               "Whether the store's database answers (1) or not (0).");
     out.sample("vemra_database_up", {}, static_cast<std::uint64_t>(up));
   }
   out.family("vemra_content_file_writes_total", "counter",

@@ -72,7 +72,8 @@ Result<Connection> Connection::open(const std::string& target,
   }
   // libpq prints the server's notices and warnings on standard error, which is the process log;
   // whatever matters in them reaches us as an error as well.
-  PQsetNoticeProcessor(c.conn_.get(), [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      c.conn_.get(), [](void*, const char*) {}, nullptr);
   return c;
 }
 
@@ -108,8 +109,7 @@ bool Connection::awaitSocket(short events, Clock::time_point deadline) const {
 }
 
 Error Connection::lastError(std::string_view what) const {
-  std::string text = "postgres: " + std::string(what) + ": " +
-                     oneLine(PQerrorMessage(conn_.get()));
+  std::string text = "postgres: " + std::string(what) + ": " + oneLine(PQerrorMessage(conn_.get()));
   blankOut(text, PQpass(conn_.get()));
   return Error{std::move(text), ErrorKind::Unavailable};
 }

@@ -13,7 +13,8 @@ namespace {
 // long history, and still only parameters.
 constexpr std::size_t kRowsPerStatement = 500;
 
-constexpr std::string_view kUnencodableTime = "postgres: fill: a time cannot be written as RFC 3339";
+constexpr std::string_view kUnencodableTime =
+    "postgres: fill: a time cannot be written as RFC 3339";
 
 // Sends rows[from, to) as a JSON array built by encodeRow(writer, row) to `sql`, whose $1 is it.
 template <class Row, class EncodeRow>
@@ -41,7 +42,8 @@ Status writeState(Connection& conn, const StoreState& state,
       conn,
       "INSERT INTO categories (position, slug, name)"
       " SELECT n, e->>0, e->>1 FROM json_array_elements($1::json) WITH ORDINALITY AS x(e, n)",
-      std::span<const content::Category>(state.categories), [](json::Writer& w, const content::Category& c) {
+      std::span<const content::Category>(state.categories),
+      [](json::Writer& w, const content::Category& c) {
         w.string(c.slug);
         w.string(c.name);
         return true;
@@ -61,7 +63,8 @@ Status writeState(Connection& conn, const StoreState& state,
         conn,
         "INSERT INTO articles (id, slug, record)"
         " SELECT (e->>0)::bigint, e->>1, e->>2 FROM json_array_elements($1::json) AS e",
-        std::span<const content::Content>(state.articles), [](json::Writer& w, const content::Content& c) {
+        std::span<const content::Content>(state.articles),
+        [](json::Writer& w, const content::Content& c) {
           const std::string record = encodeRecord(c);
           w.unsignedInteger(c.id);
           // Only a slug that can be asked for is a lookup key.
@@ -75,20 +78,19 @@ Status writeState(Connection& conn, const StoreState& state,
         });
   }
   if (s) {
-    s = insertInBatches(
-        conn,
-        "INSERT INTO revisions (content_id, operation, created_at, snapshot)"
-        " SELECT (e->>0)::bigint, e->>1, e->>2, e->>3"
-        " FROM json_array_elements($1::json) WITH ORDINALITY AS x(e, n) ORDER BY n",
-        history, [](json::Writer& w, const content::ContentRevision& r) {
-          std::string createdAt;
-          if (!appendRfc3339(createdAt, r.createdAt)) return false;
-          w.unsignedInteger(r.contentId);
-          w.string(r.operation);
-          w.string(createdAt);
-          w.string(r.snapshot);
-          return true;
-        });
+    s = insertInBatches(conn,
+                        "INSERT INTO revisions (content_id, operation, created_at, snapshot)"
+                        " SELECT (e->>0)::bigint, e->>1, e->>2, e->>3"
+                        " FROM json_array_elements($1::json) WITH ORDINALITY AS x(e, n) ORDER BY n",
+                        history, [](json::Writer& w, const content::ContentRevision& r) {
+                          std::string createdAt;
+                          if (!appendRfc3339(createdAt, r.createdAt)) return false;
+                          w.unsignedInteger(r.contentId);
+                          w.string(r.operation);
+                          w.string(createdAt);
+                          w.string(r.snapshot);
+                          return true;
+                        });
   }
   return s;
 }
@@ -113,9 +115,9 @@ Result<bool> fillOnce(Connection& conn, const StoreState& state,
   bool filled = false;
   auto s = conn.transaction([&]() -> Status {
     // Held to the end of the transaction: a second starter waits here, then finds the articles.
-    if (auto locked = conn.execute("SELECT pg_advisory_xact_lock($1, $2)",
-                                   {std::to_string(kLockClass),
-                                    std::to_string(static_cast<int>(LockKey::Fill))});
+    if (auto locked = conn.execute(
+            "SELECT pg_advisory_xact_lock($1, $2)",
+            {std::to_string(kLockClass), std::to_string(static_cast<int>(LockKey::Fill))});
         !locked) {
       return locked;
     }
@@ -135,7 +137,8 @@ Result<LoadedState> loadState(Connection& conn) {
   // One snapshot for every table, so that the articles are exactly those after `sequence`.
   auto s = conn.transaction(
       [&]() -> Status {
-        auto categories = conn.query("SELECT position, slug, name FROM categories ORDER BY position");
+        auto categories =
+            conn.query("SELECT position, slug, name FROM categories ORDER BY position");
         if (!categories) return std::unexpected(categories.error());
         for (int i = 0; i < categories->count(); ++i) {
           loaded.state.categories.push_back({categories->unsignedNumber(i, 0),

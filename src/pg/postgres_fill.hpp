@@ -29,7 +29,7 @@ Result<bool> fillOnce(Connection& conn, const StoreState& state,
                       std::span<const content::ContentRevision> history);
 
 struct LoadedState {
-  StoreState state;          // articles ordered by id
+  StoreState state;            // articles ordered by id
   std::uint64_t sequence = 0;  // the newest revision the state includes; 0 when none
 };
 

@@ -1,8 +1,8 @@
 #include "pg/postgres_records.hpp"
 
+#include "content/content_json.hpp"
 #include "json/json_reader.hpp"
 #include "json/json_writer.hpp"
-#include "content/content_json.hpp"
 
 namespace vemra::pg {
 

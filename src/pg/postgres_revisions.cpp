@@ -5,17 +5,16 @@
 namespace vemra::pg {
 
 Status lockRevisions(Connection& conn) {
-  return conn.execute("SELECT pg_advisory_xact_lock($1, $2)",
-                      {std::to_string(kLockClass),
-                       std::to_string(static_cast<int>(LockKey::Revisions))});
+  return conn.execute(
+      "SELECT pg_advisory_xact_lock($1, $2)",
+      {std::to_string(kLockClass), std::to_string(static_cast<int>(LockKey::Revisions))});
 }
 
 Result<std::uint64_t> appendRevision(Connection& conn, const content::ContentRevision& revision,
                                      const std::string& slug, const std::string& record) {
   std::string createdAt;
   if (!appendRfc3339(createdAt, revision.createdAt)) {
-    return fail(ErrorKind::Unavailable,
-                "postgres: a revision time cannot be written as RFC 3339");
+    return fail(ErrorKind::Unavailable, "postgres: a revision time cannot be written as RFC 3339");
   }
   if (auto locked = lockRevisions(conn); !locked) return std::unexpected(locked.error());
   auto rows = conn.query(
@@ -42,9 +41,8 @@ Result<std::vector<StoredRevision>> revisionsSince(Connection& conn, std::uint64
   for (int i = 0; i < rows->count(); ++i) {
     auto createdAt = parseRfc3339(rows->text(i, 3));
     if (!createdAt) {
-      return fail(ErrorKind::Unavailable,
-                  "postgres: revision " + std::string(rows->text(i, 0)) +
-                      " holds a time that does not read");
+      return fail(ErrorKind::Unavailable, "postgres: revision " + std::string(rows->text(i, 0)) +
+                                              " holds a time that does not read");
     }
     out.push_back({rows->unsignedNumber(i, 0),
                    {rows->unsignedNumber(i, 1), std::string(rows->text(i, 2)), *createdAt,

@@ -28,8 +28,9 @@ struct StoredRevision {
 };
 
 // Appends a revision of the article `slug`, whose content-file form is now `record`, and notifies
-// the followers, whom the server tells at commit. Runs inside the caller's transaction, which then holds the lock until it ends: append
-// as the last step before the commit. The new revision's sequence number.
+// the followers, whom the server tells at commit. Runs inside the caller's transaction, which then
+// holds the lock until it ends: append as the last step before the commit. The new revision's
+// sequence number.
 Result<std::uint64_t> appendRevision(Connection& conn, const content::ContentRevision& revision,
                                      const std::string& slug, const std::string& record);
 

@@ -99,11 +99,10 @@ Status applyOne(Connection& conn, const Migration& m) {
 }
 
 Status applyPending(Connection& conn, std::span<const Migration> list) {
-  if (auto s = conn.executeScript(
-          "CREATE TABLE IF NOT EXISTS schema_migrations ("
-          " version integer PRIMARY KEY,"
-          " name text NOT NULL,"
-          " applied_at timestamptz NOT NULL DEFAULT now())");
+  if (auto s = conn.executeScript("CREATE TABLE IF NOT EXISTS schema_migrations ("
+                                  " version integer PRIMARY KEY,"
+                                  " name text NOT NULL,"
+                                  " applied_at timestamptz NOT NULL DEFAULT now())");
       !s) {
     return s;
   }

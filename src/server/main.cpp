@@ -10,20 +10,20 @@
 #include <string_view>
 #include <thread>
 
+#include "auth/demo_auth.hpp"
+#include "auth/postgres_sessions.hpp"
+#include "auth/sso_verifier.hpp"
+#include "base/log.hpp"
 #include "config/config.hpp"
+#include "content/seed.hpp"
 #include "http/asset_tree.hpp"
-#include "metrics/connection_metrics.hpp"
 #include "http/embedded_files.hpp"
 #include "http/http_server.hpp"
-#include "base/log.hpp"
+#include "metrics/connection_metrics.hpp"
 #include "metrics/metrics_endpoint.hpp"
 #include "metrics/store_metrics.hpp"
-#include "auth/sso_verifier.hpp"
-#include "auth/demo_auth.hpp"
 #include "store/memory_store.hpp"
-#include "auth/postgres_sessions.hpp"
 #include "store/postgres_store.hpp"
-#include "content/seed.hpp"
 #include "web/app.hpp"
 #include "web/content_cache.hpp"
 #include "web/request_metrics.hpp"
@@ -84,13 +84,14 @@ int main() {
   auto assets = http::AssetTree(http::embeddedFiles()).sub("web/dist");
   if (!assets) fatal(assets.error().message);
 
-  auto sso = std::make_shared<auth::SSOTokenVerifier>(config.ssoHeader, config.ssoToken, config.ssoCookie);
+  auto sso =
+      std::make_shared<auth::SSOTokenVerifier>(config.ssoHeader, config.ssoToken, config.ssoCookie);
 
   std::shared_ptr<auth::DemoAuth> demo;
   if (config.profile == "demo") {
-    demo = std::make_shared<auth::DemoAuth>(config::loadDemoPasswords(), secureRandom,
-                                      std::chrono::steady_clock::now,
-                                      auth::SessionLimits{.lifetime = config.sessionLifetime});
+    demo = std::make_shared<auth::DemoAuth>(
+        config::loadDemoPasswords(), secureRandom, std::chrono::steady_clock::now,
+        auth::SessionLimits{.lifetime = config.sessionLifetime});
     if (config.store == config::StoreKind::Postgres) {
       // A token issued by any instance opens its session on every one.
       demo->shareSessions(std::make_shared<auth::SharedSessions>(config.postgresUrl));
@@ -105,13 +106,13 @@ int main() {
   }
 
   const web::App app(web::AppParts{.store = store,
-                         .answers = answers,
-                         .assets = std::move(*assets),
-                         .sso = sso,
-                         .demo = demo,
-                         .publicUrl = config.publicUrl,
-                         .metrics = metricsOn ? &requestMetrics : nullptr},
-                config.allowedOrigins);
+                                   .answers = answers,
+                                   .assets = std::move(*assets),
+                                   .sso = sso,
+                                   .demo = demo,
+                                   .publicUrl = config.publicUrl,
+                                   .metrics = metricsOn ? &requestMetrics : nullptr},
+                     config.allowedOrigins);
 
   http::Server server(http::ServerOptions{.address = config.httpAddr,
                                           .idleTimeout = config.httpIdleTimeout,
@@ -122,7 +123,8 @@ int main() {
   if (auto listening = server.listen(); !listening) fatal(listening.error().message);
 
   // The metrics listener: one thread of its own, so that a slow scrape never holds up a request.
-  const metrics::MetricsEndpoint metricsEndpoint({&connectionMetrics, &requestMetrics, &storeMetrics});
+  const metrics::MetricsEndpoint metricsEndpoint(
+      {&connectionMetrics, &requestMetrics, &storeMetrics});
   // It reads no bodies: no threads for them.
   http::Server metricsServer(
       http::ServerOptions{.address = config.metricsAddr, .threads = 1, .bodyHandlerThreads = 0},

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string_view>
 
-#include "metrics/store_metrics.hpp"
 #include "content/content_rules.hpp"
+#include "metrics/store_metrics.hpp"
 
 namespace vemra::store {
 
@@ -44,7 +44,8 @@ Status ContentFileMirror::writeFile(const content::ContentState& state) {
   if (!historyEncoded_) return unencodable();
   const bool withHistory = !history_.empty();
   buffer_.clear();
-  if (!content::encodeContentFileHead(buffer_, state.tables().categories, state.items(), withHistory)) {
+  if (!content::encodeContentFileHead(buffer_, state.tables().categories, state.items(),
+                                      withHistory)) {
     return unencodable();
   }
   if (!withHistory) return replaceFile(fs_, path_, buffer_);

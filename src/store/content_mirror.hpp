@@ -10,10 +10,10 @@
 #include <string>
 
 #include "base/error.hpp"
-#include "metrics/store_metrics.hpp"
 #include "base/files.hpp"
 #include "content/content_file.hpp"
 #include "content/content_state.hpp"
+#include "metrics/store_metrics.hpp"
 
 namespace vemra::store {
 

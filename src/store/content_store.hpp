@@ -62,7 +62,7 @@ class ContentStore {
   // The stored article with the submission's slug changed as the submission says. Appends a
   // revision "updated".
   virtual Result<content::Content> update(content::Content submitted, std::string_view actor,
-                                 const content::TagCondition& condition) = 0;
+                                          const content::TagCondition& condition) = 0;
   // Removes the article, appending a revision "deleted" with its last state; its slug is free
   // again. Errors also "invalid slug" (bad input).
   virtual Status remove(std::string_view slug, std::string_view actor,

@@ -4,10 +4,10 @@
 #include <exception>
 #include <utility>
 
-#include "metrics/store_metrics.hpp"
 #include "content/content_origin.hpp"
 #include "content/content_query.hpp"
 #include "content/content_rules.hpp"
+#include "metrics/store_metrics.hpp"
 
 namespace vemra::store {
 namespace {
@@ -26,13 +26,15 @@ class Unlocked {
 
 }  // namespace
 
-Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Content> seed, std::string file,
+Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Content> seed,
+                                                     std::string file,
                                                      metrics::StoreMetrics* metrics) {
   return openMemoryStore(std::move(seed), std::move(file), realFileSystem(), metrics);
 }
 
-Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Content> seed, std::string file,
-                                                     FileSystem& fs, metrics::StoreMetrics* metrics) {
+Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Content> seed,
+                                                     std::string file, FileSystem& fs,
+                                                     metrics::StoreMetrics* metrics) {
   auto origin = content::contentOrigin(std::move(seed), file, fs);
   if (!origin) return std::unexpected(origin.error());
   std::unique_ptr<ContentFileMirror> mirror;
@@ -53,7 +55,8 @@ Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Conten
 
 MemoryStore::MemoryStore(std::shared_ptr<const content::ContentState> initial,
                          std::unique_ptr<ContentFileMirror> mirror,
-                         std::span<const IndexedRevisionPtr> history, metrics::StoreMetrics* metrics)
+                         std::span<const IndexedRevisionPtr> history,
+                         metrics::StoreMetrics* metrics)
     : latest_(initial),
       published_(std::move(initial), history),
       mirror_(std::move(mirror)),
@@ -67,13 +70,13 @@ void MemoryStore::reportHoldings() const {
 }
 
 Result<content::Content> MemoryStore::update(content::Content submitted, std::string_view actor,
-                                    const content::TagCondition& condition) {
+                                             const content::TagCondition& condition) {
   auto normal = submittedArticle(std::move(submitted));
   if (!normal) return std::unexpected(normal.error());
   std::unique_lock lock(writerMu_);
   const content::Content* stored = latest_->find(normal->slug);
-  auto planned =
-      content::planUpdate(stored, std::move(*normal), actor, condition, Time::now().truncatedToSecond());
+  auto planned = content::planUpdate(stored, std::move(*normal), actor, condition,
+                                     Time::now().truncatedToSecond());
   if (!planned) return std::unexpected(planned.error());
   // A failed write keeps the change in memory; the next successful write carries it.
   auto next = latest_->withArticle(content::cloneContent(planned->article));
@@ -86,7 +89,7 @@ Result<content::Content> MemoryStore::create(content::Content submitted, std::st
   std::unique_lock lock(writerMu_);
   const auto taken = [this](std::string_view slug) { return latest_->find(slug) != nullptr; };
   auto planned = content::planCreate(std::move(*normal), author, latest_->nextID(),
-                            Time::now().truncatedToSecond(), taken);
+                                     Time::now().truncatedToSecond(), taken);
   if (!planned) return std::unexpected(planned.error());
   auto next = latest_->withNewArticle(content::cloneContent(planned->article));
   return commit(lock, std::move(next), std::move(*planned));
@@ -97,8 +100,8 @@ Status MemoryStore::remove(std::string_view slug, std::string_view actor,
   const auto wanted = content::wantedSlug(slug);
   if (!wanted) return std::unexpected(wanted.error());
   std::unique_lock lock(writerMu_);
-  auto planned =
-      content::planRemove(latest_->find(*wanted), actor, condition, Time::now().truncatedToSecond());
+  auto planned = content::planRemove(latest_->find(*wanted), actor, condition,
+                                     Time::now().truncatedToSecond());
   if (!planned) return std::unexpected(planned.error());
   // The deletion is listed under the slug with the last snapshot's title and status.
   auto next = latest_->without(planned->article.id);
@@ -109,7 +112,8 @@ Status MemoryStore::remove(std::string_view slug, std::string_view actor,
 }
 
 Result<content::Content> MemoryStore::commit(std::unique_lock<std::mutex>& lock,
-                                    std::shared_ptr<const content::ContentState> next, content::Planned planned) {
+                                             std::shared_ptr<const content::ContentState> next,
+                                             content::Planned planned) {
   IndexedRevisionPtr revision = indexedRevision(std::move(planned.revision), planned.article);
   // Whatever can fail (a failed allocation) comes before the change is made, so that a throw
   // leaves the store as it was and no batch waits for it.

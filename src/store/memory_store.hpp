@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "metrics/store_metrics.hpp"
 #include "base/files.hpp"
 #include "content/content.hpp"
-#include "store/content_mirror.hpp"
 #include "content/content_rules.hpp"
 #include "content/content_state.hpp"
+#include "metrics/store_metrics.hpp"
+#include "store/content_mirror.hpp"
 #include "store/content_store.hpp"
 #include "store/published_state.hpp"
 #include "store/revision_index.hpp"
@@ -45,19 +45,22 @@ class MemoryStore;
 // error of writing the file unchanged. `metrics`, when not null, is told of every file write and
 // of what the store holds after building and after every accepted update; it must outlive the
 // store.
-Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Content> seed, std::string file,
+Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Content> seed,
+                                                     std::string file,
                                                      metrics::StoreMetrics* metrics = nullptr);
 // The same over a given file system, which must outlive the store.
-Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Content> seed, std::string file,
-                                                     FileSystem& fs,
+Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Content> seed,
+                                                     std::string file, FileSystem& fs,
                                                      metrics::StoreMetrics* metrics = nullptr);
 
 class MemoryStore final : public ContentStore {
  public:
-  std::shared_ptr<const content::ContentState> snapshot() const override { return published_.snapshot(); }
+  std::shared_ptr<const content::ContentState> snapshot() const override {
+    return published_.snapshot();
+  }
   Result<content::Content> create(content::Content submitted, std::string_view author) override;
   Result<content::Content> update(content::Content submitted, std::string_view actor,
-                         const content::TagCondition& condition) override;
+                                  const content::TagCondition& condition) override;
   Status remove(std::string_view slug, std::string_view actor,
                 const content::TagCondition& condition) override;
   Result<std::vector<RevisionSummary>> revisions(std::string_view slug, std::int64_t limit,
@@ -90,7 +93,8 @@ class MemoryStore final : public ContentStore {
   // article.
   // Expects lock to hold writerMu_.
   Result<content::Content> commit(std::unique_lock<std::mutex>& lock,
-                         std::shared_ptr<const content::ContentState> next, content::Planned planned);
+                                  std::shared_ptr<const content::ContentState> next,
+                                  content::Planned planned);
   // Tells the metrics what latest_ holds. Expects writerMu_ held, or the store not yet shared.
   void reportHoldings() const;
   // Waits until a write holding the batch has been attempted, leading that write when no other
@@ -115,7 +119,7 @@ class MemoryStore final : public ContentStore {
 
   PublishedState published_;
   const std::unique_ptr<ContentFileMirror> mirror_;  // null: the store is not persisted
-  metrics::StoreMetrics* const metrics_;                      // null: nothing is counted
+  metrics::StoreMetrics* const metrics_;             // null: nothing is counted
 };
 
 }  // namespace vemra::store

@@ -5,10 +5,10 @@
 #include <thread>
 #include <utility>
 
-#include "metrics/store_metrics.hpp"
 #include "content/content_origin.hpp"
 #include "content/content_query.hpp"
 #include "content/content_rules.hpp"
+#include "metrics/store_metrics.hpp"
 #include "pg/postgres_fill.hpp"
 #include "pg/postgres_records.hpp"
 #include "pg/postgres_revisions.hpp"
@@ -69,7 +69,8 @@ bool holds(const content::ContentState& state, std::uint64_t id) {
 }
 
 // The current article with `slug`, its rows locked to the end of the transaction, or null.
-Result<std::optional<content::Content>> lockedArticle(pg::Connection& conn, const std::string& slug) {
+Result<std::optional<content::Content>> lockedArticle(pg::Connection& conn,
+                                                      const std::string& slug) {
   // Every row with the slug, so that the first in store order is chosen among current ones.
   auto rows =
       conn.query("SELECT id, record FROM articles WHERE slug = $1 ORDER BY id FOR UPDATE", {slug});
@@ -101,7 +102,8 @@ Result<std::uint64_t> writtenArticle(pg::Connection& conn, const char* statement
 }
 
 // The revisions up to `sequence`, in sequence order.
-Result<std::vector<content::ContentRevision>> historyUpTo(pg::Connection& conn, std::uint64_t sequence) {
+Result<std::vector<content::ContentRevision>> historyUpTo(pg::Connection& conn,
+                                                          std::uint64_t sequence) {
   auto stored = pg::revisionsSince(conn, 0, sequence);
   if (!stored) return std::unexpected(stored.error());
   std::vector<content::ContentRevision> out;
@@ -114,7 +116,7 @@ Result<std::vector<content::ContentRevision>> historyUpTo(pg::Connection& conn, 
 
 // The state after revision r, which its operation tells: an article added, removed or changed.
 Result<std::shared_ptr<const content::ContentState>> applied(const content::ContentState& state,
-                                                    const pg::StoredRevision& r) {
+                                                             const pg::StoredRevision& r) {
   const std::uint64_t id = r.revision.contentId;
   if (r.revision.operation == content::kDeleted) {
     if (!holds(state, id)) return fail("retires no article of this instance");
@@ -161,9 +163,9 @@ Result<std::shared_ptr<PostgresStore>> openPostgresStore(std::vector<content::Co
                         indexedHistory(std::move(*history)), revisions, std::move(options)));
 }
 
-PostgresStore::PostgresStore(std::shared_ptr<const content::ContentState> initial, std::uint64_t sequence,
-                             std::span<const IndexedRevisionPtr> history, std::size_t revisions,
-                             PostgresStoreOptions options)
+PostgresStore::PostgresStore(std::shared_ptr<const content::ContentState> initial,
+                             std::uint64_t sequence, std::span<const IndexedRevisionPtr> history,
+                             std::size_t revisions, PostgresStoreOptions options)
     : published_(std::move(initial), history),
       pool_(options.target, kUpdateConnections),
       gate_(sequence, [this](std::span<const pg::StoredRevision> batch) { apply(batch); }),
@@ -204,15 +206,15 @@ Result<content::Content> PostgresStore::change(const Plan& plan, const Write& wr
 }
 
 Result<content::Content> PostgresStore::update(content::Content submitted, std::string_view actor,
-                                      const content::TagCondition& condition) {
+                                               const content::TagCondition& condition) {
   auto normal = submittedArticle(std::move(submitted));
   if (!normal) return std::unexpected(normal.error());
   return change(
       [&](pg::Connection& conn) -> Result<content::Planned> {
         auto stored = lockedArticle(conn, normal->slug);
         if (!stored) return std::unexpected(stored.error());
-        return content::planUpdate(*stored ? &**stored : nullptr, std::move(*normal), actor, condition,
-                          Time::now().truncatedToSecond());
+        return content::planUpdate(*stored ? &**stored : nullptr, std::move(*normal), actor,
+                                   condition, Time::now().truncatedToSecond());
       },
       [](pg::Connection& conn, const content::Planned& planned) {
         return writtenArticle(
@@ -220,7 +222,8 @@ Result<content::Content> PostgresStore::update(content::Content submitted, std::
       });
 }
 
-Result<content::Content> PostgresStore::create(content::Content submitted, std::string_view author) {
+Result<content::Content> PostgresStore::create(content::Content submitted,
+                                               std::string_view author) {
   auto normal = content::submittedNewArticle(std::move(submitted));
   if (!normal) return std::unexpected(normal.error());
   return change(
@@ -238,8 +241,8 @@ Result<content::Content> PostgresStore::create(content::Content submitted, std::
           if (!rows) lookup = std::unexpected(rows.error());
           return rows && rows->count() > 0;
         };
-        auto planned =
-            content::planCreate(std::move(*normal), author, *id, Time::now().truncatedToSecond(), taken);
+        auto planned = content::planCreate(std::move(*normal), author, *id,
+                                           Time::now().truncatedToSecond(), taken);
         if (!lookup) return std::unexpected(lookup.error());
         return planned;
       },
@@ -258,7 +261,7 @@ Status PostgresStore::remove(std::string_view slug, std::string_view actor,
         auto stored = lockedArticle(conn, *wanted);
         if (!stored) return std::unexpected(stored.error());
         return content::planRemove(*stored ? &**stored : nullptr, actor, condition,
-                          Time::now().truncatedToSecond());
+                                   Time::now().truncatedToSecond());
       },
       [](pg::Connection& conn, const content::Planned& planned) -> Result<std::uint64_t> {
         const content::Content& stored = planned.article;

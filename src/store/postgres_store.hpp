@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "metrics/store_metrics.hpp"
 #include "base/log.hpp"
 #include "content/content.hpp"
 #include "content/content_rules.hpp"
-#include "store/content_store.hpp"
+#include "metrics/store_metrics.hpp"
 #include "pg/postgres_follower.hpp"
 #include "pg/postgres_pool.hpp"
+#include "store/content_store.hpp"
 #include "store/published_state.hpp"
 #include "store/revision_index.hpp"
 
@@ -59,7 +59,9 @@ Result<std::shared_ptr<PostgresStore>> openPostgresStore(std::vector<content::Co
 class PostgresStore final : public ContentStore {
  public:
   // This instance's state and history, as far as it has followed the database.
-  std::shared_ptr<const content::ContentState> snapshot() const override { return published_.snapshot(); }
+  std::shared_ptr<const content::ContentState> snapshot() const override {
+    return published_.snapshot();
+  }
   Result<std::vector<RevisionSummary>> revisions(std::string_view slug, std::int64_t limit,
                                                  std::int64_t offset) const override {
     return published_.revisions(slug, limit, offset);
@@ -71,7 +73,7 @@ class PostgresStore final : public ContentStore {
   // Each one transaction (change).
   Result<content::Content> create(content::Content submitted, std::string_view author) override;
   Result<content::Content> update(content::Content submitted, std::string_view actor,
-                         const content::TagCondition& condition) override;
+                                  const content::TagCondition& condition) override;
   Status remove(std::string_view slug, std::string_view actor,
                 const content::TagCondition& condition) override;
 
@@ -79,9 +81,8 @@ class PostgresStore final : public ContentStore {
   std::uint64_t position() const { return gate_.position(); }
 
  private:
-  friend Result<std::shared_ptr<PostgresStore>> openPostgresStore(std::vector<content::Content> seed,
-                                                                  const std::string& file,
-                                                                  PostgresStoreOptions options);
+  friend Result<std::shared_ptr<PostgresStore>> openPostgresStore(
+      std::vector<content::Content> seed, const std::string& file, PostgresStoreOptions options);
 
   // `history`: the readable ones of the `revisions` revisions up to `sequence`, in sequence order.
   PostgresStore(std::shared_ptr<const content::ContentState> initial, std::uint64_t sequence,
@@ -112,7 +113,7 @@ class PostgresStore final : public ContentStore {
   pg::RevisionGate gate_;
   LogThrottle failures_;
   metrics::StoreMetrics* const metrics_;  // null: nothing is counted
-  std::size_t revisions_;        // in the history; guarded by the gate's lock
+  std::size_t revisions_;                 // in the history; guarded by the gate's lock
   // Last: it calls into the gate from its own thread, so it stops before anything else goes.
   std::unique_ptr<pg::RevisionFollower> follower_;
 };

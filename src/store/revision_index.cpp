@@ -3,12 +3,13 @@
 #include <mutex>
 #include <utility>
 
-#include "json/json_reader.hpp"
 #include "content/content_json.hpp"
+#include "json/json_reader.hpp"
 
 namespace vemra::store {
 
-IndexedRevisionPtr indexedRevision(content::ContentRevision revision, const content::Content& saved) {
+IndexedRevisionPtr indexedRevision(content::ContentRevision revision,
+                                   const content::Content& saved) {
   return std::make_shared<const IndexedRevision>(
       IndexedRevision{saved.slug, saved.title, saved.status, std::move(revision)});
 }

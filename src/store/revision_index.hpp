@@ -33,7 +33,8 @@ struct IndexedRevision {
 using IndexedRevisionPtr = std::shared_ptr<const IndexedRevision>;
 
 // The revision an update of `saved` left, taken over without copying its snapshot.
-IndexedRevisionPtr indexedRevision(content::ContentRevision revision, const content::Content& saved);
+IndexedRevisionPtr indexedRevision(content::ContentRevision revision,
+                                   const content::Content& saved);
 // The revisions read from the content file, in file order. A revision whose snapshot is not an
 // article object with a slug belongs to no article and is left out (the file still keeps it).
 std::vector<IndexedRevisionPtr> indexedHistory(std::vector<content::ContentRevision> history);

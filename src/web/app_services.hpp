@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "http/asset_tree.hpp"
-#include "auth/sso_verifier.hpp"
-#include "store/content_store.hpp"
 #include "auth/demo_auth.hpp"
-#include "web/content_cache.hpp"
 #include "auth/identity.hpp"
+#include "auth/sso_verifier.hpp"
+#include "http/asset_tree.hpp"
+#include "store/content_store.hpp"
+#include "web/content_cache.hpp"
 #include "web/page_document.hpp"
 
 namespace vemra::web {

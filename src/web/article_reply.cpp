@@ -2,8 +2,8 @@
 
 #include <boost/beast/http/field.hpp>
 
-#include "http/preconditions.hpp"
 #include "content/content_json.hpp"
+#include "http/preconditions.hpp"
 #include "web/json_reply.hpp"
 
 namespace vemra::web {

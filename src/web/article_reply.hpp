@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-#include "http/coded_body.hpp"
-#include "http/http_types.hpp"
 #include "content/content.hpp"
 #include "content/content_tag.hpp"
+#include "http/coded_body.hpp"
+#include "http/http_types.hpp"
 
 namespace vemra::web {
 

@@ -4,8 +4,8 @@
 // DELETE retires it. Each needs an identity, worked out before the body is looked at, so that an
 // anonymous request learns nothing about it.
 
-#include "web/exchange.hpp"
 #include "store/content_store.hpp"
+#include "web/exchange.hpp"
 
 namespace vemra::web {
 

@@ -2,11 +2,11 @@
 
 #include <charconv>
 
-#include "json/json_writer.hpp"
 #include "base/text.hpp"
 #include "content/content_json.hpp"
 #include "content/content_query.hpp"
 #include "content/content_tag.hpp"
+#include "json/json_writer.hpp"
 
 namespace vemra::web {
 namespace {

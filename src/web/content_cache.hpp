@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "http/coded_body.hpp"
 #include "base/error.hpp"
+#include "http/coded_body.hpp"
 #include "store/content_store.hpp"
 #include "web/answer_cache.hpp"
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "http/query_string.hpp"
 #include "content/content_json.hpp"
 #include "content/content_query.hpp"
+#include "http/query_string.hpp"
 #include "web/article_reply.hpp"
 #include "web/error_replies.hpp"
 #include "web/json_reply.hpp"

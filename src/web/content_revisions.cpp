@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "http/query_string.hpp"
 #include "content/content_json.hpp"
+#include "http/query_string.hpp"
 #include "web/error_replies.hpp"
 #include "web/json_reply.hpp"
 #include "web/list_reply.hpp"

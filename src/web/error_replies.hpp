@@ -2,9 +2,9 @@
 // The one table of how a refused operation is answered: for each operation and error kind, the
 // status and whether the body carries the store's text or a fixed one.
 
+#include "auth/identity.hpp"
 #include "base/error.hpp"
 #include "http/http_types.hpp"
-#include "auth/identity.hpp"
 
 namespace vemra::web {
 

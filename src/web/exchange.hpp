@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "http/http_types.hpp"
 #include "auth/identity.hpp"
+#include "http/http_types.hpp"
 #include "web/revision_path.hpp"
 
 namespace vemra::web {
@@ -17,7 +17,7 @@ namespace vemra::web {
 // What the application keeps in http::Request::notes between mayWait, readsBody and serve of
 // the same request, so that the route is found and the identity worked out once.
 struct RequestNotes {
-  std::optional<std::size_t> route;  // none: a path that is redirected or refused
+  std::optional<std::size_t> route;        // none: a path that is redirected or refused
   std::optional<auth::Identity> identity;  // worked out yet or not
 };
 

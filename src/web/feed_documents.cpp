@@ -75,7 +75,8 @@ std::string atomEntry(const content::Content& c, std::string_view base) {
 
 }  // namespace
 
-std::vector<content::Content> newestPublished(std::vector<content::Content> published, std::size_t limit) {
+std::vector<content::Content> newestPublished(std::vector<content::Content> published,
+                                              std::size_t limit) {
   std::ranges::stable_sort(published, [](const content::Content& a, const content::Content& b) {
     if (!b.publishedAt) return a.publishedAt.has_value();
     return a.publishedAt && *a.publishedAt > *b.publishedAt;

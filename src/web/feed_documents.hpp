@@ -17,7 +17,8 @@ inline constexpr std::size_t kFeedEntries = 50;
 
 // Published articles, newest publication first (those without a publication time last, in the
 // order given); at most `limit` of them.
-std::vector<content::Content> newestPublished(std::vector<content::Content> published, std::size_t limit);
+std::vector<content::Content> newestPublished(std::vector<content::Content> published,
+                                              std::size_t limit);
 
 // The latest update time among `articles`; the zero time when there are none.
 Time latestUpdate(std::span<const content::Content> articles);

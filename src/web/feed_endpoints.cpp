@@ -4,10 +4,10 @@
 #include <boost/beast/http/status.hpp>
 #include <cstdint>
 
-#include "http/http_date.hpp"
-#include "http/preconditions.hpp"
 #include "content/content_query.hpp"
 #include "content/content_tag.hpp"
+#include "http/http_date.hpp"
+#include "http/preconditions.hpp"
 #include "web/error_replies.hpp"
 #include "web/feed_documents.hpp"
 #include "web/json_reply.hpp"

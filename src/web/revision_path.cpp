@@ -26,7 +26,8 @@ std::optional<RevisionPath> revisionPath(std::string_view path) {
 std::uint64_t revisionNumber(std::string_view segment) {
   if (segment.empty() || segment.front() < '1' || segment.front() > '9') return 0;
   std::uint64_t number = 0;
-  const auto [end, error] = std::from_chars(segment.data(), segment.data() + segment.size(), number);
+  const auto [end, error] =
+      std::from_chars(segment.data(), segment.data() + segment.size(), number);
   if (error != std::errc() || end != segment.data() + segment.size()) return 0;
   return number;
 }

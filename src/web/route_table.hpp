@@ -99,10 +99,9 @@ inline constexpr RouteEntry kRouteTable[] = {
      &routes::identityMayWait},
     {"/api/content", &routes::articleList, &routes::createReadsBody, &routes::authoringMayWait},
     {"/api/content/categories",
-     [](const AppServices& s, Exchange& x) { listCategories(x, *s.store); }, nullptr,
-     nullptr},
-    {"/api/content/badges",
-     [](const AppServices& s, Exchange& x) { listBadges(x, *s.store); }, nullptr, nullptr},
+     [](const AppServices& s, Exchange& x) { listCategories(x, *s.store); }, nullptr, nullptr},
+    {"/api/content/badges", [](const AppServices& s, Exchange& x) { listBadges(x, *s.store); },
+     nullptr, nullptr},
     {kArticlesPattern, &routes::article, &routes::editReadsBody, &routes::authoringMayWait},
     {"/feed.xml",
      [](const AppServices& s, Exchange& x) {
@@ -110,14 +109,14 @@ inline constexpr RouteEntry kRouteTable[] = {
      },
      nullptr, nullptr},
     {"/sitemap.xml",
-     [](const AppServices& s, Exchange& x) { sitemapEndpoint(x, *s.store, s.publicUrl); },
-     nullptr, nullptr},
+     [](const AppServices& s, Exchange& x) { sitemapEndpoint(x, *s.store, s.publicUrl); }, nullptr,
+     nullptr},
     {"/robots.txt", [](const AppServices& s, Exchange& x) { robotsEndpoint(x, s.publicUrl); },
      nullptr, nullptr},
     {"/",
      [](const AppServices& s, Exchange& x) {
-       singlePageApp(x, s.assets ? &*s.assets : nullptr, s.page ? &*s.page : nullptr,
-                     *s.store, s.publicUrl);
+       singlePageApp(x, s.assets ? &*s.assets : nullptr, s.page ? &*s.page : nullptr, *s.store,
+                     s.publicUrl);
      },
      nullptr, nullptr},
 };

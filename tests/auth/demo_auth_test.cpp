@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/shared_sessions_double.hpp"
 #include "support/layers.hpp"
+#include "support/shared_sessions_double.hpp"
 
 namespace vemra {
 namespace {

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "base/sha256.hpp"
+#include "support/layers.hpp"
 #include "support/postgres_cluster.hpp"
 #include "support/time_limits.hpp"
-#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

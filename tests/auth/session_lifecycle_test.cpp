@@ -16,8 +16,8 @@
 
 #include "auth/demo_auth.hpp"
 #include "auth/postgres_sessions.hpp"
-#include "support/postgres_cluster.hpp"
 #include "support/layers.hpp"
+#include "support/postgres_cluster.hpp"
 
 namespace vemra {
 namespace {

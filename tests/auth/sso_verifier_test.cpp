@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+
 #include "support/layers.hpp"
 
 namespace vemra {

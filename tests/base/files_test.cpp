@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
 #include "support/layers.hpp"
 
 namespace vemra {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+
 #include "support/layers.hpp"
 
 namespace vemra {
@@ -18,7 +19,6 @@ TEST(ConstantTimeEqual, EqualOnlyForTheSameBytes) {
   EXPECT_FALSE(constantTimeEqual("", "x"));
   EXPECT_FALSE(constantTimeEqual(std::string("a\0b", 3), std::string("a\0c", 3)));
 }
-
 
 TEST(SecureRandom, FillsEveryByte) {
   // Each position keeps a prefilled sentinel with probability 1/256 per draw: after eight draws

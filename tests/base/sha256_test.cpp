@@ -1,6 +1,7 @@
 #include "base/sha256.hpp"
 
 #include <gtest/gtest.h>
+
 #include "support/layers.hpp"
 
 namespace vemra {

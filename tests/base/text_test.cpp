@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
 #include "support/layers.hpp"
 
 namespace vemra::text {
@@ -129,7 +130,7 @@ TEST(SearchFold, FoldsCaseAndDropsMarks) {
     std::string out;
   } cases[] = {
       {"Crème BRÛLÉE", "creme brulee"},
-      {"Cafe\u0301", "cafe"},             // a combining accent
+      {"Cafe\u0301", "cafe"},                 // a combining accent
       {"STRASSE Straße", "strasse strasse"},  // full folding: one character may become two
       {"\u212Aelvin", "kelvin"},
       {"Ωμέγα", "ωμεγα"},

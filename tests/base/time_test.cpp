@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+
 #include "support/layers.hpp"
 
 namespace vemra {

@@ -1,5 +1,3 @@
-#include "content/content_query.hpp"
-#include "support/store_reads.hpp"
 #include "content/content_file.hpp"
 
 #include <gmock/gmock.h>
@@ -13,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "support/content_fixture.hpp"
+#include "content/content_query.hpp"
 #include "json/json_reader.hpp"
 #include "store/memory_store.hpp"
+#include "support/content_fixture.hpp"
 #include "support/layers.hpp"
+#include "support/store_reads.hpp"
 
 namespace vemra {
 namespace {
@@ -40,7 +40,7 @@ std::vector<Content> twoArticles() {
 }
 
 std::shared_ptr<MemoryStore> build(std::vector<Content> seed, const std::string& file,
-                                      FileSystem& fs) {
+                                   FileSystem& fs) {
   auto store = openMemoryStore(std::move(seed), file, fs);
   EXPECT_TRUE(store.has_value()) << store.error().message;
   return store ? *store : nullptr;
@@ -111,7 +111,8 @@ TEST(ContentFileWrite, NothingIsWrittenWithoutAPath) {
   MemoryFileSystem fs;
   auto store = build(twoArticles(), "", fs);
   ASSERT_TRUE(store);
-  ASSERT_TRUE(store->update(findArticle(*store->snapshot(), "plain").value(), {}, nullptr).has_value());
+  ASSERT_TRUE(
+      store->update(findArticle(*store->snapshot(), "plain").value(), {}, nullptr).has_value());
   EXPECT_TRUE(fs.files.empty());
   EXPECT_TRUE(fs.directories.empty());
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "support/content_fixture.hpp"
 #include "content/content_rules.hpp"
 #include "content/content_tag.hpp"
 #include "store/revision_index.hpp"
+#include "support/content_fixture.hpp"
 #include "support/layers.hpp"
 
 namespace vemra {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "support/store_reads.hpp"
-#include "support/content_fixture.hpp"
 #include "content/content_query.hpp"
 #include "store/memory_store.hpp"
+#include "support/content_fixture.hpp"
 #include "support/layers.hpp"
+#include "support/store_reads.hpp"
 
 namespace vemra {
 namespace {
@@ -41,8 +41,8 @@ std::shared_ptr<MemoryStore> searchStore() {
                      {"linux"}, "published", 1),
           searchable("editor", "The EDITOR war", "Modal editing", "Keys and buffers", {"cli"},
                      "draft", 3),
-          searchable("fondue", "Crème brûlée and fondue", "Dessert", "Caramelised sugar",
-                     {"café"}, "published", 4),
+          searchable("fondue", "Crème brûlée and fondue", "Dessert", "Caramelised sugar", {"café"},
+                     "published", 4),
           searchable("strasse", "Große Straße", "Streets", "Ox carts and cobbles", {"cli"},
                      "published", 2),
       },
@@ -56,7 +56,8 @@ std::vector<std::string> found(const MemoryStore& store, std::string_view query,
                                std::int64_t offset = 0) {
   const auto words = searchWords(query);
   EXPECT_TRUE(words.has_value()) << query;
-  const auto page = vemra::testing::searched(store, *words, limit, offset, category, status, badges);
+  const auto page =
+      vemra::testing::searched(store, *words, limit, offset, category, status, badges);
   EXPECT_TRUE(page.has_value()) << query;
   return slugsOf(*page);
 }
@@ -68,24 +69,24 @@ TEST(ContentSearch, FindsEveryWordInAnyFieldWithoutRegardToCaseOrAccents) {
     std::vector<std::string> slugs;
   };
   const std::vector<Case> cases = {
-      {"kernel", {"kernel"}},                // title
-      {"scheduling", {"kernel"}},            // summary
-      {"queue", {"kernel"}},                 // body
-      {"linux", {"kernel"}},                 // badge
-      {"cafe", {"fondue"}},                  // badge, accent dropped
-      {"CRÈME", {"fondue"}},                 // upper case with an accent
-      {"creme brulee", {"fondue"}},          // accents dropped from the text
-      {"strasse", {"strasse"}},              // ß folds to ss
-      {"STRASSE große", {"strasse"}},        //
-      {"edit", {"editor"}},                  // part of a word
-      {"editor", {"editor"}},                // the title's EDITOR
-      {"cli", {"editor", "strasse"}},        // store order
-      {"cli ox", {"strasse"}},               // every word, a short one too
-      {"ox", {"strasse"}},                   // shorter than a trigram
+      {"kernel", {"kernel"}},          // title
+      {"scheduling", {"kernel"}},      // summary
+      {"queue", {"kernel"}},           // body
+      {"linux", {"kernel"}},           // badge
+      {"cafe", {"fondue"}},            // badge, accent dropped
+      {"CRÈME", {"fondue"}},           // upper case with an accent
+      {"creme brulee", {"fondue"}},    // accents dropped from the text
+      {"strasse", {"strasse"}},        // ß folds to ss
+      {"STRASSE große", {"strasse"}},  //
+      {"edit", {"editor"}},            // part of a word
+      {"editor", {"editor"}},          // the title's EDITOR
+      {"cli", {"editor", "strasse"}},  // store order
+      {"cli ox", {"strasse"}},         // every word, a short one too
+      {"ox", {"strasse"}},             // shorter than a trigram
       {"e", {"fondue", "editor", "strasse", "kernel"}},
-      {"cli kernel", {}},                    // no article holds both
-      {"alphabeta", {}},                     // never across two fields
-      {"zzz", {}},                           // a trigram nobody holds
+      {"cli kernel", {}},                                     // no article holds both
+      {"alphabeta", {}},                                      // never across two fields
+      {"zzz", {}},                                            // a trigram nobody holds
       {"  \t  ", {"fondue", "editor", "strasse", "kernel"}},  // no words: no search
   };
   for (const Case& c : cases) {

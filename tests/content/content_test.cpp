@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/content_fixture.hpp"
-#include "json/json_reader.hpp"
 #include "content/content_json.hpp"
+#include "json/json_reader.hpp"
+#include "support/content_fixture.hpp"
 #include "support/layers.hpp"
 
 namespace vemra {

@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.hpp"
+#include "content/content_json.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/fuzz_server.hpp"
 #include "json/json_reader.hpp"
 #include "json/json_writer.hpp"
-#include "base/text.hpp"
-#include "content/content_json.hpp"
 #include "support/layers.hpp"
 
 namespace vemra::fuzzing {

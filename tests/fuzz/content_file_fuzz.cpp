@@ -10,16 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include "support/store_reads.hpp"
-#include "fuzz/fuzz_check.hpp"
-#include "json/json_writer.hpp"
 #include "base/text.hpp"
 #include "content/content_file.hpp"
 #include "content/content_json.hpp"
+#include "fuzz/fuzz_check.hpp"
+#include "json/json_writer.hpp"
 #include "store/memory_store.hpp"
-
 #include "support/content_fixture.hpp"
 #include "support/layers.hpp"
+#include "support/store_reads.hpp"
 
 namespace vemra::fuzzing {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+
 #include "support/layers.hpp"
 
 namespace vemra::fuzzing {

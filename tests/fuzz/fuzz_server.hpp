@@ -17,16 +17,16 @@
 #include <string_view>
 #include <vector>
 
-#include "support/store_reads.hpp"
-#include "http/asset_tree.hpp"
-#include "auth/sso_verifier.hpp"
-#include "support/content_fixture.hpp"
-#include "store/memory_store.hpp"
-#include "web/content_cache.hpp"
 #include "auth/demo_auth.hpp"
+#include "auth/sso_verifier.hpp"
 #include "content/seed.hpp"
-#include "web/app.hpp"
+#include "http/asset_tree.hpp"
+#include "store/memory_store.hpp"
+#include "support/content_fixture.hpp"
 #include "support/layers.hpp"
+#include "support/store_reads.hpp"
+#include "web/app.hpp"
+#include "web/content_cache.hpp"
 
 namespace vemra::fuzzing {
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "http/query_string.hpp"
-#include "base/text.hpp"
 #include "support/layers.hpp"
 
 namespace vemra::fuzzing {

@@ -22,16 +22,16 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_check.hpp"
-#include "fuzz/fuzz_server.hpp"
-#include "http/http_reply.hpp"
-#include "json/json_reader.hpp"
-#include "http/request_target.hpp"
 #include "base/text.hpp"
 #include "content/content_json.hpp"
 #include "content/content_query.hpp"
-#include "web/request_path.hpp"
+#include "fuzz/fuzz_check.hpp"
+#include "fuzz/fuzz_server.hpp"
+#include "http/http_reply.hpp"
+#include "http/request_target.hpp"
+#include "json/json_reader.hpp"
 #include "support/layers.hpp"
+#include "web/request_path.hpp"
 
 namespace vemra::fuzzing {
 namespace {

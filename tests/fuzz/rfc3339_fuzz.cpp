@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/fuzz_check.hpp"
 #include "base/time.hpp"
+#include "fuzz/fuzz_check.hpp"
 #include "support/layers.hpp"
 
 namespace vemra::fuzzing {

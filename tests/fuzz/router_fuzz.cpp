@@ -14,9 +14,9 @@
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz_server.hpp"
 #include "http/request_target.hpp"
+#include "support/layers.hpp"
 #include "web/request_path.hpp"
 #include "web/route_table.hpp"
-#include "support/layers.hpp"
 
 namespace vemra::fuzzing {
 namespace {

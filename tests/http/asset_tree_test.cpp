@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+
 #include "support/layers.hpp"
 
 namespace vemra {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+
 #include "support/layers.hpp"
 
 namespace vemra {

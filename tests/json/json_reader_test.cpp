@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+
 #include "support/layers.hpp"
 
 namespace vemra::json {

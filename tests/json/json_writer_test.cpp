@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+
 #include "support/layers.hpp"
 
 namespace vemra::json {

@@ -3,6 +3,7 @@
 #include "metrics/store_metrics.hpp"
 
 #include <gtest/gtest.h>
+
 #include "support/layers.hpp"
 
 namespace vemra {

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "support/layers.hpp"
 #include "support/postgres_cluster.hpp"
 #include "support/time_limits.hpp"
-#include "support/layers.hpp"
 
 namespace vemra {
 namespace {
@@ -58,11 +58,11 @@ TEST_F(PostgresConnection, NoErrorTextHoldsThePassword) {
   const std::string secret = "Sup3r-Secret-Pw";
   const std::string cluster = sharedCluster().url("no_such_database");
   const std::string targets[] = {
-      cluster + " password=" + secret,                                     // refused by the server
-      "host=/nonexistent-folder port=1 password=" + secret,                // nothing listening
-      "host=/tmp password " + secret,                                      // unreadable key/value
+      cluster + " password=" + secret,                       // refused by the server
+      "host=/nonexistent-folder port=1 password=" + secret,  // nothing listening
+      "host=/tmp password " + secret,                        // unreadable key/value
       "postgresql://user:" + secret + "@/db?host=/tmp&bogus_option=" + secret,  // unknown option
-      "postgresql://user:" + secret + "@[::1",                             // malformed URI
+      "postgresql://user:" + secret + "@[::1",                                  // malformed URI
   };
   // Connected blocking, and without blocking within a limit.
   for (const auto limit : {std::optional<std::chrono::milliseconds>(), std::optional(2'000ms)}) {

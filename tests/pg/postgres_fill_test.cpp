@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "json/json_writer.hpp"
 #include "content/content_json.hpp"
 #include "content/seed.hpp"
-#include "support/postgres_cluster.hpp"
+#include "json/json_writer.hpp"
 #include "support/layers.hpp"
+#include "support/postgres_cluster.hpp"
 
 namespace vemra {
 namespace {
@@ -45,8 +45,9 @@ pg::StoreState sampleState() {
 }
 
 std::vector<ContentRevision> sampleHistory() {
-  return {{3, "updated", Time::withOffset(1700000000, 250000000, 7200), "{\"id\":3,\"x\":\"\\u003c\"}"},
-          {1, "updated", Time::local(1700000100), "{\"id\":1}"}};
+  return {
+      {3, "updated", Time::withOffset(1700000000, 250000000, 7200), "{\"id\":3,\"x\":\"\\u003c\"}"},
+      {1, "updated", Time::local(1700000100), "{\"id\":1}"}};
 }
 
 using PostgresFill = testing::MigratedDatabase;
@@ -72,8 +73,9 @@ TEST_F(PostgresFill, LoadsBackExactlyWhatWasFilled) {
   EXPECT_EQ(loaded->state.badges, state.badges);
 
   // The history is kept as the content file holds it, in order, and the state continues after it.
-  auto rows = conn.query("SELECT seq, content_id, operation, created_at, snapshot, slug IS NULL"
-                         " FROM revisions ORDER BY seq");
+  auto rows = conn.query(
+      "SELECT seq, content_id, operation, created_at, snapshot, slug IS NULL"
+      " FROM revisions ORDER BY seq");
   ASSERT_TRUE(rows) << rows.error().message;
   ASSERT_EQ(rows->count(), 2);
   EXPECT_EQ(rows->text(0, 1), "3");

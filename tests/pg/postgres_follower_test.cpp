@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/postgres_cluster.hpp"
 #include "support/layers.hpp"
+#include "support/postgres_cluster.hpp"
 
 namespace vemra {
 namespace {

@@ -6,9 +6,9 @@
 #include <set>
 #include <thread>
 
+#include "support/layers.hpp"
 #include "support/postgres_cluster.hpp"
 #include "support/time_limits.hpp"
-#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

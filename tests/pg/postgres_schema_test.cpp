@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/postgres_cluster.hpp"
 #include "support/layers.hpp"
+#include "support/postgres_cluster.hpp"
 
 namespace vemra {
 namespace {
@@ -67,8 +67,9 @@ TEST_F(PostgresSchema, FailedMigrationLeavesNoTraceAndLaterOnesUpgrade) {
   ASSERT_TRUE(pg::migrate(conn, fixed));
   ASSERT_TRUE(pg::migrate(conn, fixed));
   EXPECT_EQ(scalar(conn, "SELECT count(*) FROM extra"), "1");
-  EXPECT_EQ(scalar(conn, "SELECT string_agg(version::text, ',' ORDER BY version) FROM schema_migrations"),
-            "1,2");
+  EXPECT_EQ(
+      scalar(conn, "SELECT string_agg(version::text, ',' ORDER BY version) FROM schema_migrations"),
+      "1,2");
 }
 
 }  // namespace

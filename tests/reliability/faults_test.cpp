@@ -16,11 +16,11 @@
 #include <set>
 #include <thread>
 
-#include "reliability/server_harness.hpp"
 #include "content/content_file.hpp"
 #include "content/content_json.hpp"
-#include "store/memory_store.hpp"
 #include "content/seed.hpp"
+#include "reliability/server_harness.hpp"
+#include "store/memory_store.hpp"
 #include "support/layers.hpp"
 
 namespace vemra::testing {

@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "reliability/server_harness.hpp"
 #include "content/content.hpp"
 #include "content/seed.hpp"
-#include "support/postgres_cluster.hpp"
+#include "reliability/server_harness.hpp"
 #include "support/layers.hpp"
+#include "support/postgres_cluster.hpp"
 
 namespace vemra::testing {
 namespace {

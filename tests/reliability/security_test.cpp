@@ -247,8 +247,8 @@ TEST(Security, EveryHandlerReplyCarriesExactlyTheFourCrossOriginHeaders) {
       const bool listOrArticle = c.target.starts_with("/api/content") &&
                                  !c.target.ends_with("/badges") &&
                                  !c.target.ends_with("/categories");
-      const bool compressible =
-          c.target == asset || (listOrArticle && reply->status == 200 && reply->body.size() >= 1024);
+      const bool compressible = c.target == asset || (listOrArticle && reply->status == 200 &&
+                                                      reply->body.size() >= 1024);
       const bool varies = compressible && std::string_view(name) == "Vary";
       EXPECT_EQ(reply->header(name), varies ? value + ", Accept-Encoding" : value) << name;
       crossOrigin += fieldCount(*reply, name) > 0 && std::string_view(name).starts_with("Access");

@@ -19,9 +19,9 @@
 #include <string_view>
 
 #include "support/http_client.hpp"
+#include "support/layers.hpp"
 #include "support/process.hpp"
 #include "support/server_start.hpp"
-#include "support/layers.hpp"
 
 namespace vemra::testing {
 

@@ -21,19 +21,19 @@
 #include <thread>
 #include <vector>
 
-#include "content/content_query.hpp"
-#include "support/store_reads.hpp"
-#include "reliability/server_harness.hpp"
+#include "auth/demo_auth.hpp"
 #include "auth/sso_verifier.hpp"
-#include "web/content_cache.hpp"
 #include "content/content_file.hpp"
 #include "content/content_json.hpp"
-#include "store/memory_store.hpp"
-#include "auth/demo_auth.hpp"
+#include "content/content_query.hpp"
 #include "content/seed.hpp"
-#include "web/app.hpp"
-#include "web/web_fixture.hpp"
+#include "reliability/server_harness.hpp"
+#include "store/memory_store.hpp"
 #include "support/layers.hpp"
+#include "support/store_reads.hpp"
+#include "web/app.hpp"
+#include "web/content_cache.hpp"
+#include "web/web_fixture.hpp"
 
 namespace vemra::testing {
 namespace {
@@ -187,7 +187,8 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
         c.title = "api-" + std::to_string(i);
         c.body = "body";
         c.status = "review";
-        const auto saved = i % 2 == 0 ? store->update(c, {}, nullptr) : store->update(c, author, nullptr);
+        const auto saved =
+            i % 2 == 0 ? store->update(c, {}, nullptr) : store->update(c, author, nullptr);
         if (saved) {
           accepted.emplace_back(slug, c.title);
         } else {
@@ -427,7 +428,8 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
           if (!text || !*text) return problems.add("no answer for " + slug);
           check(slug, revisionIn((*text)->identity()), "in the cached article");
           mine[slug].insert((*text)->identity());
-          check(slug, revisionIn(compactJson(findArticle(*store->snapshot(), slug).value())), "in the store");
+          check(slug, revisionIn(compactJson(findArticle(*store->snapshot(), slug).value())),
+                "in the store");
         }
         const auto page = answers->page(100, 0, "", "", {}, {});
         const auto items = itemsOf((*page)->identity());

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "support/http_client.hpp"
+#include "support/layers.hpp"
 #include "support/process.hpp"
 #include "support/server_start.hpp"
-#include "support/layers.hpp"
 
 namespace vemra::testing {
 namespace {
@@ -104,7 +104,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   } else if (body == expected) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "expected " << expected << "\ngot " << body.substr(0, 600);
+  return ::testing::AssertionFailure()
+         << "expected " << expected << "\ngot " << body.substr(0, 600);
 }
 
 TEST(ApiReference, EveryExampleIsWhatTheServerAnswers) {

@@ -11,9 +11,9 @@
 
 #include "support/decompress.hpp"
 #include "support/http_client.hpp"
+#include "support/layers.hpp"
 #include "support/process.hpp"
 #include "support/server_start.hpp"
-#include "support/layers.hpp"
 
 namespace vemra::testing {
 namespace {

@@ -10,9 +10,9 @@
 #include <regex>
 
 #include "support/http_client.hpp"
+#include "support/layers.hpp"
 #include "support/process.hpp"
 #include "support/server_start.hpp"
-#include "support/layers.hpp"
 
 namespace vemra::testing {
 namespace {

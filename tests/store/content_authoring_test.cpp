@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "content/content_query.hpp"
-#include "support/store_reads.hpp"
-#include "support/content_fixture.hpp"
 #include "content/content_file.hpp"
+#include "content/content_query.hpp"
 #include "content/content_rules.hpp"
-#include "store/memory_store.hpp"
 #include "content/content_tag.hpp"
+#include "store/memory_store.hpp"
+#include "support/content_fixture.hpp"
 #include "support/layers.hpp"
+#include "support/store_reads.hpp"
 
 namespace vemra {
 namespace {
@@ -121,9 +121,11 @@ TEST(ContentDelete, OnlyTheOwnerRetiresAndTheSlugThenReadsAsUnknownAndIsFree) {
 
   ASSERT_TRUE(store->remove(" Intro ", "zadu", nullptr).has_value());
   EXPECT_EQ(findArticle(*store->snapshot(), "intro").error().message, "content not found");
-  EXPECT_THAT(slugsOf(vemra::testing::listed(*store, 20, 0, "", "", {}).value()), ElementsAre("tux-notes"));
+  EXPECT_THAT(slugsOf(vemra::testing::listed(*store, 20, 0, "", "", {}).value()),
+              ElementsAre("tux-notes"));
   EXPECT_EQ(store->remove("intro", "zadu", nullptr).error().kind, ErrorKind::NotFound);
-  EXPECT_EQ(store->update(submission("x", "intro"), "zadu", nullptr).error().kind, ErrorKind::NotFound);
+  EXPECT_EQ(store->update(submission("x", "intro"), "zadu", nullptr).error().kind,
+            ErrorKind::NotFound);
 
   // The slug is free again; the retired id is not given out again.
   const Content reused = store->create(submission("Again", "intro"), "tux").value();
@@ -173,7 +175,8 @@ TEST(ContentReservedSlug, AnOldFilesArticleWithAListsSlugStaysReadableAndIsNever
       R"( "snapshot": "{\"slug\":\"categories\",\"title\":\"On categories\"}"}]})";
   const std::string file = fs.files.at(kFile);
   auto store = openMemoryStore({}, kFile, fs).value();
-  EXPECT_THAT(slugsOf(vemra::testing::listed(*store, 20, 0, "", "", {}).value()), ElementsAre("categories"));
+  EXPECT_THAT(slugsOf(vemra::testing::listed(*store, 20, 0, "", "", {}).value()),
+              ElementsAre("categories"));
   EXPECT_EQ(store->revision("categories", 1)->article.title, "On categories");
 
   Content edit = findArticle(*store->snapshot(), "categories").value();
@@ -198,7 +201,8 @@ TEST(ContentAuthoringFile, CreatedAndRetiredArticlesSurviveARestartWithTheirHist
   EXPECT_THAT(history[1].snapshot, ::testing::HasSubstr("\"slug\":\"tux-notes\""));
 
   auto second = build(kFile, fs);
-  EXPECT_THAT(slugsOf(vemra::testing::listed(*second, 20, 0, "", "", {}).value()), ElementsAre("creme", "intro"));
+  EXPECT_THAT(slugsOf(vemra::testing::listed(*second, 20, 0, "", "", {}).value()),
+              ElementsAre("creme", "intro"));
   Content reloaded = findArticle(*second->snapshot(), "creme").value();
   EXPECT_EQ(reloaded.author, "sso-owner");
   EXPECT_EQ(reloaded.publishedAt, created.publishedAt);

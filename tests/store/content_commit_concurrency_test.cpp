@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "content/content_query.hpp"
-#include "support/content_fixture.hpp"
 #include "content/content_file.hpp"
+#include "content/content_query.hpp"
 #include "store/memory_store.hpp"
+#include "support/content_fixture.hpp"
 #include "support/layers.hpp"
 
 namespace vemra {
@@ -131,7 +131,8 @@ TEST_F(GroupCommit, AFailedWriteFailsItsWholeBatchAndTheNextWriteHoldsIt) {
                     "write data/content\\.json\\.tmp-[0-9a-f]{16}: no space left on device"));
     EXPECT_EQ(queued[i].error().message, queued[0].error().message);
     EXPECT_EQ(queued[i].error().kind, ErrorKind::StorageFailure);
-    EXPECT_EQ(findArticle(*store.snapshot(), "a" + std::to_string(i + 1))->title, "qa" + std::to_string(i + 1));
+    EXPECT_EQ(findArticle(*store.snapshot(), "a" + std::to_string(i + 1))->title,
+              "qa" + std::to_string(i + 1));
   }
   EXPECT_THAT(titlesIn(fs.files.at(kFile)), ::testing::Contains("first"));
   EXPECT_THAT(titlesIn(fs.files.at(kFile)), ::testing::Not(::testing::Contains("qa1")));

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "content/content_query.hpp"
-#include "support/store_reads.hpp"
-#include "support/content_fixture.hpp"
 #include "content/content_file.hpp"
+#include "content/content_query.hpp"
 #include "store/memory_store.hpp"
+#include "support/content_fixture.hpp"
 #include "support/layers.hpp"
+#include "support/store_reads.hpp"
 
 namespace vemra {
 namespace {
@@ -202,34 +202,62 @@ TEST_F(ContentUpdate, RefusalsChangeNothing) {
     std::string wantError;
     ErrorKind wantKind;
   } cases[] = {
-      {"slug not a slug", [](Content& c) { c.slug = "shell tips"; }, {}, "invalid content",
+      {"slug not a slug",
+       [](Content& c) { c.slug = "shell tips"; },
+       {},
+       "invalid content",
        ErrorKind::BadInput},
       {"slug empty", [](Content& c) { c.slug = " "; }, {}, "invalid content", ErrorKind::BadInput},
-      {"title blank", [](Content& c) { c.title = " \t\n"; }, {}, "invalid content",
+      {"title blank",
+       [](Content& c) { c.title = " \t\n"; },
+       {},
+       "invalid content",
        ErrorKind::BadInput},
-      {"body of Unicode blanks", [](Content& c) { c.body = "\xE3\x80\x80\xC2\xA0"; }, {},
-       "invalid content", ErrorKind::BadInput},
+      {"body of Unicode blanks",
+       [](Content& c) { c.body = "\xE3\x80\x80\xC2\xA0"; },
+       {},
+       "invalid content",
+       ErrorKind::BadInput},
       {"validation comes before lookup",
        [](Content& c) {
          c.slug = "missing";
          c.title.clear();
        },
-       {}, "invalid content", ErrorKind::BadInput},
-      {"title over 1,000 bytes", [](Content& c) { c.title.assign(1001, 't'); }, {},
-       "content too large", ErrorKind::BadInput},
-      {"summary over 10,000 bytes", [](Content& c) { c.summary.assign(10'001, 's'); }, {},
-       "content too large", ErrorKind::BadInput},
-      {"body over 1 MiB", [](Content& c) { c.body.assign(1024 * 1024 + 1, 'b'); }, {},
-       "content too large", ErrorKind::BadInput},
-      {"51 distinct badges", [](Content& c) { c.badges = badgesNumbered(51); }, {},
-       "content too large", ErrorKind::BadInput},
+       {},
+       "invalid content",
+       ErrorKind::BadInput},
+      {"title over 1,000 bytes",
+       [](Content& c) { c.title.assign(1001, 't'); },
+       {},
+       "content too large",
+       ErrorKind::BadInput},
+      {"summary over 10,000 bytes",
+       [](Content& c) { c.summary.assign(10'001, 's'); },
+       {},
+       "content too large",
+       ErrorKind::BadInput},
+      {"body over 1 MiB",
+       [](Content& c) { c.body.assign(1024 * 1024 + 1, 'b'); },
+       {},
+       "content too large",
+       ErrorKind::BadInput},
+      {"51 distinct badges",
+       [](Content& c) { c.badges = badgesNumbered(51); },
+       {},
+       "content too large",
+       ErrorKind::BadInput},
       {"bounds come before lookup",
        [](Content& c) {
          c.slug = "missing";
          c.title.assign(1001, 't');
        },
-       {}, "content too large", ErrorKind::BadInput},
-      {"no such article", [](Content& c) { c.slug = "missing"; }, {}, "content not found",
+       {},
+       "content too large",
+       ErrorKind::BadInput},
+      {"no such article",
+       [](Content& c) { c.slug = "missing"; },
+       {},
+       "content not found",
        ErrorKind::NotFound},
       {"another author", [](Content&) {}, "tux", "you can only edit your own content",
        ErrorKind::NotAllowed},
@@ -243,7 +271,8 @@ TEST_F(ContentUpdate, RefusalsChangeNothing) {
     Content submitted = stored("shell-tips");
     submitted.title = submitted.title + " changed";
     c.submit(submitted);
-    auto result = c.actor ? store->update(submitted, *c.actor, nullptr) : store->update(submitted, {}, nullptr);
+    auto result = c.actor ? store->update(submitted, *c.actor, nullptr)
+                          : store->update(submitted, {}, nullptr);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message, c.wantError);
     EXPECT_EQ(result.error().kind, c.wantKind);
@@ -292,7 +321,8 @@ TEST_F(ContentUpdate, OwnerRuleWithAndWithoutActor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.slug) + " as " + c.actor.value_or("(none)"));
     Content submitted = stored(c.slug);
-    auto result = c.actor ? store->update(submitted, *c.actor, nullptr) : store->update(submitted, {}, nullptr);
+    auto result = c.actor ? store->update(submitted, *c.actor, nullptr)
+                          : store->update(submitted, {}, nullptr);
     EXPECT_EQ(result.has_value(), c.allowed);
     if (!c.allowed) {
       EXPECT_EQ(result.error().message, "you can only edit your own content");

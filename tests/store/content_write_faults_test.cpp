@@ -19,13 +19,13 @@
 #include <utility>
 #include <vector>
 
-#include "content/content_query.hpp"
-#include "support/store_reads.hpp"
-#include "support/content_fixture.hpp"
 #include "content/content_file.hpp"
+#include "content/content_query.hpp"
 #include "store/memory_store.hpp"
 #include "store/revision_index.hpp"
+#include "support/content_fixture.hpp"
 #include "support/layers.hpp"
+#include "support/store_reads.hpp"
 
 namespace {
 
@@ -124,12 +124,12 @@ void PrintTo(const Listed& r, std::ostream* out) {
 
 // The file must hold exactly what the store holds: its articles, and its history revision for
 // revision as the store lists it. Returns the file's history.
-std::vector<Listed> expectFileHoldsTheStore(const MemoryFileSystem& fs,
-                                            const MemoryStore& store) {
+std::vector<Listed> expectFileHoldsTheStore(const MemoryFileSystem& fs, const MemoryStore& store) {
   const auto file = decodeContentFile(fs.files.at(kFile));
   EXPECT_TRUE(file) << file.error().message;
   if (!file) return {};
-  EXPECT_EQ(articlesOf(file->articles), articlesOf(vemra::testing::listed(store, 100, 0, "", "", {}).value()));
+  EXPECT_EQ(articlesOf(file->articles),
+            articlesOf(vemra::testing::listed(store, 100, 0, "", "", {}).value()));
   std::vector<Listed> history;
   std::set<std::string> slugs;
   for (const ContentRevision& r : file->history) {

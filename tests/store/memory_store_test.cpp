@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/content_fixture.hpp"
 #include "content/content_query.hpp"
-#include "support/store_reads.hpp"
+#include "support/content_fixture.hpp"
 #include "support/layers.hpp"
+#include "support/store_reads.hpp"
 
 namespace vemra {
 namespace {
@@ -57,9 +57,8 @@ std::shared_ptr<MemoryStore> newStore(std::vector<Content> seed) {
   return store ? *store : nullptr;
 }
 
-std::vector<std::string> listed(const MemoryStore& store, std::int64_t limit,
-                                std::int64_t offset, std::string_view category = "",
-                                std::string_view status = "",
+std::vector<std::string> listed(const MemoryStore& store, std::int64_t limit, std::int64_t offset,
+                                std::string_view category = "", std::string_view status = "",
                                 std::vector<std::string> badges = {}) {
   auto page = vemra::testing::listed(store, limit, offset, category, status, badges);
   EXPECT_TRUE(page.has_value());

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "content/content_query.hpp"
-#include "support/store_reads.hpp"
 #include "content/content_tag.hpp"
-#include "store/postgres_store.hpp"
 #include "content/seed.hpp"
-#include "support/postgres_cluster.hpp"
+#include "store/postgres_store.hpp"
 #include "support/layers.hpp"
+#include "support/postgres_cluster.hpp"
+#include "support/store_reads.hpp"
 
 namespace vemra {
 namespace {
@@ -104,7 +104,9 @@ TEST_F(PostgresStoreConcurrency, EditorsAndReadersOnTwoStoresAgree) {
   EXPECT_EQ(stores[0]->position(), newest);
   EXPECT_EQ(stores[1]->position(), newest);
   for (const std::string& slug : slugs) {
-    EXPECT_EQ(findArticle(*stores[0]->snapshot(), slug)->title, findArticle(*stores[1]->snapshot(), slug)->title) << slug;
+    EXPECT_EQ(findArticle(*stores[0]->snapshot(), slug)->title,
+              findArticle(*stores[1]->snapshot(), slug)->title)
+        << slug;
   }
 }
 
@@ -126,7 +128,7 @@ TEST_F(PostgresStoreConcurrency, TwoSavesOfOneVersionOnTwoStoresGiveOneSaveAndOn
       Content c = opened;
       c.title = "save " + std::to_string(i);
       saved[i] = stores[i]->update(c, opened.author,
-                                     [&tag](std::string_view current) { return current == tag; });
+                                   [&tag](std::string_view current) { return current == tag; });
     });
   }
   // Watched from a session of its own: inside the holder's transaction the activity view would

@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
+#include "content/seed.hpp"
 #include "metrics/store_metrics.hpp"
 #include "store/postgres_store.hpp"
-#include "content/seed.hpp"
-#include "support/postgres_cluster.hpp"
 #include "support/layers.hpp"
+#include "support/postgres_cluster.hpp"
 
 namespace vemra {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "content/content_query.hpp"
-#include "support/content_fixture.hpp"
 #include "store/memory_store.hpp"
+#include "support/content_fixture.hpp"
 #include "support/layers.hpp"
 
 namespace vemra {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "content/content_query.hpp"
-#include "support/content_fixture.hpp"
 #include "store/memory_store.hpp"
+#include "support/content_fixture.hpp"
 #include "support/layers.hpp"
 
 namespace vemra {
@@ -43,7 +43,8 @@ std::vector<std::pair<std::uint64_t, std::string>> numbered(
 
 TEST(RevisionHistory, PagesNewestFirstWithTheListsClamping) {
   auto store = openMemoryStore(twoArticles(), "").value();
-  for (int i = 1; i <= 5; ++i) ASSERT_TRUE(store->update(edit("alpha", "a" + std::to_string(i)), {}, nullptr));
+  for (int i = 1; i <= 5; ++i)
+    ASSERT_TRUE(store->update(edit("alpha", "a" + std::to_string(i)), {}, nullptr));
   ASSERT_TRUE(store->update(edit("beta", "b1"), {}, nullptr));
 
   using Page = std::vector<std::pair<std::uint64_t, std::string>>;
@@ -109,8 +110,8 @@ TEST(RevisionHistory, UnknownArticlesAndRevisions) {
     std::uint64_t number;
     const char* error;
   } refusals[] = {
-      {"alpha", 0, "revision not found"},  {"alpha", 2, "revision not found"},
-      {"beta", 1, "revision not found"},   {"gamma", 1, "content not found"},
+      {"alpha", 0, "revision not found"}, {"alpha", 2, "revision not found"},
+      {"beta", 1, "revision not found"},  {"gamma", 1, "content not found"},
       {"a/b", 1, "invalid slug"},
   };
   for (const auto& r : refusals) {
@@ -130,8 +131,7 @@ TEST(RevisionHistory, NumbersStayAcrossARestartFromTheFile) {
   }
   auto restarted = openMemoryStore({}, kFile, fs).value();
   using Page = std::vector<std::pair<std::uint64_t, std::string>>;
-  EXPECT_EQ(numbered(restarted->revisions("alpha", 20, 0).value()),
-            (Page{{2, "a2"}, {1, "a1"}}));
+  EXPECT_EQ(numbered(restarted->revisions("alpha", 20, 0).value()), (Page{{2, "a2"}, {1, "a1"}}));
   EXPECT_EQ(numbered(restarted->revisions("beta", 20, 0).value()), (Page{{1, "b1"}}));
   EXPECT_EQ(restarted->revision("alpha", 1)->article.title, "a1");
 
@@ -154,18 +154,19 @@ TEST(RevisionHistory, FileRevisionsBelongToTheSlugInTheirSnapshot) {
   // The ids are stale (reassigned on every load), one snapshot is no article, and "gone" has no
   // article left: its history stays readable under its slug.
   MemoryFileSystem fs;
-  fs.files[kFile] = R"({"categories": {}, "content": [)"
-                    R"({"slug": "alpha", "title": "A", "body": "B", "status": "draft",)"
-                    R"( "createdAt": "2024-01-15T10:00:00Z", "updatedAt": "2024-01-15T10:00:00Z"}],)"
-                    R"( "history": [)"
-                    R"({"contentId": 1, "operation": "updated", "createdAt": "2024-01-15T10:00:00Z",)"
-                    R"( "snapshot": "{\"id\":9,\"slug\":\"gone\",\"title\":\"G1\",\"status\":\"draft\"}"},)"
-                    R"({"contentId": 9, "operation": "updated", "createdAt": "2024-01-15T11:00:00Z",)"
-                    R"( "snapshot": "not json"},)"
-                    R"({"contentId": 9, "operation": "updated", "createdAt": "2024-01-15T12:00:00Z",)"
-                    R"( "snapshot": "{\"id\":1,\"slug\":\"alpha\",\"title\":\"A1\",\"status\":\"review\"}"},)"
-                    R"({"contentId": 1, "operation": "deleted", "createdAt": "2024-01-15T13:00:00Z",)"
-                    R"( "snapshot": "{\"id\":2,\"slug\":\"gone\",\"title\":\"G2\",\"status\":\"draft\"}"}]})";
+  fs.files[kFile] =
+      R"({"categories": {}, "content": [)"
+      R"({"slug": "alpha", "title": "A", "body": "B", "status": "draft",)"
+      R"( "createdAt": "2024-01-15T10:00:00Z", "updatedAt": "2024-01-15T10:00:00Z"}],)"
+      R"( "history": [)"
+      R"({"contentId": 1, "operation": "updated", "createdAt": "2024-01-15T10:00:00Z",)"
+      R"( "snapshot": "{\"id\":9,\"slug\":\"gone\",\"title\":\"G1\",\"status\":\"draft\"}"},)"
+      R"({"contentId": 9, "operation": "updated", "createdAt": "2024-01-15T11:00:00Z",)"
+      R"( "snapshot": "not json"},)"
+      R"({"contentId": 9, "operation": "updated", "createdAt": "2024-01-15T12:00:00Z",)"
+      R"( "snapshot": "{\"id\":1,\"slug\":\"alpha\",\"title\":\"A1\",\"status\":\"review\"}"},)"
+      R"({"contentId": 1, "operation": "deleted", "createdAt": "2024-01-15T13:00:00Z",)"
+      R"( "snapshot": "{\"id\":2,\"slug\":\"gone\",\"title\":\"G2\",\"status\":\"draft\"}"}]})";
   auto store = openMemoryStore({}, kFile, fs).value();
 
   using Page = std::vector<std::pair<std::uint64_t, std::string>>;

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "base/files.hpp"
-#include "json/json_writer.hpp"
 #include "content/content.hpp"
 #include "content/content_json.hpp"
+#include "json/json_writer.hpp"
 #include "support/layers.hpp"
 
 namespace vemra::testing {

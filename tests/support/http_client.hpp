@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+
 #include "support/layers.hpp"
 
 namespace vemra::testing {

@@ -6,6 +6,7 @@
 // Header-only; for tests.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -13,8 +14,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
@@ -46,8 +45,8 @@ class PostgresCluster {
       asPostgres_ = true;
     }
     port_ = freePort();
-    if (run({std::string(kPostgresBin) + "initdb", "-D", dataDir(), "-U", "postgres", "-A",
-             "trust", "-E", "UTF8", "--no-locale", "--no-sync"}) != 0) {
+    if (run({std::string(kPostgresBin) + "initdb", "-D", dataDir(), "-U", "postgres", "-A", "trust",
+             "-E", "UTF8", "--no-locale", "--no-sync"}) != 0) {
       return;
     }
     ready_ = start();
@@ -66,8 +65,8 @@ class PostgresCluster {
   std::string logPath() const { return folder_ + "/server.log"; }
 
   bool start() {
-    const std::string options = "-k " + folder_ + " -p " + std::to_string(port_) +
-                                " -c listen_addresses='' -c fsync=off";
+    const std::string options =
+        "-k " + folder_ + " -p " + std::to_string(port_) + " -c listen_addresses='' -c fsync=off";
     return run({std::string(kPostgresBin) + "pg_ctl", "start", "-w", "-t", "30", "-D", dataDir(),
                 "-l", logPath(), "-o", options}) == 0;
   }
@@ -79,8 +78,8 @@ class PostgresCluster {
 
   // A key/value connection string for one database of this cluster.
   std::string url(const std::string& database = "postgres") const {
-    return "host=" + folder_ + " port=" + std::to_string(port_) + " user=postgres dbname=" +
-           database;
+    return "host=" + folder_ + " port=" + std::to_string(port_) +
+           " user=postgres dbname=" + database;
   }
 
   // The server's processes: the postmaster first, then every process it started.
@@ -144,8 +143,7 @@ class PostgresCluster {
     posix_spawn_file_actions_init(&actions);
     const std::string log = folder_ + "/tools.log";
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
     const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);

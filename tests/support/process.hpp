@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+
 #include "support/layers.hpp"
 
 namespace vemra::testing {

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "support/http_client.hpp"
-#include "support/process.hpp"
 #include "support/layers.hpp"
+#include "support/process.hpp"
 
 namespace vemra::testing {
 

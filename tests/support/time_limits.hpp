@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string_view>
+
 #include "support/layers.hpp"
 
 namespace vemra::testing {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+
 #include "support/layers.hpp"
 
 namespace vemra {

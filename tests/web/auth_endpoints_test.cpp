@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "support/layers.hpp"
 #include "support/shared_sessions_double.hpp"
 #include "web/app.hpp"
 #include "web/recording_store.hpp"
 #include "web/web_fixture.hpp"
-#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "content/content_query.hpp"
-#include "support/store_reads.hpp"
 #include "store/memory_store.hpp"
+#include "support/layers.hpp"
+#include "support/store_reads.hpp"
 #include "web/app.hpp"
 #include "web/web_fixture.hpp"
-#include "support/layers.hpp"
 
 namespace vemra {
 namespace {
@@ -37,8 +37,7 @@ class ContentAuthoring : public ::testing::Test {
   std::shared_ptr<const ITokenVerifier> sso =
       std::make_shared<SSOTokenVerifier>("X-SSO-Token", kSSOToken, "");
   std::shared_ptr<MemoryStore> store =
-      openMemoryStore({publishedBy("intro", "zadu"), publishedBy("tux-notes", "tux")}, "")
-          .value();
+      openMemoryStore({publishedBy("intro", "zadu"), publishedBy("tux-notes", "tux")}, "").value();
   std::unique_ptr<App> root = std::make_unique<App>(
       AppParts{
           .store = store, .answers = testing_web::cachedAnswers(store), .sso = sso, .demo = demo},
@@ -55,7 +54,9 @@ class ContentAuthoring : public ::testing::Test {
     return testing_web::serve(*root,
                               request(method, std::move(path), {}, fields, std::move(content)));
   }
-  std::size_t articles() { return vemra::testing::listed(*store, 100, 0, "", "", {}).value().size(); }
+  std::size_t articles() {
+    return vemra::testing::listed(*store, 100, 0, "", "", {}).value().size();
+  }
 };
 
 Fields with(Fields fields, std::string name, std::string value) {

@@ -2,6 +2,8 @@
 // equal, byte for byte, the encoding of what the store holds at that moment, across updates,
 // refusals and failed file writes, and under concurrent readers.
 
+#include "web/content_cache.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,13 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "content/content_query.hpp"
-#include "support/store_reads.hpp"
-#include "support/content_fixture.hpp"
-#include "web/content_cache.hpp"
 #include "content/content_file.hpp"
+#include "content/content_query.hpp"
 #include "store/memory_store.hpp"
+#include "support/content_fixture.hpp"
 #include "support/layers.hpp"
+#include "support/store_reads.hpp"
 
 namespace vemra {
 namespace {
@@ -72,7 +73,8 @@ const ListQuestion kQuestions[] = {
 };
 
 std::string expectedPage(const MemoryStore& store, const ListQuestion& q) {
-  const auto page = vemra::testing::listed(store, q.limit, q.offset, q.category, q.status, q.badges);
+  const auto page =
+      vemra::testing::listed(store, q.limit, q.offset, q.category, q.status, q.badges);
   EXPECT_TRUE(page.has_value());
   std::string out;
   json::Writer w(out);
@@ -108,7 +110,8 @@ void expectAnswersMatch(const MemoryStore& store, const ContentCache& answers,
   for (const char* slug : {"missing", "Bad Slug", ""}) {
     const auto text = answers.article(slug);
     ASSERT_FALSE(text.has_value()) << when << ": " << slug;
-    EXPECT_EQ(text.error().message, findArticle(*store.snapshot(), slug).error().message) << when << ": " << slug;
+    EXPECT_EQ(text.error().message, findArticle(*store.snapshot(), slug).error().message)
+        << when << ": " << slug;
   }
 }
 
@@ -133,7 +136,8 @@ TEST(ContentCache, EncodedAnswersFollowEveryAcceptedUpdate) {
 
   // Moves gamma to the front, drops its badges (null outside, unlike in the store) and changes
   // which articles the status and badge filters find.
-  ASSERT_TRUE(store.update(edited(store, "gamma", "Gamma 2", {}, "published"), {}, nullptr).has_value());
+  ASSERT_TRUE(
+      store.update(edited(store, "gamma", "Gamma 2", {}, "published"), {}, nullptr).has_value());
   expectAnswersMatch(store, *answers, "after the first update");
   ASSERT_TRUE(store.update(edited(store, "epsilon", "Eps 2", {"go", "cli"}, "draft"), {}, nullptr));
   expectAnswersMatch(store, *answers, "after the second update");
@@ -142,7 +146,8 @@ TEST(ContentCache, EncodedAnswersFollowEveryAcceptedUpdate) {
   EXPECT_FALSE(store.update(edited(store, "alpha", "Not mine", {}, "draft"), "tux", nullptr));
   EXPECT_FALSE(store.update(edited(store, "alpha", " ", {}, "draft"), {}, nullptr));
   expectAnswersMatch(store, *answers, "after refusals");
-  EXPECT_EQ((*answers->article("alpha"))->identity(), compactJson(findArticle(*store.snapshot(), "alpha").value()) + "\n");
+  EXPECT_EQ((*answers->article("alpha"))->identity(),
+            compactJson(findArticle(*store.snapshot(), "alpha").value()) + "\n");
 
   // A failed file write keeps the change in memory: the answers must show it.
   fs.failWrites = 1;
@@ -182,7 +187,8 @@ TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
     });
   }
   for (int i = 0; i < kUpdates; ++i) {
-    if (!store.update(edited(store, "delta", "rev " + std::to_string(i), {"go"}, "published"), {}, nullptr)) {
+    if (!store.update(edited(store, "delta", "rev " + std::to_string(i), {"go"}, "published"), {},
+                      nullptr)) {
       ++faults;
     }
     // Once an update has returned, every answer shows it.
@@ -224,13 +230,15 @@ TEST(ContentCache, FileWithKeptHistoryIsTheWholeDocument) {
     auto built = openMemoryStore(seed(), path);
     ASSERT_TRUE(built.has_value()) << built.error().message;
     for (int i = 0; i < 3; ++i) {
-      ASSERT_TRUE((*built)->update(edited(**built, "beta", "B" + std::to_string(i), {}, "draft"), {}, nullptr));
+      ASSERT_TRUE((*built)->update(edited(**built, "beta", "B" + std::to_string(i), {}, "draft"),
+                                   {}, nullptr));
     }
     expectWholeDocument(path, 3, "after three updates");
   }
   auto reloaded = openMemoryStore({}, path);
   ASSERT_TRUE(reloaded.has_value()) << reloaded.error().message;
-  ASSERT_TRUE((*reloaded)->update(edited(**reloaded, "alpha", "A", {"x"}, "published"), {}, nullptr));
+  ASSERT_TRUE(
+      (*reloaded)->update(edited(**reloaded, "alpha", "A", {"x"}, "published"), {}, nullptr));
   expectWholeDocument(path, 4, "after a reload and one more update");
   EXPECT_THAT(slurp(path), ::testing::HasSubstr(R"(\"title\":\"B2\")"));
   std::filesystem::remove_all(dir);

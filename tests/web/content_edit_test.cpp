@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "content/content_query.hpp"
 #include "content/content_json.hpp"
+#include "content/content_query.hpp"
 #include "store/memory_store.hpp"
+#include "support/layers.hpp"
 #include "web/app.hpp"
 #include "web/recording_store.hpp"
 #include "web/web_fixture.hpp"
-#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

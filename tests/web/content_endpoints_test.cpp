@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "support/layers.hpp"
 #include "web/app.hpp"
 #include "web/web_fixture.hpp"
-#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "content/content_query.hpp"
 #include "store/memory_store.hpp"
+#include "support/layers.hpp"
 #include "web/app.hpp"
 #include "web/revision_path.hpp"
 #include "web/web_fixture.hpp"
-#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

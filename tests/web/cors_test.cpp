@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "web/web_fixture.hpp"
 #include "support/layers.hpp"
+#include "web/web_fixture.hpp"
 
 namespace vemra {
 namespace {

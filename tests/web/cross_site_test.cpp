@@ -3,8 +3,6 @@
 // text/plain body that reads as JSON. Writes identified by a header, and anonymous ones, answer
 // as they always did. Through the root handler over the real store, as the server serves them.
 
-#include "content/content_query.hpp"
-#include "support/store_reads.hpp"
 #include "web/cross_site.hpp"
 
 #include <gtest/gtest.h>
@@ -14,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "content/content_query.hpp"
 #include "store/memory_store.hpp"
+#include "support/layers.hpp"
+#include "support/store_reads.hpp"
 #include "web/app.hpp"
 #include "web/web_fixture.hpp"
-#include "support/layers.hpp"
 
 namespace vemra {
 namespace {
@@ -39,11 +39,12 @@ class CrossSiteWrites : public ::testing::Test {
  protected:
   std::shared_ptr<DemoAuth> demo =
       std::make_shared<DemoAuth>(std::map<std::string, std::string>{{"zadu", "zadu-Pass"}});
-  std::shared_ptr<const ITokenVerifier> sso = std::make_shared<SSOTokenVerifier>("X-SSO-Token", kSSOToken, "vemra_sso");
+  std::shared_ptr<const ITokenVerifier> sso =
+      std::make_shared<SSOTokenVerifier>("X-SSO-Token", kSSOToken, "vemra_sso");
   std::shared_ptr<MemoryStore> store =
       openMemoryStore({testing_web::publishedBy("notes", "sso-owner"),
-                         testing_web::publishedBy("drafts", "sso-owner")},
-                        "")
+                       testing_web::publishedBy("drafts", "sso-owner")},
+                      "")
           .value();
   std::unique_ptr<App> root = std::make_unique<App>(
       AppParts{
@@ -55,7 +56,9 @@ class CrossSiteWrites : public ::testing::Test {
       {"Authorization", "Bearer " + demo->login("zadu", "zadu-Pass").value().token}};
   const Fields ssoHeader = {{"X-SSO-Token", kSSOToken}};
 
-  std::size_t articles() { return vemra::testing::listed(*store, 100, 0, "", "", {}).value().size(); }
+  std::size_t articles() {
+    return vemra::testing::listed(*store, 100, 0, "", "", {}).value().size();
+  }
 
   // The request as the server sees it: first its header alone, asked whether its body will be
   // read, then whole. Expects `status`, with the body left unread for every refusal made on the

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+
 #include "support/layers.hpp"
 
 namespace vemra {

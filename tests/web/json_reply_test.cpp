@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "web/web_fixture.hpp"
 #include "support/layers.hpp"
+#include "web/web_fixture.hpp"
 
 namespace vemra {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "support/layers.hpp"
 #include "web/app.hpp"
 #include "web/route_table.hpp"
 #include "web/web_fixture.hpp"
-#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "http/embedded_files.hpp"
+#include "support/layers.hpp"
 #include "support/xml_query.hpp"
 #include "web/app.hpp"
 #include "web/web_fixture.hpp"
-#include "support/layers.hpp"
 
 namespace vemra {
 namespace {

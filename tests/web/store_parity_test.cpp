@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "web/content_cache.hpp"
 #include "store/memory_store.hpp"
 #include "store/postgres_store.hpp"
+#include "support/layers.hpp"
 #include "support/postgres_cluster.hpp"
 #include "web/app.hpp"
+#include "web/content_cache.hpp"
 #include "web/web_fixture.hpp"
-#include "support/layers.hpp"
 
 namespace vemra {
 namespace {
@@ -203,9 +203,9 @@ std::vector<Reply> replay(const std::shared_ptr<ContentStore>& store, const Case
   auto demo = std::make_shared<DemoAuth>(
       std::map<std::string, std::string>{{"zadu", "zadu pass"}, {"tux", "tux pass"}});
   auto sso = std::make_shared<SSOTokenVerifier>("X-SSO-Token", "", "");
-  const auto root = std::make_unique<App>(
-      AppParts{.store = store, .answers = answers, .sso = sso, .demo = demo},
-      "https://app.example");
+  const auto root =
+      std::make_unique<App>(AppParts{.store = store, .answers = answers, .sso = sso, .demo = demo},
+                            "https://app.example");
   std::vector<Reply> replies;
   std::string lastTag;
   for (const Step& step : c.steps) {

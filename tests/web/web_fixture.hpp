@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "http/http_types.hpp"
 #include "auth/sso_verifier.hpp"
-#include "store/memory_store.hpp"
-#include "web/content_cache.hpp"
+#include "http/http_types.hpp"
 #include "store/content_store.hpp"
-#include "web/app.hpp"
+#include "store/memory_store.hpp"
 #include "support/layers.hpp"
+#include "web/app.hpp"
+#include "web/content_cache.hpp"
 
 namespace vemra::testing_web {
 
@@ -110,12 +110,14 @@ class FakeVerifier final : public ITokenVerifier {
 
 // The answers of a test double as the handler reads them: encoded afresh for every request, so
 // that the double may change its state in between. The store must outlive the answers.
-inline std::shared_ptr<const ContentCache> freshAnswers(const std::shared_ptr<ContentStore>& store) {
+inline std::shared_ptr<const ContentCache> freshAnswers(
+    const std::shared_ptr<ContentStore>& store) {
   return std::make_shared<const ContentCache>(*store, ContentCache::kNoBudget);
 }
 
 // The answers of a real store as the server wires them: cached by snapshot version.
-inline std::shared_ptr<const ContentCache> cachedAnswers(const std::shared_ptr<ContentStore>& store) {
+inline std::shared_ptr<const ContentCache> cachedAnswers(
+    const std::shared_ptr<ContentStore>& store) {
   return std::make_shared<const ContentCache>(*store);
 }
 
