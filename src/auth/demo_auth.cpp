@@ -206,7 +206,7 @@ bool DemoAuth::needsLookup(std::string_view token) const {
   return kind == Known::stale || kind == Known::unseen;
 }
 
-Result<bool> DemoAuth::Logout(std::string_view token) {
+Result<bool> DemoAuth::logout(std::string_view token) {
   token = text::trim(token);
   const TimePoint at = now();
   if (shared) {

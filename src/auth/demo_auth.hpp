@@ -131,7 +131,7 @@ class DemoAuth {
   bool needsLookup(std::string_view token) const;
   // Ends the token's session, here and in the shared sessions; whether a live one ended. An
   // error (unavailable) when the shared sessions cannot be asked, which leaves it open.
-  Result<bool> Logout(std::string_view token);
+  Result<bool> logout(std::string_view token);
 
  private:
   using TimePoint = std::chrono::steady_clock::time_point;

@@ -113,7 +113,7 @@ void demoSignIn(Exchange& x, auth::DemoAuth* demo, RequestMetrics* metrics) {
 void demoSignOut(Exchange& x, auth::DemoAuth* demo) {
   http::Response& w = x.response;
   if (!demo || x.method() != "POST") return notFound(w);
-  const auto ended = demo->Logout(auth::demoToken(x.request));
+  const auto ended = demo->logout(auth::demoToken(x.request));
   if (!ended) return jsonError(w, 503, "store unavailable");
   // Nothing tells an ended session from a token that never opened one.
   if (!*ended) return jsonError(w, 401, "authentication required");

@@ -2,6 +2,7 @@
 
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/status.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,16 +15,31 @@ namespace vemra::web {
 
 namespace beast = boost::beast::http;
 
+namespace {
+
+// The article an identified author submits: refused with 401 (or 503) before the body is looked
+// at, so that an anonymous request learns nothing about it, and with 400 when it is no article.
+std::optional<content::Content> submittedBy(Exchange& x, const auth::Identity& who) {
+  if (!who.ok) {
+    refuseUnidentified(x.response, who);
+    return std::nullopt;
+  }
+  content::Content article;
+  if (!decode(x.request, [&](const json::Value& v) { return content::readContent(v, article); })) {
+    jsonError(x.response, 400, "invalid JSON");
+    return std::nullopt;
+  }
+  return article;
+}
+
+}  // namespace
+
 void createArticle(Exchange& x, store::ContentStore& store) {
   http::Response& w = x.response;
   const auth::Identity& who = x.identity();
-  if (!who.ok) return refuseUnidentified(w, who);
-
-  content::Content article;
-  if (!decode(x.request, [&](const json::Value& v) { return content::readContent(v, article); })) {
-    return jsonError(w, 400, "invalid JSON");
-  }
-  const Result<content::Content> created = store.create(std::move(article), who.username);
+  auto article = submittedBy(x, who);
+  if (!article) return;
+  const Result<content::Content> created = store.create(std::move(*article), who.username);
   if (!created) return refuseOperation(w, Operation::Create, created.error());
   articleReply(w, 201, *created);
   w.set(beast::field::location, "/api/content/" + created->slug);
@@ -32,17 +48,13 @@ void createArticle(Exchange& x, store::ContentStore& store) {
 void editArticle(Exchange& x, store::ContentStore& store) {
   http::Response& w = x.response;
   const auth::Identity& who = x.identity();
-  if (!who.ok) return refuseUnidentified(w, who);
-
-  content::Content article;
-  if (!decode(x.request, [&](const json::Value& v) { return content::readContent(v, article); })) {
-    return jsonError(w, 400, "invalid JSON");
-  }
+  auto article = submittedBy(x, who);
+  if (!article) return;
   // The path names the article; a slug in the body changes nothing.
-  article.slug = x.slug();
+  article->slug = x.slug();
 
   const Result<content::Content> saved =
-      store.update(std::move(article), who.username, changeCondition(x.request));
+      store.update(std::move(*article), who.username, changeCondition(x.request));
   if (!saved) return refuseOperation(w, Operation::Edit, saved.error());
   articleReply(w, 200, *saved);
 }

@@ -329,7 +329,7 @@ TEST_F(DemoAuthShared, AFoundSessionIsTrustedForAWhileSoASignOutElsewhereEndsItT
   EXPECT_EQ(other->authenticated(token), "zadu");
   EXPECT_EQ(shared->finds, 1);
 
-  ASSERT_EQ(issuer->Logout(token), true);
+  ASSERT_EQ(issuer->logout(token), true);
   EXPECT_EQ(issuer->authenticated(token), "");
   clock.at += kSharedSessionTrust - seconds(2);
   EXPECT_FALSE(other->needsLookup(token));
@@ -344,7 +344,7 @@ TEST_F(DemoAuthShared, AFoundSessionIsTrustedForAWhileSoASignOutElsewhereEndsItT
   EXPECT_TRUE(other->needsLookup(token));
   EXPECT_EQ(other->authenticated(token), "");
   EXPECT_FALSE(other->needsLookup(token)) << "remembered as opening none";
-  EXPECT_EQ(issuer->Logout(token), false);
+  EXPECT_EQ(issuer->logout(token), false);
 }
 
 TEST_F(DemoAuthShared, AFoundSessionEndsWhenItsTimeIsUpWithoutAsking) {
@@ -373,7 +373,7 @@ TEST_F(DemoAuthShared, UnreachableSessionsLeaveKnownOnesOpenAndOthersUnchecked) 
   EXPECT_EQ(unchecked.error().kind, ErrorKind::Unavailable);
   EXPECT_EQ(other->authenticated("not a token"), "");
   // A sign-out that cannot reach them ends nothing.
-  const auto notEnded = issuer->Logout(known);
+  const auto notEnded = issuer->logout(known);
   ASSERT_FALSE(notEnded);
   EXPECT_EQ(notEnded.error().kind, ErrorKind::Unavailable);
   EXPECT_EQ(issuer->authenticated(known), "zadu");

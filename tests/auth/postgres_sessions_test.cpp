@@ -128,7 +128,7 @@ TEST_F(SharedDemoSessions, ADatabaseThatDoesNotAnswerCostsOneShortWaitAndNoMore)
     const auto started = Clock::now();
     EXPECT_FALSE(unchecked());
     EXPECT_TRUE(other->login("zadu", "zadu pass").error().unavailable);
-    EXPECT_FALSE(other->Logout(unseen));
+    EXPECT_FALSE(other->logout(unseen));
     EXPECT_LT(Clock::now() - started, 50ms);
     EXPECT_EQ(other->authenticated(known), "zadu");
     // After the pause a connect is tried, and it too gives up at the limit.

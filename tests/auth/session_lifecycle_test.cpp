@@ -90,7 +90,7 @@ void runCases(const SessionStore& store, const std::function<void()>& clear) {
           break;
         }
         case Step::signOut:
-          EXPECT_EQ(issuer->Logout(tokens.at(step.token)), step.ends) << "token " << step.token;
+          EXPECT_EQ(issuer->logout(tokens.at(step.token)), step.ends) << "token " << step.token;
           break;
         case Step::wait:
           clock.at += step.by;
