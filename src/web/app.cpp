@@ -30,6 +30,16 @@ bool rowSays(const AppServices& services, Exchange& x, std::optional<std::size_t
   return says && says(services, x);
 }
 
+// Asks r's route-table row `question` over the request's notes, unless `refused` says no first.
+template <class Refused>
+bool askRow(const AppServices& services, const http::Request& r,
+            RouteQuestion RouteEntry::*question, Refused refused) {
+  http::Response unused;
+  RequestNotes& notes = notesOf(r);
+  Exchange x(r, unused, notes, services.identities);
+  return !refused(x) && rowSays(services, x, notes.route, question);
+}
+
 // Past the cross-origin layer and the guard: the "*" refusal, the clean-path redirect, the
 // route's endpoint.
 void route(const AppServices& services, Exchange& x, std::optional<std::size_t> row) {
@@ -68,21 +78,18 @@ std::optional<WriteRefusal> App::crossSiteRefusal(Exchange& x) const {
 
 // A refused write is answered from its header alone, so its body is never read.
 bool App::readsBody(const http::Request& r) const {
-  http::Response unused;
-  RequestNotes& notes = notesOf(r);
-  Exchange x(r, unused, notes, services_.identities);
-  return !crossSiteRefusal(x) && rowSays(services_, x, notes.route, &RouteEntry::readsBody);
+  return askRow(services_, r, &RouteEntry::readsBody,
+                [this](Exchange& x) { return crossSiteRefusal(x).has_value(); });
 }
 
 bool App::mayWait(const http::Request& r) const {
-  http::Response unused;
-  RequestNotes& notes = notesOf(r);
-  Exchange x(r, unused, notes, services_.identities);
-  return rowSays(services_, x, notes.route, &RouteEntry::mayWait);
+  return askRow(services_, r, &RouteEntry::mayWait, [](Exchange&) { return false; });
 }
 
 void App::serve(const http::Request& r, http::Response& w) const {
-  const auto started = std::chrono::steady_clock::now();
+  // Timed only when counted: without metrics a request pays for no clock reading.
+  const auto started = services_.metrics != nullptr ? std::chrono::steady_clock::now()
+                                                    : std::chrono::steady_clock::time_point{};
   RequestNotes& notes = notesOf(r);
   Exchange x(r, w, notes, services_.identities);
   setCorsHeaders(w, origins_, allowedHeaders_);
