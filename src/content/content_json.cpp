@@ -98,7 +98,9 @@ bool readRecord(const json::Value& v, std::span<const std::string_view> keys, st
 // "id", "badges" always an array, "author" left out when empty).
 enum class Form { Reply, HandedOut, Stored };
 
-void writeArticle(json::Writer& w, const Content& c, Form form) {
+// bodyHtml, when given, is written as "bodyHtml" right after "body".
+void writeArticle(json::Writer& w, const Content& c, Form form,
+                  const std::string* bodyHtml = nullptr) {
   const bool stored = form == Form::Stored;
   w.beginObject();
   if (!stored) {
@@ -113,6 +115,10 @@ void writeArticle(json::Writer& w, const Content& c, Form form) {
   w.string(c.summary);
   w.key("body");
   w.string(c.body);
+  if (bodyHtml) {
+    w.key("bodyHtml");
+    w.string(*bodyHtml);
+  }
   w.key("status");
   w.string(c.status);
   w.key("published");
@@ -150,6 +156,10 @@ void writeArticle(json::Writer& w, const Content& c, Form form) {
 }  // namespace
 
 void writeContent(json::Writer& w, const Content& c) { writeArticle(w, c, Form::Reply); }
+
+void writeRendered(json::Writer& w, const Content& c, const std::string& bodyHtml) {
+  writeArticle(w, c, Form::Reply, &bodyHtml);
+}
 
 void writeHandedOut(json::Writer& w, const Content& c) { writeArticle(w, c, Form::HandedOut); }
 

@@ -8,6 +8,8 @@
 namespace vemra::content {
 
 void writeContent(json::Writer& w, const Content& c);
+// The reply form with the body's HTML as "bodyHtml", right after "body".
+void writeRendered(json::Writer& w, const Content& c, const std::string& bodyHtml);
 // A stored article as it leaves the store: the same as writeContent(w, cloneContent(c)), whose
 // empty badge list is written as null.
 void writeHandedOut(json::Writer& w, const Content& c);

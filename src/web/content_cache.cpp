@@ -6,6 +6,7 @@
 #include "content/content_json.hpp"
 #include "content/content_query.hpp"
 #include "content/content_tag.hpp"
+#include "content/markdown.hpp"
 #include "json/json_writer.hpp"
 
 namespace vemra::web {
@@ -61,6 +62,36 @@ Result<ContentCache::Text> ContentCache::article(std::string_view slug) const {
     const auto article = content::findArticle(*state, slug);
     if (!article) return std::unexpected(article.error());
     return encoded([&](json::Writer& w) { content::writeContent(w, *article); }, true);
+  });
+}
+
+Result<ContentCache::Text> ContentCache::renderedArticle(std::string_view slug) const {
+  return renderedArticle(*store_.snapshot(), slug);
+}
+
+Result<ContentCache::Text> ContentCache::renderedArticle(const content::ContentState& state,
+                                                         std::string_view slug) const {
+  thread_local std::string key;
+  key.assign("r");
+  key.append(text::trimLower(slug));
+  return cached(answers_, key, state, [&]() -> Result<Text> {
+    const auto article = content::findArticle(state, slug);
+    if (!article) return std::unexpected(article.error());
+    const Text html = bodyHtml(state, *article);
+    return encoded([&](json::Writer& w) { content::writeRendered(w, *article, html->identity()); },
+                   true);
+  });
+}
+
+ContentCache::Text ContentCache::bodyHtml(const content::ContentState& state,
+                                          const content::Content& article) const {
+  thread_local std::string key;
+  key.assign("h");
+  key.append(article.slug);
+  // Rendering cannot fail, so neither can this.
+  return *cached(answers_, key, state, [&]() -> Result<Text> {
+    return std::make_shared<const http::CodedBody>(content::renderMarkdown(article.body),
+                                                   std::string());
   });
 }
 

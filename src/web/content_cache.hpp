@@ -43,6 +43,14 @@ class ContentCache {
 
   // The article object; errors as findArticle.
   Result<Text> article(std::string_view slug) const;
+  // The article object with its body's HTML as "bodyHtml" right after "body"; errors as
+  // findArticle.
+  Result<Text> renderedArticle(std::string_view slug) const;
+  // The same from `state`, a snapshot of the store.
+  Result<Text> renderedArticle(const content::ContentState& state, std::string_view slug) const;
+  // The HTML of the body of `article`, found in `state`: rendered once per state and held beside
+  // the other answers.
+  Text bodyHtml(const content::ContentState& state, const content::Content& article) const;
   // {"items": the page's articles, "limit": limit, "offset": offset}, the page echoed as asked;
   // arguments as pageQuery, and search words as searchArticles takes them (none: no search).
   Result<Text> page(std::int64_t limit, std::int64_t offset, std::string_view category,

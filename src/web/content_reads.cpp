@@ -81,7 +81,9 @@ void listBadges(Exchange& x, const store::ContentStore& store) {
 void readArticle(Exchange& x, const ContentCache& answers) {
   http::Response& w = x.response;
   if (x.method() != "GET") return methodNotAllowed(w);
-  const auto text = answers.article(x.slug());
+  // "?body=html" opts in to the body's HTML beside its Markdown; the plain reply stays as it was.
+  const bool rendered = http::QueryValues(x.request.query).first("body") == "html";
+  const auto text = rendered ? answers.renderedArticle(x.slug()) : answers.article(x.slug());
   if (!text) return refuseOperation(w, Operation::ReadArticle, text.error());
   if (!*text) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
   encodedArticleReply(x.request, w, **text);

@@ -13,7 +13,7 @@ namespace vemra::web {
 void listArticles(Exchange& x, const ContentCache& answers);
 void listCategories(Exchange& x, const store::ContentStore& store);
 void listBadges(Exchange& x, const store::ContentStore& store);
-// GET on one article.
+// GET on one article; with "?body=html", also its body's HTML (ContentCache::renderedArticle).
 void readArticle(Exchange& x, const ContentCache& answers);
 
 }  // namespace vemra::web

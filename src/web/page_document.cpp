@@ -7,6 +7,9 @@
 namespace vemra::web {
 namespace {
 
+constexpr std::string_view kRoot = "<div id=\"root\">";
+constexpr std::string_view kRootClose = "</div>";
+
 constexpr std::string_view kFeedLink =
     "  <link rel=\"alternate\" type=\"application/atom+xml\" href=\"/feed.xml\">\n  ";
 
@@ -25,6 +28,28 @@ void appendTag(std::string& out, std::string_view open, std::string_view value) 
   out += "\">\n  ";
 }
 
+// The article as the reading view shows it, for readers without the script.
+void appendArticle(std::string& out, const content::Content& article, std::string_view bodyHtml) {
+  out += "<main class=\"shell\"><article class=\"detail-page\"><div class=\"detail-heading\">";
+  out += "<h1 dir=\"auto\">";
+  appendMarkupEscaped(out, article.title);
+  out += "</h1><p class=\"muted\" dir=\"auto\">";
+  appendMarkupEscaped(out, article.summary);
+  out += "</p><p class=\"muted\">by ";
+  appendMarkupEscaped(out, article.author);
+  std::string published;
+  if (article.publishedAt && appendRfc3339(published, *article.publishedAt)) {
+    out += " · published <time datetime=\"";
+    out += published;
+    out += "\">";
+    out += published.substr(0, 10);
+    out += "</time>";
+  }
+  out += "</p></div><div class=\"body-copy article-body\" dir=\"auto\">";
+  out += bodyHtml;
+  out += "</div></article></main>";
+}
+
 }  // namespace
 
 PageDocument::PageDocument(std::string_view built) : site_(built) {
@@ -32,6 +57,12 @@ PageDocument::PageDocument(std::string_view built) : site_(built) {
   if (headEnd_ == std::string_view::npos) return;
   site_.insert(headEnd_, kFeedLink);
   headEnd_ += kFeedLink.size();
+
+  const std::size_t root = site_.find(kRoot, headEnd_);
+  if (root != std::string::npos &&
+      site_.compare(root + kRoot.size(), kRootClose.size(), kRootClose) == 0) {
+    rootInner_ = root + kRoot.size();
+  }
 
   const std::size_t title = findNoCase(site_, "<title");
   const std::size_t open = title == std::string::npos ? title : site_.find('>', title);
@@ -45,7 +76,9 @@ PageDocument::PageDocument(std::string_view built) : site_(built) {
   siteTitle_ = site_.substr(titleStart_, titleEnd_ - titleStart_);
 }
 
-std::string PageDocument::forArticle(const content::Content& article, std::string_view base) const {
+std::string PageDocument::forArticle(const content::Content& article, std::string_view base,
+                                     std::string_view bodyHtml,
+                                     std::string_view articleJson) const {
   if (headEnd_ == std::string::npos) return site_;
   const std::string_view site = site_;
   std::string url(base);
@@ -53,7 +86,8 @@ std::string PageDocument::forArticle(const content::Content& article, std::strin
   url += article.slug;
 
   std::string out;
-  out.reserve(site.size() + 3 * article.summary.size() + 2 * article.title.size() + 512);
+  out.reserve(site.size() + 3 * article.summary.size() + 3 * article.title.size() +
+              bodyHtml.size() + articleJson.size() + 1024);
   std::size_t copied = 0;
   if (titleStart_ != std::string::npos) {
     out += site.substr(0, titleStart_);
@@ -72,7 +106,19 @@ std::string PageDocument::forArticle(const content::Content& article, std::strin
   appendTag(out, "<meta property=\"og:description\" content=\"", article.summary);
   appendTag(out, "<meta property=\"og:type\" content=\"", "article");
   appendTag(out, "<meta property=\"og:url\" content=\"", url);
-  out += site.substr(headEnd_);
+  if (rootInner_ == std::string::npos) {
+    out += site.substr(headEnd_);
+    return out;
+  }
+  out += site.substr(headEnd_, rootInner_ - headEnd_);
+  appendArticle(out, article, bodyHtml);
+  out += kRootClose;
+  // The encoder writes every "<" as \u003c, so nothing in the JSON can end the element.
+  out += "<script type=\"application/json\" id=\"article-data\">";
+  if (articleJson.ends_with('\n')) articleJson.remove_suffix(1);
+  out += articleJson;
+  out += "</script>";
+  out += site.substr(rootInner_ + kRootClose.size());
   return out;
 }
 

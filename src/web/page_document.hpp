@@ -2,7 +2,10 @@
 // The application's HTML document as the server answers page requests: the document as built,
 // with a link to the feed in its head, and for an article's page that article's title,
 // description, canonical address and Open Graph tags, so that a link to it pasted anywhere
-// previews without running the script. Built once at start-up; immutable afterwards.
+// previews without running the script, and the article itself (title, summary, byline, date and
+// rendered body) inside the application's root element, so that it reads before the script has
+// loaded or without it, with the article's JSON beside it for the application to take over
+// from. Built once at start-up; immutable afterwards.
 
 #include <string>
 #include <string_view>
@@ -21,8 +24,10 @@ class PageDocument {
   // The built document's own title text, as written there (already HTML text).
   std::string_view siteTitle() const { return siteTitle_; }
 
-  // The document of the page of `article`, whose address is `base` + "/content/" + slug.
-  std::string forArticle(const content::Content& article, std::string_view base) const;
+  // The document of the page of `article`, whose address is `base` + "/content/" + slug, with its
+  // body's HTML and its JSON (ContentCache::renderedArticle) as the application reads it.
+  std::string forArticle(const content::Content& article, std::string_view base,
+                         std::string_view bodyHtml, std::string_view articleJson) const;
 
  private:
   std::string site_;
@@ -32,6 +37,8 @@ class PageDocument {
   std::size_t titleStart_ = 0;
   std::size_t titleEnd_ = 0;
   std::size_t headEnd_ = 0;
+  // Just inside an empty '<div id="root">' of the body, where the article goes; npos: none.
+  std::size_t rootInner_ = std::string::npos;
 };
 
 }  // namespace vemra::web

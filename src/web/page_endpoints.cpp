@@ -6,6 +6,7 @@
 #include "content/content_query.hpp"
 #include "http/static_files.hpp"
 #include "web/json_reply.hpp"
+#include "web/page_routes.hpp"
 #include "web/site_address.hpp"
 
 namespace vemra::web {
@@ -19,8 +20,17 @@ void health(Exchange& x) {
   });
 }
 
+std::optional<content::Content> visibleArticle(const content::ContentState& state,
+                                               std::string_view slug) {
+  if (!content::validSlug(slug)) return std::nullopt;
+  auto article = content::findArticle(state, slug);
+  if (!article) return std::nullopt;
+  return std::move(*article);
+}
+
 void singlePageApp(Exchange& x, const http::AssetTree* assets, const PageDocument* page,
-                   const store::ContentStore& store, std::string_view publicUrl) {
+                   const store::ContentStore& store, const ContentCache& answers,
+                   std::string_view publicUrl) {
   namespace beast = boost::beast::http;
   const http::Request& r = x.request;
   http::Response& w = x.response;
@@ -33,17 +43,23 @@ void singlePageApp(Exchange& x, const http::AssetTree* assets, const PageDocumen
   if (!page) return notFound(w);
   w.set(beast::field::content_type, "text/html; charset=utf-8");
   w.set(beast::field::cache_control, "no-cache");
-  w.result(beast::status::ok);
-  constexpr std::string_view kArticlePage = "/content/";
-  if (r.path.starts_with(kArticlePage)) {
-    const std::string_view slug = std::string_view(r.path).substr(kArticlePage.size());
-    if (content::validSlug(slug)) {
-      if (const auto article = content::findArticle(*store.snapshot(), slug)) {
-        w.body() = page->forArticle(*article, siteAddress(publicUrl, r));
+  // The application shows its not-found page for what the server answers with 404.
+  const std::string_view slug = articlePageSlug(r.path);
+  if (!slug.empty()) {
+    const auto state = store.snapshot();
+    if (const auto article = visibleArticle(*state, slug)) {
+      const auto json = answers.renderedArticle(*state, slug);
+      if (json && *json) {
+        w.result(beast::status::ok);
+        w.body() =
+            page->forArticle(*article, siteAddress(publicUrl, r),
+                             answers.bodyHtml(*state, *article)->identity(), (*json)->identity());
         return;
       }
     }
   }
+  w.result(slug.empty() && isApplicationPage(r.path) ? beast::status::ok
+                                                     : beast::status::not_found);
   w.body().assign(page->site());
 }
 

@@ -116,7 +116,7 @@ inline constexpr RouteEntry kRouteTable[] = {
     {"/",
      [](const AppServices& s, Exchange& x) {
        singlePageApp(x, s.assets ? &*s.assets : nullptr, s.page ? &*s.page : nullptr, *s.store,
-                     s.publicUrl);
+                     *s.answers, s.publicUrl);
      },
      nullptr, nullptr},
 };

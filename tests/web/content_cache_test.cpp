@@ -18,6 +18,7 @@
 
 #include "content/content_file.hpp"
 #include "content/content_query.hpp"
+#include "content/markdown.hpp"
 #include "store/memory_store.hpp"
 #include "support/content_fixture.hpp"
 #include "support/layers.hpp"
@@ -154,6 +155,28 @@ TEST(ContentCache, EncodedAnswersFollowEveryAcceptedUpdate) {
   ASSERT_FALSE(store.update(edited(store, "beta", "Beta unsaved", {"new"}, "review"), {}, nullptr));
   EXPECT_EQ(findArticle(*store.snapshot(), "beta")->title, "Beta unsaved");
   expectAnswersMatch(store, *answers, "after a failed write");
+}
+
+// The body's HTML is made once per state: asked again it is the same text, and a change of the
+// article brings its new body's.
+TEST(ContentCache, BodyHtmlIsRenderedOncePerState) {
+  const std::shared_ptr<MemoryStore> store = openMemoryStore(seed(), "").value();
+  const auto answers = cacheOver(store);
+  const auto state = store->snapshot();
+  const Content alpha = findArticle(*state, "alpha").value();
+  const ContentCache::Text first = answers->bodyHtml(*state, alpha);
+  EXPECT_EQ(first->identity(), renderMarkdown(alpha.body));
+  EXPECT_EQ(answers->bodyHtml(*state, alpha), first);
+  EXPECT_NE((*answers->renderedArticle("alpha"))->identity().find("\"bodyHtml\""),
+            std::string::npos);
+  EXPECT_EQ(answers->bodyHtml(*state, alpha), first) << "the rendered article reuses the body";
+
+  Content changed = alpha;
+  changed.body = "## Now *Markdown*";
+  ASSERT_TRUE(store->update(changed, {}, nullptr).has_value());
+  const auto next = store->snapshot();
+  EXPECT_EQ(answers->bodyHtml(*next, findArticle(*next, "alpha").value())->identity(),
+            "<h2 id=\"now-markdown\">Now <em>Markdown</em></h2>\n");
 }
 
 // A reader must never be handed an answer older than one it has already seen, whatever the

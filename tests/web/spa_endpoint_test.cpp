@@ -37,8 +37,8 @@ class SinglePageApp : public ::testing::Test {
   }
 };
 
-void expectIndex(const http::Response& w, const std::string& label) {
-  EXPECT_EQ(w.result_int(), 200u) << label;
+void expectIndex(const http::Response& w, const std::string& label, unsigned status = 200) {
+  EXPECT_EQ(w.result_int(), status) << label;
   EXPECT_EQ(field(w, "Content-Type"), "text/html; charset=utf-8") << label;
   EXPECT_EQ(field(w, "Cache-Control"), "no-cache") << label;
   EXPECT_EQ(field(w, "Access-Control-Allow-Origin"), "https://app.example") << label;
@@ -55,25 +55,39 @@ void expectPlainNotFound(const http::Response& w, const std::string& label) {
 
 TEST_F(SinglePageApp, EveryPathThatNamesNoFileGetsTheIndex) {
   const auto root = rootWith(AssetTree(kWithIndex));
+  // The application's own pages answer 200; every other path 404, with the same document, whose
+  // application shows its not-found page. An article's page is 404 while no such article exists.
   const struct {
     const char* method;
     const char* path;
+    unsigned status;
   } cases[] = {
-      {"GET", "/"},
-      {"POST", "/"},
-      {"PUT", "/"},
-      {"GET", "/content/go-intro"},
-      {"GET", "/protected"},
-      {"GET", "/api/auth"},
-      {"GET", "/api/nothing/here"},
-      {"GET", "/health/"},
-      {"GET", "/assets/"},
-      {"GET", "/assets/index-abc.js/"},
-      {"GET", "/index.htm"},
+      {"GET", "/", 200},
+      {"POST", "/", 200},
+      {"PUT", "/", 200},
+      {"GET", "/content", 200},
+      {"GET", "/write", 200},
+      {"GET", "/protected", 200},
+      {"GET", "/test", 200},
+      {"GET", "/content/go-intro/history", 200},
+      {"GET", "/content/go-intro/history/3", 200},
+      {"GET", "/content/go-intro", 404},
+      {"GET", "/content/go-intro/", 404},
+      {"GET", "/content/go-intro/history/", 404},
+      {"GET", "/content/go-intro/history/3/more", 404},
+      {"GET", "/content/go-intro/edit", 404},
+      {"GET", "/nonsense", 404},
+      {"GET", "/writer", 404},
+      {"GET", "/api/auth", 404},
+      {"GET", "/api/nothing/here", 404},
+      {"GET", "/health/", 404},
+      {"GET", "/assets/", 404},
+      {"GET", "/assets/index-abc.js/", 404},
+      {"GET", "/index.htm", 404},
   };
   for (const auto& c : cases) {
     expectIndex(testing_web::serve(*root, request(c.method, c.path)),
-                std::string(c.method) + " " + c.path);
+                std::string(c.method) + " " + c.path, c.status);
   }
 }
 
@@ -157,10 +171,19 @@ TEST_F(SinglePageApp, ArticlePagesCarryTheArticlesPreviewTagsEscaped) {
   EXPECT_EQ(read("count(//div[@id='root'])"), "1");
 
   // Every other page, an unknown article's included, is the site's own document.
-  for (const char* path : {"/", "/content", "/content/unknown", "/content/markup-title/",
-                           "/content/Markup-Title", "/protected"}) {
-    const http::Response other = testing_web::serve(root, request("GET", path));
-    EXPECT_EQ(other.body(), kSiteDocument) << path;
+  const struct {
+    const char* path;
+    unsigned status;
+  } others[] = {{"/", 200},
+                {"/content", 200},
+                {"/protected", 200},
+                {"/content/unknown", 404},
+                {"/content/markup-title/", 404},
+                {"/content/Markup-Title", 404}};
+  for (const auto& c : others) {
+    const http::Response other = testing_web::serve(root, request("GET", c.path));
+    EXPECT_EQ(other.result_int(), c.status) << c.path;
+    EXPECT_EQ(other.body(), kSiteDocument) << c.path;
   }
 }
 

@@ -1,0 +1,121 @@
+// An article's page as the server sends it, over the real store: the article inside the document
+// for readers and bots that run no script, the JSON the application takes over from, the opt-in
+// HTML of the API, and 404 for articles that are not there.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "http/embedded_files.hpp"
+#include "store/memory_store.hpp"
+#include "support/layers.hpp"
+#include "support/xml_query.hpp"
+#include "web/app.hpp"
+#include "web/web_fixture.hpp"
+
+namespace vemra {
+namespace {
+
+using testing_web::request;
+
+constexpr const char* kBuilt =
+    "<!doctype html>\n<html lang=\"en\">\n  <head>\n    <title>Site</title>\n  </head>\n"
+    "  <body>\n    <div id=\"root\"></div>\n  </body>\n</html>\n";
+const EmbeddedFile kAssets[] = {{"index.html", kBuilt}};
+
+Content markdownArticle() {
+  Content c = testing_web::publishedBy("rotate-logs", "zadu");
+  c.title = "Rotate </script> logs";
+  c.summary = "Why & how";
+  c.body =
+      "## Why rotate at all\n\nKeep **everything** for `14` days.\n\n"
+      "</script><script>alert(1)</script>\n\n[manual page](https://man.example/logrotate)";
+  return c;
+}
+
+class ArticlePage : public ::testing::Test {
+ protected:
+  std::shared_ptr<DemoAuth> demo =
+      std::make_shared<DemoAuth>(std::map<std::string, std::string>{{"zadu", "zadu-Pass"}});
+  std::shared_ptr<MemoryStore> store = openMemoryStore({markdownArticle()}, "").value();
+  App root{AppParts{.store = store,
+                    .answers = testing_web::cachedAnswers(store),
+                    .assets = AssetTree(kAssets),
+                    .sso = std::make_shared<testing_web::FakeVerifier>(),
+                    .demo = demo,
+                    .publicUrl = "https://backlog.example.org"},
+           "*"};
+
+  http::Response get(std::string path, std::string query = {}) {
+    return testing_web::serve(root, request("GET", std::move(path), std::move(query)));
+  }
+};
+
+std::string read(const std::string& page, const std::string& expression) {
+  return testing::xpath(page, expression, true).value_or("<no parse>");
+}
+
+TEST_F(ArticlePage, CarriesTheRenderedArticleForReadersWithoutScripts) {
+  const http::Response w = get("/content/rotate-logs");
+  ASSERT_EQ(w.result_int(), 200u);
+  const std::string& page = w.body();
+  const std::string article = "//div[@id='root']//article";
+  EXPECT_EQ(read(page, "string(" + article + "//h1)"), "Rotate </script> logs");
+  EXPECT_EQ(read(page, "string(" + article + "//p[@class='muted'][1])"), "Why & how");
+  EXPECT_EQ(read(page, "string(" + article + "//p[@class='muted'][2])"), "by zadu");
+  const std::string body = article + "//div[contains(@class,'article-body')]";
+  EXPECT_EQ(read(page, "string(" + body + "/h2/@id)"), "why-rotate-at-all");
+  EXPECT_EQ(read(page, "string(" + body + "/p/strong)"), "everything");
+  EXPECT_EQ(read(page, "string(" + body + "//a/@href)"), "https://man.example/logrotate");
+  // Only the data element is a script: nothing of the article's runs or ends an element early.
+  EXPECT_EQ(read(page, "count(//script)"), "1");
+  EXPECT_EQ(read(page, "string(//script/@type)"), "application/json");
+  EXPECT_EQ(page.find("<script>"), std::string::npos);
+}
+
+TEST_F(ArticlePage, CarriesTheJsonTheApiAnswersWithItsHtml) {
+  const http::Response api = get("/api/content/rotate-logs", "body=html");
+  ASSERT_EQ(api.result_int(), 200u);
+  const std::string page = get("/content/rotate-logs").body();
+  EXPECT_EQ(read(page, "string(//script[@id='article-data'])") + "\n", api.body());
+}
+
+TEST_F(ArticlePage, ApiGivesTheHtmlOnlyWhenAsked) {
+  const std::string plain = get("/api/content/rotate-logs").body();
+  const std::string rendered = get("/api/content/rotate-logs", "body=html").body();
+  // Right after "body"; the encoder writes "<" and ">" as \u003c and \u003e.
+  const std::string html =
+      R"(,"bodyHtml":"\u003ch2 id=\"why-rotate-at-all\"\u003eWhy rotate at all\u003c/h2\u003e\n)"
+      R"(\u003cp\u003eKeep \u003cstrong\u003eeverything\u003c/strong\u003e for )"
+      R"(\u003ccode\u003e14\u003c/code\u003e days.\u003c/p\u003e\n)"
+      R"(\u003cp\u003e\u003c!-- raw HTML omitted --\u003e\u003c!-- raw HTML omitted --\u003e)"
+      R"(alert(1)\u003c!-- raw HTML omitted --\u003e\u003c/p\u003e\n)"
+      R"(\u003cp\u003e\u003ca href=\"https://man.example/logrotate\"\u003emanual page)"
+      R"(\u003c/a\u003e\u003c/p\u003e\n")";
+  const std::size_t status = plain.find(",\"status\"");
+  ASSERT_NE(status, std::string::npos);
+  EXPECT_EQ(rendered, plain.substr(0, status) + html + plain.substr(status));
+  EXPECT_EQ(plain.find("bodyHtml"), std::string::npos);
+  for (const char* other : {"body=HTML", "body=", "html=1"}) {
+    EXPECT_EQ(get("/api/content/rotate-logs", other).body(), plain) << other;
+  }
+}
+
+TEST_F(ArticlePage, UnknownAndDeletedArticlesAnswerNotFound) {
+  EXPECT_EQ(get("/content/no-such-article").result_int(), 404u);
+  const std::string token = demo->login("zadu", "zadu-Pass").value().token;
+  const http::Response removed = testing_web::serve(
+      root,
+      request("DELETE", "/api/content/rotate-logs", {}, {{"Authorization", "Bearer " + token}}));
+  ASSERT_EQ(removed.result_int(), 204u);
+  const http::Response w = get("/content/rotate-logs");
+  EXPECT_EQ(w.result_int(), 404u);
+  EXPECT_EQ(read(w.body(), "count(//article)"), "0");
+  // Its history stays readable in the application.
+  EXPECT_EQ(get("/content/rotate-logs/history").result_int(), 200u);
+}
+
+}  // namespace
+}  // namespace vemra
