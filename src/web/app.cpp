@@ -10,6 +10,7 @@
 #include "web/json_reply.hpp"
 #include "web/request_metrics.hpp"
 #include "web/route_table.hpp"
+#include "web/security_headers.hpp"
 
 namespace vemra::web {
 namespace {
@@ -93,6 +94,7 @@ void App::serve(const http::Request& r, http::Response& w) const {
   RequestNotes& notes = notesOf(r);
   Exchange x(r, w, notes, services_.identities);
   setCorsHeaders(w, origins_, allowedHeaders_);
+  setSecurityHeaders(w, services_.securityPolicy);
   if (r.method() == "OPTIONS") {
     w.result(beast::status::no_content);
     w.body().clear();

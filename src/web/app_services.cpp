@@ -1,5 +1,7 @@
 #include "web/app_services.hpp"
 
+#include "web/security_headers.hpp"
+
 namespace vemra::web {
 
 AppServices::AppServices(AppParts parts)
@@ -13,6 +15,8 @@ AppServices::AppServices(AppParts parts)
   if (const auto index = assets ? assets->readFile("index.html") : std::nullopt) {
     page.emplace(*index);
   }
+  securityPolicy =
+      contentSecurityPolicy(page ? std::string_view(page->site()) : std::string_view());
 }
 
 }  // namespace vemra::web

@@ -46,6 +46,8 @@ struct AppServices {
   std::string publicUrl;
   // The application's document as pages are answered; absent without an index.html.
   std::optional<PageDocument> page;
+  // The content security policy of every reply, allowing the document's inline scripts.
+  std::string securityPolicy;
   RequestMetrics* metrics;
   auth::IdentityResolver identities;
 };
