@@ -15,10 +15,6 @@ namespace vemra::web {
 
 namespace beast = boost::beast::http;
 
-namespace {
-
-// The article an identified author submits: refused with 401 (or 503) before the body is looked
-// at, so that an anonymous request learns nothing about it, and with 400 when it is no article.
 std::optional<content::Content> submittedBy(Exchange& x, const auth::Identity& who) {
   if (!who.ok) {
     refuseUnidentified(x.response, who);
@@ -31,8 +27,6 @@ std::optional<content::Content> submittedBy(Exchange& x, const auth::Identity& w
   }
   return article;
 }
-
-}  // namespace
 
 void createArticle(Exchange& x, store::ContentStore& store) {
   http::Response& w = x.response;

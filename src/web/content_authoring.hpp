@@ -4,10 +4,18 @@
 // DELETE retires it. Each needs an identity, worked out before the body is looked at, so that an
 // anonymous request learns nothing about it.
 
+#include <optional>
+
+#include "content/content.hpp"
 #include "store/content_store.hpp"
 #include "web/exchange.hpp"
 
 namespace vemra::web {
+
+// The article an identified author submits: refused with 401 (or 503) before the body is looked
+// at, so that an anonymous request learns nothing about it, and with 400 when it is no article.
+// Null when refused, the reply written.
+std::optional<content::Content> submittedBy(Exchange& x, const auth::Identity& who);
 
 void createArticle(Exchange& x, store::ContentStore& store);
 void editArticle(Exchange& x, store::ContentStore& store);

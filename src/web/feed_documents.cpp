@@ -48,7 +48,7 @@ void appendLink(std::string& out, std::string_view indent, std::string_view rel,
 }
 
 // The entry, or nothing when one of its times cannot be written.
-std::string atomEntry(const content::Content& c, std::string_view base) {
+std::string atomEntry(const content::Content& c, std::string_view bodyHtml, std::string_view base) {
   const std::string url = pageAddress(base, c);
   std::string entry = "  <entry>\n";
   appendElement(entry, "    ", "id", url);
@@ -67,8 +67,8 @@ std::string atomEntry(const content::Content& c, std::string_view base) {
     entry += "\"/>\n";
   }
   appendElement(entry, "    ", "summary", c.summary);
-  entry += "    <content type=\"text\">";
-  appendMarkupEscaped(entry, c.body);
+  entry += "    <content type=\"html\">";
+  appendMarkupEscaped(entry, bodyHtml);
   entry += "</content>\n  </entry>\n";
   return entry;
 }
@@ -91,7 +91,8 @@ Time latestUpdate(std::span<const content::Content> articles) {
   return latest;
 }
 
-std::string atomFeed(std::span<const content::Content> entries, std::string_view base,
+std::string atomFeed(std::span<const content::Content> entries,
+                     std::span<const std::string_view> bodiesHtml, std::string_view base,
                      std::string_view siteTitle) {
   std::string feed =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -100,8 +101,9 @@ std::string atomFeed(std::span<const content::Content> entries, std::string_view
   appendElement(feed, "  ", "title", siteTitle);
   std::string body;
   Time updated;
-  for (const content::Content& c : entries) {
-    const std::string entry = atomEntry(c, base);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const content::Content& c = entries[i];
+    const std::string entry = atomEntry(c, bodiesHtml[i], base);
     if (entry.empty()) continue;
     body += entry;
     updated = std::max(updated, c.updatedAt);

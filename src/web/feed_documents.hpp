@@ -23,9 +23,11 @@ std::vector<content::Content> newestPublished(std::vector<content::Content> publ
 // The latest update time among `articles`; the zero time when there are none.
 Time latestUpdate(std::span<const content::Content> articles);
 
-// An Atom 1.0 feed titled `siteTitle` of `entries` in the order given. An article holding a time
+// An Atom 1.0 feed titled `siteTitle` of `entries` in the order given, each entry's content the
+// HTML of its body, bodiesHtml[i] for entries[i] (as many as entries). An article holding a time
 // that RFC 3339 cannot write is left out.
-std::string atomFeed(std::span<const content::Content> entries, std::string_view base,
+std::string atomFeed(std::span<const content::Content> entries,
+                     std::span<const std::string_view> bodiesHtml, std::string_view base,
                      std::string_view siteTitle);
 
 // A sitemap listing each article's page with its update time.

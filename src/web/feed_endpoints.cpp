@@ -58,16 +58,22 @@ bool readOnly(const http::Request& r) { return r.method() == "GET" || r.method()
 
 }  // namespace
 
-void atomFeedEndpoint(Exchange& x, const store::ContentStore& store, const PageDocument* page,
-                      std::string_view publicUrl) {
+void atomFeedEndpoint(Exchange& x, const store::ContentStore& store, const ContentCache& answers,
+                      const PageDocument* page, std::string_view publicUrl) {
   const http::Request& r = x.request;
   http::Response& w = x.response;
   if (!readOnly(r)) return methodNotAllowed(w);
-  const std::vector<content::Content> entries =
-      newestPublished(allPublished(*store.snapshot()), kFeedEntries);
+  const auto state = store.snapshot();
+  const std::vector<content::Content> entries = newestPublished(allPublished(*state), kFeedEntries);
+  // Rendered once per state, beside the other answers.
+  std::vector<ContentCache::Text> rendered;
+  std::vector<std::string_view> bodies;
+  for (const content::Content& c : entries) {
+    bodies.push_back(rendered.emplace_back(answers.bodyHtml(*state, c))->identity());
+  }
   const std::string_view title = page ? page->siteTitle() : std::string_view();
   sendValidated(r, w, "application/atom+xml; charset=utf-8",
-                atomFeed(entries, siteAddress(publicUrl, r), title), latestUpdate(entries));
+                atomFeed(entries, bodies, siteAddress(publicUrl, r), title), latestUpdate(entries));
 }
 
 void sitemapEndpoint(Exchange& x, const store::ContentStore& store, std::string_view publicUrl) {

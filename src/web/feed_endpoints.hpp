@@ -8,14 +8,15 @@
 #include <string_view>
 
 #include "store/content_store.hpp"
+#include "web/content_cache.hpp"
 #include "web/exchange.hpp"
 #include "web/page_document.hpp"
 
 namespace vemra::web {
 
-// `page`, when set, gives the feed its title.
-void atomFeedEndpoint(Exchange& x, const store::ContentStore& store, const PageDocument* page,
-                      std::string_view publicUrl);
+// `page`, when set, gives the feed its title; `answers` the entries' rendered bodies.
+void atomFeedEndpoint(Exchange& x, const store::ContentStore& store, const ContentCache& answers,
+                      const PageDocument* page, std::string_view publicUrl);
 void sitemapEndpoint(Exchange& x, const store::ContentStore& store, std::string_view publicUrl);
 void robotsEndpoint(Exchange& x, std::string_view publicUrl);
 

@@ -6,6 +6,6 @@
 
 namespace vemra::web {
 
-inline constexpr std::size_t kRouteCount = 15;
+inline constexpr std::size_t kRouteCount = 16;
 
 }  // namespace vemra::web

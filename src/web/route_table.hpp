@@ -20,6 +20,7 @@
 #include "web/exchange.hpp"
 #include "web/feed_endpoints.hpp"
 #include "web/page_endpoints.hpp"
+#include "web/preview_endpoint.hpp"
 #include "web/request_path.hpp"
 #include "web/route_count.hpp"
 
@@ -55,8 +56,8 @@ inline void article(const AppServices& s, Exchange& x) {
   readArticle(x, *s.answers);
 }
 
-// A creation or an edit by an identified user, a demo sign-in. The revision paths take no method
-// with a body.
+// A creation (or a preview) or an edit by an identified user, a demo sign-in. The revision paths
+// take no method with a body.
 inline bool createReadsBody(const AppServices&, Exchange& x) {
   return x.method() == "POST" && x.identity().ok;
 }
@@ -103,9 +104,11 @@ inline constexpr RouteEntry kRouteTable[] = {
     {"/api/content/badges", [](const AppServices& s, Exchange& x) { listBadges(x, *s.store); },
      nullptr, nullptr},
     {kArticlesPattern, &routes::article, &routes::editReadsBody, &routes::authoringMayWait},
+    {"/api/preview", [](const AppServices&, Exchange& x) { previewBody(x); },
+     &routes::createReadsBody, &routes::authoringMayWait},
     {"/feed.xml",
      [](const AppServices& s, Exchange& x) {
-       atomFeedEndpoint(x, *s.store, s.page ? &*s.page : nullptr, s.publicUrl);
+       atomFeedEndpoint(x, *s.store, *s.answers, s.page ? &*s.page : nullptr, s.publicUrl);
      },
      nullptr, nullptr},
     {"/sitemap.xml",

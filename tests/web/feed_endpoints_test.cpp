@@ -107,9 +107,11 @@ TEST_F(Feeds, FeedEntriesAreTheNewestPublicationsWithTheirFields) {
             "2024-03-09T16:00:54Z");
   EXPECT_EQ(query(feed, "string(" + first + "*[local-name()='updated'])"),
             "2023-11-15T00:14:12+02:00");
-  EXPECT_EQ(query(feed, "string(" + first + "*[local-name()='content'])"),
-            "Body with <b>markup</b> & more");
-  EXPECT_EQ(query(feed, "string(" + first + "*[local-name()='content']/@type)"), "text");
+  // The body's HTML, as the article's page shows it: its raw markup left out.
+  EXPECT_EQ(
+      query(feed, "string(" + first + "*[local-name()='content'])"),
+      "<p>Body with <!-- raw HTML omitted -->markup<!-- raw HTML omitted --> &amp; more</p>\n");
+  EXPECT_EQ(query(feed, "string(" + first + "*[local-name()='content']/@type)"), "html");
   EXPECT_EQ(query(feed, "count(" + first + "*[local-name()='category'])"), "2");
   EXPECT_EQ(query(feed, "string(" + first + "*[local-name()='link']/@href)"),
             std::string(kBase) + "/content/article-52");
