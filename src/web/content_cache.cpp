@@ -1,6 +1,7 @@
 #include "web/content_cache.hpp"
 
 #include <charconv>
+#include <optional>
 
 #include "base/text.hpp"
 #include "content/content_json.hpp"
@@ -26,17 +27,25 @@ void appendKeyPart(std::string& key, std::string_view part) {
   key.append(part);
 }
 
+// What write(writer) writes compactly, or nothing when a time cannot be encoded.
+template <class Write>
+std::optional<std::string> compact(Write write) {
+  std::string text;
+  json::Writer writer(text);
+  write(writer);
+  if (!writer.ok()) return std::nullopt;
+  return text;
+}
+
 // The reply body of what write(writer) writes compactly, or null when a time cannot be encoded;
 // with `tagged`, carrying the article tag of what was written.
 template <class Write>
 ContentCache::Text encoded(Write write, bool tagged = false) {
-  std::string text;
-  json::Writer writer(text);
-  write(writer);
-  if (!writer.ok()) return nullptr;
-  std::string tag = tagged ? content::articleTagOf(text) : std::string();
-  text.push_back('\n');
-  return std::make_shared<const http::CodedBody>(std::move(text), std::move(tag));
+  std::optional<std::string> text = compact(write);
+  if (!text) return nullptr;
+  std::string tag = tagged ? content::articleTagOf(*text) : std::string();
+  text->push_back('\n');
+  return std::make_shared<const http::CodedBody>(std::move(*text), std::move(tag));
 }
 
 // The held answer for key made from `state`, or else the one encode() makes from it, then held.
@@ -77,9 +86,15 @@ Result<ContentCache::Text> ContentCache::renderedArticle(const content::ContentS
   return cached(answers_, key, state, [&]() -> Result<Text> {
     const auto article = content::findArticle(state, slug);
     if (!article) return std::unexpected(article.error());
+    // Tagged as the article itself, whose version it shows, so that a save can be conditioned on
+    // it.
+    const auto plain = compact([&](json::Writer& w) { content::writeContent(w, *article); });
+    if (!plain) return nullptr;
     const Text html = bodyHtml(state, *article);
-    return encoded([&](json::Writer& w) { content::writeRendered(w, *article, html->identity()); },
-                   true);
+    auto text =
+        compact([&](json::Writer& w) { content::writeRendered(w, *article, html->identity()); });
+    text->push_back('\n');
+    return std::make_shared<const http::CodedBody>(std::move(*text), content::articleTagOf(*plain));
   });
 }
 

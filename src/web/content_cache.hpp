@@ -43,8 +43,8 @@ class ContentCache {
 
   // The article object; errors as findArticle.
   Result<Text> article(std::string_view slug) const;
-  // The article object with its body's HTML as "bodyHtml" right after "body"; errors as
-  // findArticle.
+  // The article object with its body's HTML as "bodyHtml" right after "body", carrying the tag of
+  // the article object itself; errors as findArticle.
   Result<Text> renderedArticle(std::string_view slug) const;
   // The same from `state`, a snapshot of the store.
   Result<Text> renderedArticle(const content::ContentState& state, std::string_view slug) const;

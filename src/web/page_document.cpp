@@ -77,8 +77,8 @@ PageDocument::PageDocument(std::string_view built) : site_(built) {
 }
 
 std::string PageDocument::forArticle(const content::Content& article, std::string_view base,
-                                     std::string_view bodyHtml,
-                                     std::string_view articleJson) const {
+                                     std::string_view bodyHtml, std::string_view articleJson,
+                                     std::string_view articleTag) const {
   if (headEnd_ == std::string::npos) return site_;
   const std::string_view site = site_;
   std::string url(base);
@@ -114,7 +114,9 @@ std::string PageDocument::forArticle(const content::Content& article, std::strin
   appendArticle(out, article, bodyHtml);
   out += kRootClose;
   // The encoder writes every "<" as \u003c, so nothing in the JSON can end the element.
-  out += "<script type=\"application/json\" id=\"article-data\">";
+  out += "<script type=\"application/json\" id=\"article-data\" data-etag=\"";
+  appendMarkupEscaped(out, articleTag);
+  out += "\">";
   if (articleJson.ends_with('\n')) articleJson.remove_suffix(1);
   out += articleJson;
   out += "</script>";

@@ -25,9 +25,11 @@ class PageDocument {
   std::string_view siteTitle() const { return siteTitle_; }
 
   // The document of the page of `article`, whose address is `base` + "/content/" + slug, with its
-  // body's HTML and its JSON (ContentCache::renderedArticle) as the application reads it.
+  // body's HTML, and its JSON (ContentCache::renderedArticle) and entity tag as the application
+  // reads them.
   std::string forArticle(const content::Content& article, std::string_view base,
-                         std::string_view bodyHtml, std::string_view articleJson) const;
+                         std::string_view bodyHtml, std::string_view articleJson,
+                         std::string_view articleTag) const;
 
  private:
   std::string site_;

@@ -51,9 +51,9 @@ void singlePageApp(Exchange& x, const http::AssetTree* assets, const PageDocumen
       const auto json = answers.renderedArticle(*state, slug);
       if (json && *json) {
         w.result(beast::status::ok);
-        w.body() =
-            page->forArticle(*article, siteAddress(publicUrl, r),
-                             answers.bodyHtml(*state, *article)->identity(), (*json)->identity());
+        w.body() = page->forArticle(*article, siteAddress(publicUrl, r),
+                                    answers.bodyHtml(*state, *article)->identity(),
+                                    (*json)->identity(), (*json)->tag());
         return;
       }
     }

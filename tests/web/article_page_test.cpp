@@ -80,6 +80,10 @@ TEST_F(ArticlePage, CarriesTheJsonTheApiAnswersWithItsHtml) {
   ASSERT_EQ(api.result_int(), 200u);
   const std::string page = get("/content/rotate-logs").body();
   EXPECT_EQ(read(page, "string(//script[@id='article-data'])") + "\n", api.body());
+  // Both carry the article's own tag, which a save is conditioned on.
+  const std::string tag = testing_web::field(get("/api/content/rotate-logs"), "ETag");
+  EXPECT_EQ(testing_web::field(api, "ETag"), tag);
+  EXPECT_EQ(read(page, "string(//script[@id='article-data']/@data-etag)"), tag);
 }
 
 TEST_F(ArticlePage, ApiGivesTheHtmlOnlyWhenAsked) {
