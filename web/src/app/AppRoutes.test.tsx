@@ -45,10 +45,19 @@ beforeEach(() => {
 });
 
 describe('routes', () => {
-  it.each(['/', '/nowhere', '/content/a/b', '/api/content'])('%s redirects to the list, replacing the entry', async (path) => {
-    renderAt(path);
+  it('/ redirects to the list, replacing the entry', async () => {
+    renderAt('/');
     expect(await screen.findByText('$ cd ~/backlog && ls')).toBeInTheDocument();
     expect(where()).toBe('/content REPLACE');
+  });
+
+  it.each(['/nowhere', '/content/a/b', '/api/content'])('%s is the not-found page, as the server answers it', async (path) => {
+    renderAt(path);
+    expect(screen.getByRole('heading', { level: 1, name: 'Page not found' })).toBeInTheDocument();
+    expect(screen.getByRole('link', { name: 'Back to content' })).toHaveAttribute('href', '/content');
+    expect(where()).toBe(`${path} POP`);
+    await waitFor(() => expect(api.to('/api/auth/users')).toHaveLength(1));
+    expect(api.to('/api/content')).toHaveLength(0);
   });
 
   it.each(['/test', '/protected'])('%s shows the protected page without asking the server', async (path) => {

@@ -6,6 +6,7 @@ import { ContentListPage } from '../features/content/ContentListPage';
 import { NewArticlePage } from '../features/content/NewArticlePage';
 import { RevisionHistoryPage } from '../features/content/RevisionHistoryPage';
 import { RevisionPage } from '../features/content/RevisionPage';
+import { NotFoundPage } from './NotFoundPage';
 import { PageShell } from './PageShell';
 import { usePageScroll } from './usePageScroll';
 
@@ -32,7 +33,7 @@ export function AppRoutes() {
       <Route path="/content/:id/history/:revision" element={page('revision', <RevisionPage />)} />
       {/* Outside /content/, where "new" would be taken for an article's slug. */}
       <Route path="/write" element={page('write', <NewArticlePage />)} />
-      <Route path="*" element={toList} />
+      <Route path="*" element={page('not-found', <NotFoundPage />)} />
     </Routes>
   );
 }

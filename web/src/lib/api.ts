@@ -2,7 +2,7 @@
 // with an ApiError that carries the client's message and what is known of the reply; views turn
 // it into a sentence for people (lib/messages). Nothing is retried or cached; a request that gets
 // no answer within the time limit fails rather than hanging the view.
-import { apiBase, demoUsersPath, endpoints, logoutPath, sudoPath } from './config';
+import { apiBase, demoUsersPath, endpoints, logoutPath, previewPath, sudoPath } from './config';
 import {
   asRecord,
   itemsOf,
@@ -210,8 +210,23 @@ export async function fetchBadges(): Promise<BadgeEntry[]> {
   return itemsOf(await contentRequest('/badges'), toBadgeEntry);
 }
 
+/** The article with its body rendered for reading. */
 export async function fetchContentItem(id: string): Promise<ContentItem> {
-  return articleRequest(`/${encodeURIComponent(id)}`);
+  return articleRequest(`/${encodeURIComponent(id)}?body=html`);
+}
+
+/** The HTML the server renders `body` to, exactly as readers will get it; needs a signed-in author. */
+export async function fetchPreview(body: string): Promise<string> {
+  const init: RequestInit = {
+    method: 'POST',
+    headers: { ...acceptJson, ...authHeaders(), 'Content-Type': 'application/json' },
+    credentials: 'include',
+    body: JSON.stringify({ body }),
+  };
+  return send(previewPath, init, async (response) => {
+    if (!response.ok) throw await refusal(response, (text) => text || 'Unable to show a preview.');
+    return String(asRecord(await response.json()).html ?? '');
+  });
 }
 
 /**

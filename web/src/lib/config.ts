@@ -15,3 +15,4 @@ export const endpoints = {
 export const demoUsersPath = '/api/auth/users';
 export const sudoPath = '/api/auth/sudo';
 export const logoutPath = '/api/auth/logout';
+export const previewPath = '/api/preview';

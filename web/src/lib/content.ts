@@ -9,6 +9,8 @@ export interface ContentItem {
   title: string;
   summary: string;
   body: string;
+  /** The body as the server renders it for readers; absent from the replies of saves. */
+  bodyHtml?: string;
   status: string;
   category?: string;
   badges: string[];
@@ -79,6 +81,7 @@ export function toContentItem(reply: unknown): ContentItem {
     title: text(record, 'title', 'Title') ?? '',
     summary: text(record, 'summary', 'Summary') ?? '',
     body: text(record, 'body', 'Body') ?? '',
+    bodyHtml: text(record, 'bodyHtml'),
     status: text(record, 'status', 'Status') ?? '',
     category: text(record, 'category', 'Category'),
     badges: list(first(record, ['badges', 'Badges'])).map(String),

@@ -91,6 +91,24 @@ describe('detail page reading view', () => {
     expect(document.querySelector('.body-copy b')).toBeNull();
   });
 
+  it('shows the article the server put into the page at once, rendered, and loads it afresh on a later visit', async () => {
+    const data = document.createElement('script');
+    data.type = 'application/json';
+    data.id = 'article-data';
+    data.setAttribute('data-etag', '"v1"');
+    data.textContent = JSON.stringify(article('a', { bodyHtml: '<h2 id="why">Why</h2>' }));
+    document.body.append(data);
+    const { api } = renderDetail({ 'GET /api/content/a': () => json(article('a', { title: 'Fetched' })) });
+    expect(screen.getByRole('heading', { level: 1, name: 'Title a' })).toBeInTheDocument();
+    expect(screen.getByRole('heading', { level: 2, name: 'Why' })).toHaveAttribute('id', 'why');
+    await waitFor(() => expect(api.to('/api/content/badges')).toHaveLength(1));
+    expect(api.to('/api/content/a')).toHaveLength(0);
+
+    cleanup();
+    renderDetail({ 'GET /api/content/a': () => json(article('a', { title: 'Fetched' })) });
+    expect(await screen.findByRole('heading', { level: 1, name: 'Fetched' })).toBeInTheDocument();
+  });
+
   it("titles the document with the article's title once it is loaded, and with the site's when it cannot be", async () => {
     renderDetail({ 'GET /api/content/a': () => json(article('a')) });
     await screen.findByRole('heading', { name: 'Title a' });

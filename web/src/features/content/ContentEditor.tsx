@@ -2,6 +2,7 @@ import { useRef, type FormEvent } from 'react';
 import { BadgeInput } from '../../components/BadgeInput';
 import type { BadgeEntry, ContentDraft } from '../../lib/content';
 import { useFocusOnMount } from '../../lib/useFocusOnMount';
+import { BodyField } from './BodyField';
 
 interface ContentEditorProps {
   /** The form's heading and its submit button's label. */
@@ -41,10 +42,7 @@ export function ContentEditor(props: ContentEditorProps) {
         Summary
         <textarea rows={3} dir="auto" value={draft.summary} onChange={(event) => onDraftChange({ summary: event.target.value })} />
       </label>
-      <label>
-        Body
-        <textarea rows={12} dir="auto" value={draft.body} onChange={(event) => onDraftChange({ body: event.target.value })} />
-      </label>
+      <BodyField value={draft.body} onChange={(body) => onDraftChange({ body })} />
       {/* A status the select does not offer (such as "review") stays in the draft until one is picked. */}
       <label>
         Status

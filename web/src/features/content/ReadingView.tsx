@@ -1,6 +1,7 @@
 import { useRef } from 'react';
 import type { ContentItem } from '../../lib/content';
 import { useFocusOnMount } from '../../lib/useFocusOnMount';
+import { ArticleBody } from './ArticleBody';
 import { BadgeList } from './BadgeList';
 import { byline } from './byline';
 
@@ -46,10 +47,7 @@ export function ReadingView({ item, editable, onEdit, onDelete, deleting = false
           </div>
         )}
       </div>
-      {/* Plain text: the body's markup is never interpreted. */}
-      <div className="body-copy" dir="auto">
-        {item.body}
-      </div>
+      <ArticleBody html={item.bodyHtml} text={item.body} />
     </>
   );
 }

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { changedMeanwhile, deleteContentItem, fetchBadges, fetchContentItem, saveContentItem } from '../../lib/api';
 import { draftOf, saveBodyOf, type BadgeEntry, type ContentDraft, type ContentItem } from '../../lib/content';
 import { describeFailure, type Failure } from '../../lib/messages';
+import { takePageArticle } from '../../lib/pageArticle';
 
 const emptyDraft: ContentDraft = { title: '', summary: '', body: '', status: '', badges: [] };
 
@@ -37,6 +38,16 @@ export interface ContentItemState {
   remove(): Promise<boolean>;
 }
 
+/** The saved article as readers get it; when that cannot be read now, as saved, shown as plain text. */
+async function withRenderedBody(saved: ContentItem): Promise<ContentItem> {
+  try {
+    const rendered = await fetchContentItem(saved.id);
+    return rendered.etag !== undefined && rendered.etag === saved.etag ? rendered : saved;
+  } catch {
+    return saved;
+  }
+}
+
 function sameDraft(a: ContentDraft, b: ContentDraft): boolean {
   return JSON.stringify(a) === JSON.stringify(b);
 }
@@ -46,25 +57,31 @@ function sameDraft(a: ContentDraft, b: ContentDraft): boolean {
  * changes or the page goes; a save's outcome applies only while the same slug is shown.
  */
 export function useContentItem(slug: string): ContentItemState {
-  const [item, setItem] = useState<ContentItem>();
-  const [loading, setLoading] = useState(true);
+  // The article the server sent with the page, shown from the first render on.
+  const [pageItem] = useState(() => takePageArticle(slug));
+  const [item, setItem] = useState<ContentItem | undefined>(pageItem);
+  const [loading, setLoading] = useState(pageItem === undefined);
   const [failure, setFailure] = useState<Failure>();
   const [badgeOptions, setBadgeOptions] = useState<BadgeEntry[]>([]);
   const [editing, setEditing] = useState(false);
-  const [draft, setDraft] = useState<ContentDraft>(emptyDraft);
+  const [draft, setDraft] = useState<ContentDraft>(pageItem ? draftOf(pageItem) : emptyDraft);
   const [saving, setSaving] = useState(false);
   const [badgeField, setBadgeField] = useState('');
   const [changed, setChanged] = useState(false);
   const [deleting, setDeleting] = useState(false);
   const shownSlug = useRef(slug);
+  const pageItemUsed = useRef(false);
 
   useEffect(() => {
     let live = true;
     shownSlug.current = slug;
-    setLoading(true);
+    // Only the first view of the page's own article is already here.
+    const given = pageItem?.id === slug && !pageItemUsed.current ? pageItem : undefined;
+    pageItemUsed.current = true;
+    setLoading(given === undefined);
     setFailure(undefined);
     setChanged(false);
-    Promise.all([fetchContentItem(slug), fetchBadges()])
+    Promise.all([given ?? fetchContentItem(slug), fetchBadges()])
       .then(
         ([article, badges]) => {
           if (!live) return;
@@ -84,7 +101,7 @@ export function useContentItem(slug: string): ContentItemState {
     return () => {
       live = false;
     };
-  }, [slug]);
+  }, [slug, pageItem]);
 
   /** Saves the draft; `guarded`: only over the version that was opened. */
   const saveDraft = useCallback(
@@ -97,7 +114,7 @@ export function useContentItem(slug: string): ContentItemState {
       try {
         const saved = await saveContentItem(savedSlug, saveBodyOf(draft, item), guarded ? item.etag : undefined);
         if (shownSlug.current !== savedSlug) return;
-        setItem(saved);
+        setItem(await withRenderedBody(saved));
         setDraft(draftOf(saved));
         setEditing(false);
       } catch (caught) {
