@@ -24,9 +24,10 @@ test('"/" lands on the list without leaving itself in the history', async () => 
   await page.locator('.content-card').first().waitFor();
   await page.goBack();
   assert.notEqual(page.url(), `${app.server.url}/`);
-  await page.goto(`${app.server.url}/content/a/b`);
-  await page.waitForURL(`${app.server.url}/content`);
-  assert.deepEqual(errors, []);
+  // A path that is none of the application's pages is the not-found page, answered with 404.
+  assert.equal((await page.goto(`${app.server.url}/content/a/b`)).status(), 404);
+  await page.getByRole('heading', { level: 1, name: 'Page not found' }).waitFor();
+  assert.deepEqual(unexpected(errors), []);
   await context.close();
 });
 
@@ -94,7 +95,8 @@ test('a card opens its article and the back link returns to the list', async () 
   await page.getByRole('link', { name: first.title }).click();
   await page.waitForURL(`${app.server.url}/content/${first.slug}`);
   await page.getByRole('heading', { level: 1, name: first.title }).waitFor();
-  assert.equal(await page.locator('.body-copy').textContent(), first.body);
+  // A plain body reads as the paragraphs it is written in.
+  assert.deepEqual(await page.locator('.body-copy p').allTextContents(), first.body.split('\n\n'));
   await screenshot(page, 'detail-dark');
   await page.getByRole('button', { name: 'Switch to light theme' }).click();
   await screenshot(page, 'detail-light');

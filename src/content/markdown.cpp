@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "base/text.hpp"
@@ -157,6 +158,23 @@ std::string withAnchors(std::string_view html, const std::vector<std::string>& a
   return out;
 }
 
+// A task's box names its state, since it has no label of its own for assistive technology. As
+// with headings, only the renderer can have written these tags.
+void nameTaskBoxes(std::string& html) {
+  constexpr std::pair<std::string_view, std::string_view> kBoxes[] = {
+      {"<input type=\"checkbox\" checked=\"\" disabled=\"\" />",
+       "<input type=\"checkbox\" checked=\"\" disabled=\"\" aria-label=\"done\" />"},
+      {"<input type=\"checkbox\" disabled=\"\" />",
+       "<input type=\"checkbox\" disabled=\"\" aria-label=\"to do\" />"},
+  };
+  for (const auto& [box, named] : kBoxes) {
+    for (std::size_t at = html.find(box); at != std::string::npos;
+         at = html.find(box, at + named.size())) {
+      html.replace(at, box.size(), named);
+    }
+  }
+}
+
 }  // namespace
 
 std::string renderMarkdown(std::string_view body) {
@@ -172,6 +190,7 @@ std::string renderMarkdown(std::string_view body) {
   char* html =
       cmark_render_html(document.get(), kOptions, cmark_parser_get_syntax_extensions(parser.get()));
   std::string out = withAnchors(html, anchors);
+  nameTaskBoxes(out);
   cmark_get_default_mem_allocator()->free(html);
   return out;
 }

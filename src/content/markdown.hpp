@@ -4,8 +4,8 @@
 // never passed through (it is dropped), every text and attribute is escaped, and a link or image
 // whose address would run script or read local files (javascript:, vbscript:, file:, and data:
 // other than a PNG, GIF, JPEG or WebP image's) is dropped, its text kept. Headings carry ids made
-// from their text, unique within the body, so that sections can be linked to. Pure; safe on any
-// thread.
+// from their text, unique within the body, so that sections can be linked to; a task's box is
+// named "done" or "to do". Pure; safe on any thread.
 
 #include <string>
 #include <string_view>

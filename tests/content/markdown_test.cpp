@@ -42,8 +42,9 @@ TEST(MarkdownTest, RendersEachFormOfTechnicalWriting) {
        "<p>see <a href=\"http://www.example.com\">www.example.com</a> and "
        "<a href=\"https://example.com/a_b\">https://example.com/a_b</a>.</p>\n"},
       {"task list", "- [ ] open\n- [x] done",
-       "<ul>\n<li><input type=\"checkbox\" disabled=\"\" /> open</li>\n"
-       "<li><input type=\"checkbox\" checked=\"\" disabled=\"\" /> done</li>\n</ul>\n"},
+       "<ul>\n<li><input type=\"checkbox\" disabled=\"\" aria-label=\"to do\" /> open</li>\n"
+       "<li><input type=\"checkbox\" checked=\"\" disabled=\"\" aria-label=\"done\" /> "
+       "done</li>\n</ul>\n"},
       {"nested lists", "1. a\n   - b\n     - c\n2. d",
        "<ol>\n<li>a\n<ul>\n<li>b\n<ul>\n<li>c</li>\n</ul>\n</li>\n</ul>\n</li>\n<li>d</li>\n</"
        "ol>\n"},
