@@ -18,6 +18,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -105,6 +106,7 @@ struct Server::Impl {
         contexts(makeContexts(threads)),
         acceptor(*contexts.front()),
         trimTimer(*contexts.front()),
+        graceTimer(*contexts.front()),
         bodyHandlers(
             options.bodyHandlerThreads != 0
                 ? (limitArenas(threads), std::make_unique<HandlerPool>(options.bodyHandlerThreads))
@@ -112,8 +114,9 @@ struct Server::Impl {
     for (std::size_t i = 0; i < contexts.size(); ++i) {
       // A context whose thread has no connection yet must keep waiting for one.
       busy.push_back(asio::make_work_guard(*contexts[i]));
-      services.push_back(std::make_unique<SessionServices>(SessionServices{
-          options, handler, budget, idle[i], bodyHandlers.get(), [this] { connectionEnded(); }}));
+      services.push_back(std::make_unique<SessionServices>(
+          SessionServices{options, handler, budget, idle[i], bodyHandlers.get(), draining,
+                          [this] { connectionEnded(); }}));
     }
   }
 
@@ -143,13 +146,17 @@ struct Server::Impl {
       asio::post(*contexts[i], [&waiting = idle[i]] { waiting.closeLongestWaiting(1); });
     }
   }
-  // Any thread, when a connection has ended.
+  // Any thread, when a connection has ended. Sequentially consistent with drain(), so that
+  // the last connection and the start of a drain cannot miss each other.
   void connectionEnded() {
-    if (live.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
-        !closing.load(std::memory_order_acquire)) {
+    if (live.fetch_sub(1) != 1 || closing.load(std::memory_order_acquire)) return;
+    if (draining.load()) {
+      stopAll();
+    } else {
       asio::post(*contexts.front(), [this] { scheduleTrim(); });
     }
   }
+  void drain(std::chrono::milliseconds grace);
   void scheduleTrim();
   void stopAll() {
     for (auto& context : contexts) context->stop();
@@ -164,11 +171,13 @@ struct Server::Impl {
   std::vector<std::unique_ptr<SessionServices>> services;  // one per context
   std::atomic<std::size_t> live{0};                        // connections accepted and not yet ended
   std::atomic<bool> closing{false};
+  std::atomic<bool> draining{false};
   std::vector<std::unique_ptr<asio::io_context>> contexts;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
   std::size_t turn = 0;  // only the accept loop uses it
   tcp::acceptor acceptor;
-  asio::steady_timer trimTimer;  // only the first context's thread uses it
+  asio::steady_timer trimTimer;   // only the first context's thread uses it
+  asio::steady_timer graceTimer;  // only the first context's thread uses it
   bool trimPending = false;
   // Last, so that it is stopped first: its calls resume on the contexts and hold connections.
   std::unique_ptr<HandlerPool> bodyHandlers;  // null: none configured
@@ -194,6 +203,24 @@ void Server::Impl::scheduleTrim() {
     trimPending = false;
     if (!ec && live.load(std::memory_order_acquire) == 0) malloc_trim(0);
   });
+}
+
+// On the first context's thread, which owns the acceptor; each context closes its own idle
+// connections, since only its thread may touch them.
+void Server::Impl::drain(std::chrono::milliseconds grace) {
+  if (draining.exchange(true)) return;
+  error_code ignored;
+  acceptor.close(ignored);
+  for (std::size_t i = 0; i < contexts.size(); ++i) {
+    asio::post(*contexts[i], [&waiting = idle[i]] {
+      waiting.closeLongestWaiting(std::numeric_limits<std::size_t>::max());
+    });
+  }
+  graceTimer.expires_after(grace);
+  graceTimer.async_wait([this](error_code ec) {
+    if (!ec) stopAll();
+  });
+  if (live.load() == 0) stopAll();
 }
 
 Status Server::Impl::bind() {
@@ -296,5 +323,9 @@ Status Server::run() {
 }
 
 void Server::stop() { impl_->stopAll(); }
+
+void Server::drain(std::chrono::milliseconds grace) {
+  asio::post(*impl_->contexts.front(), [impl = impl_.get(), grace] { impl->drain(grace); });
+}
 
 }  // namespace vemra::http

@@ -94,8 +94,13 @@ class Server {
   std::uint16_t port() const;
   // Serves until stop() or a fatal error; returns only with the error (or success after stop).
   Status run();
-  // Ends run() from any thread; used by tests.
+  // Ends run() from any thread at once, dropping connections; used by tests.
   void stop();
+  // Ends run() from any thread once the requests in flight are answered: stops accepting (the
+  // listening socket closes, so a successor can take the address), closes idle kept-alive
+  // connections, answers every request already being read or served with "Connection: close",
+  // and stops when the last connection has ended or `grace` has passed, whichever is first.
+  void drain(std::chrono::milliseconds grace);
 
  private:
   struct Impl;

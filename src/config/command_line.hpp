@@ -1,0 +1,25 @@
+#pragma once
+// The command line: nothing serves; --version and --help print and end. Anything else is refused
+// with one line, so that a mistyped option never starts a server.
+
+#include <span>
+#include <string>
+
+#include "base/error.hpp"
+
+namespace vemra::config {
+
+enum class CommandKind { Serve, Version, Help };
+
+struct Command {
+  CommandKind kind = CommandKind::Serve;
+};
+
+// `arguments` without the program's name. Errors: "unknown argument \"X\"", "unexpected
+// argument \"X\"" after a complete command.
+Result<Command> parseCommandLine(std::span<const char* const> arguments);
+
+// The usage lines, then the settings table.
+std::string helpText();
+
+}  // namespace vemra::config
