@@ -24,9 +24,12 @@
 #include "http/asset_tree.hpp"
 #include "http/embedded_files.hpp"
 #include "http/http_server.hpp"
+#include "metrics/build_info.hpp"
 #include "metrics/connection_metrics.hpp"
 #include "metrics/metrics_endpoint.hpp"
+#include "metrics/process_metrics.hpp"
 #include "metrics/store_metrics.hpp"
+#include "server/build_version.hpp"
 #include "store/memory_store.hpp"
 #include "store/postgres_store.hpp"
 #include "web/app.hpp"
@@ -168,8 +171,12 @@ int serve(const config::Config& config) {
   if (auto listening = server.listen(); !listening) fatal(listening.error().message);
 
   // The metrics listener: one thread of its own, so that a slow scrape never holds up a request.
+  const auto& built = buildVersion();
+  const metrics::BuildInfo buildInfo(std::string(built.version), std::string(built.date),
+                                     std::string(built.compiler));
+  const metrics::ProcessMetrics processMetrics;
   const metrics::MetricsEndpoint metricsEndpoint(
-      {&connectionMetrics, &requestMetrics, &storeMetrics});
+      {&buildInfo, &processMetrics, &connectionMetrics, &requestMetrics, &storeMetrics});
   // It reads no bodies: no threads for them.
   http::Server metricsServer(
       http::ServerOptions{.address = config.metricsAddr, .threads = 1, .bodyHandlerThreads = 0},

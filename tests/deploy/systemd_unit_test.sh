@@ -37,8 +37,8 @@ grep -qE '^MemoryMax=[0-9]+[KMG]$' "$unit" || { echo "FAIL: the unit sets no Mem
 grep -q '^VEMRA_CONTENT_FILE=/var/lib/vemra-server/' "$env_file" ||
   { echo "FAIL: the example puts the content file outside the state directory"; failed=1; }
 
-# Every variable the configuration reads appears in the example, and nothing else does.
-read_vars="$(grep -ohE '"VEMRA_[A-Z0-9_]+"' "$root"/src/config/*.cpp | tr -d '"' | sort -u)"
+# Every variable of the settings table appears in the example, and nothing else does.
+read_vars="$(grep -ohE '"VEMRA_[A-Z0-9_]+"' "$root"/src/config/settings.hpp | tr -d '"' | sort -u)"
 listed_vars="$(grep -oE '^VEMRA_[A-Z0-9_]+=' "$env_file" | tr -d '=' | sort -u)"
 if [ -z "$read_vars" ] || [ "$read_vars" != "$listed_vars" ]; then
   echo "FAIL: the example environment file and the configuration disagree:"
