@@ -1,5 +1,6 @@
 // The entry point: reads the command line and the configuration and runs the command they name.
-// A bad argument is one line on standard error and status 2; nothing is served then.
+// A bad argument is one line on standard error and status 2; nothing is served then. An export
+// or import logs one line with what it moved, or its error and status 1.
 
 #include <cstdio>
 #include <span>
@@ -10,6 +11,7 @@
 #include "config/config.hpp"
 #include "server/build_version.hpp"
 #include "server/serve.hpp"
+#include "transfer/site_transfer.hpp"
 
 int main(int argc, char** argv) {
   using namespace vemra;
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
       std::fputs(config::helpText().c_str(), stdout);
       return 0;
     case config::CommandKind::Serve:
+    case config::CommandKind::Export:
+    case config::CommandKind::Import:
       break;
   }
   const auto loaded = config::loadConfig();
@@ -39,5 +43,17 @@ int main(int argc, char** argv) {
     logLine(loaded.error().message);
     return 1;
   }
-  return server::serve(*loaded);
+  if (command->kind == config::CommandKind::Serve) return server::serve(*loaded);
+  const bool exporting = command->kind == config::CommandKind::Export;
+  const auto moved = exporting ? transfer::exportSite(*loaded, command->file)
+                               : transfer::importSite(*loaded, command->file);
+  if (!moved) {
+    logLine(std::string(exporting ? "VEMRA export failed: " : "VEMRA import failed: ") +
+            moved.error().message);
+    return 1;
+  }
+  logLine(std::string(exporting ? "VEMRA export: " : "VEMRA import: ") +
+          std::to_string(moved->articles) + " articles and " + std::to_string(moved->revisions) +
+          (exporting ? " revisions written to " : " revisions read from ") + command->file);
+  return 0;
 }

@@ -67,6 +67,9 @@ TEST_F(CommandLine, AnyOtherArgumentIsOneLineAndStatus2WithoutAServer) {
       {{"serve"}, "unknown argument \"serve\""},
       {{""}, "unknown argument \"\""},
       {{"--version", "now"}, "unexpected argument \"now\""},
+      {{"export"}, "export needs a FILE"},
+      {{"import", ""}, "import needs a FILE"},
+      {{"import", "a.json", "b.json"}, "unexpected argument \"b.json\""},
       {{"--help", "--version"}, "unexpected argument \"--version\""},
   };
   for (const auto& c : cases) {
