@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -131,6 +132,7 @@ struct Server::Impl {
   }
 
   Status bind();
+  Status adopt();
   asio::awaitable<void> acceptLoop();
   // The context of the next accepted connection, by its index.
   std::size_t nextContext() {
@@ -220,10 +222,15 @@ void Server::Impl::drain(std::chrono::milliseconds grace) {
   graceTimer.async_wait([this](error_code ec) {
     if (!ec) stopAll();
   });
-  if (live.load() == 0) stopAll();
+  // Posted, so that a connection whose accept has completed but not yet been handled is served
+  // first.
+  asio::post(*contexts.front(), [this] {
+    if (live.load() == 0) stopAll();
+  });
 }
 
 Status Server::Impl::bind() {
+  if (options.listeningSocket >= 0) return adopt();
   auto endpoint = resolveListenAddress(options.address, *contexts.front());
   if (!endpoint) return std::unexpected(endpoint.error());
   error_code ec;
@@ -244,6 +251,27 @@ Status Server::Impl::bind() {
   return {};
 }
 
+// A passed socket must be a listening TCP socket: anything else would fail every accept.
+Status Server::Impl::adopt() {
+  const int fd = options.listeningSocket;
+  sockaddr_storage local{};
+  socklen_t length = sizeof local;
+  int listening = 0;
+  socklen_t flagLength = sizeof listening;
+  int type = 0;
+  socklen_t typeLength = sizeof type;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+      getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagLength) != 0 ||
+      getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || listening == 0 ||
+      type != SOCK_STREAM || (local.ss_family != AF_INET && local.ss_family != AF_INET6)) {
+    return fail("http server: descriptor " + std::to_string(fd) + " is not a listening TCP socket");
+  }
+  error_code ec;
+  acceptor.assign(local.ss_family == AF_INET ? tcp::v4() : tcp::v6(), fd, ec);
+  if (ec) return std::unexpected(systemError("listen tcp", options.address, ec.value()));
+  return {};
+}
+
 asio::awaitable<void> Server::Impl::acceptLoop() {
   asio::steady_timer pause(acceptor.get_executor());
   std::chrono::milliseconds delay{0};
@@ -252,6 +280,12 @@ asio::awaitable<void> Server::Impl::acceptLoop() {
     const std::size_t context = nextContext();
     Socket socket = co_await acceptor.async_accept(*contexts[context],
                                                    asio::redirect_error(asio::use_awaitable, ec));
+    // A connection accepted just as the server stops is served (its one request answered with
+    // "Connection: close"): dropping it would reset a request that is already sent.
+    if (!ec) {
+      delay = std::chrono::milliseconds{0};
+      start(std::move(socket), context);
+    }
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
     if (ec) {
       if (outOfDescriptors(ec)) shedIdleConnections();
@@ -263,10 +297,7 @@ asio::awaitable<void> Server::Impl::acceptLoop() {
               "; retrying in " + std::to_string(delay.count()) + "ms");
       pause.expires_after(delay);
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
-      continue;
     }
-    delay = std::chrono::milliseconds{0};
-    start(std::move(socket), context);
   }
 }
 

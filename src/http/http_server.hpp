@@ -51,6 +51,9 @@ namespace vemra::http {
 struct ServerOptions {
   // host:port; an empty host means every local address.
   std::string address;
+  // A listening TCP socket to serve instead of binding `address` (one a service manager holds
+  // across restarts); the server takes it over. -1: none.
+  int listeningSocket = -1;
   // A client that trickles its header must not hold a connection for long.
   std::chrono::milliseconds headerTimeout{10'000};
   // Far above any real client's header, well below what could strain memory.
@@ -88,7 +91,7 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Opens the listening socket.
+  // Opens the listening socket, or takes over the one given.
   Status listen();
   // The bound port, once listening (useful with port 0).
   std::uint16_t port() const;

@@ -1,4 +1,6 @@
-// The start-up sequence, then serving. A termination signal (SIGTERM, or SIGINT from a terminal)
+// The start-up sequence, then serving, on VEMRA_HTTP_ADDR or on the socket a service manager
+// passes (socket activation), which queues connections while one process hands over to the
+// next. A termination signal (SIGTERM, or SIGINT from a terminal)
 // stops the server gracefully: it stops accepting, answers the requests in flight for up to 10 s
 // and exits with status 0. Every accepted edit is already written when it is answered (the
 // memory store answers after its file write, the database store after its commit), so once the
@@ -20,6 +22,7 @@
 #include "auth/sso_verifier.hpp"
 #include "base/log.hpp"
 #include "config/config_warnings.hpp"
+#include "config/service_socket.hpp"
 #include "content/seed.hpp"
 #include "http/asset_tree.hpp"
 #include "http/embedded_files.hpp"
@@ -162,13 +165,21 @@ int serve(const config::Config& config) {
                                    .metrics = metricsOn ? &requestMetrics : nullptr},
                      config.allowedOrigins);
 
+  // A socket from the service manager replaces VEMRA_HTTP_ADDR: it stays open across restarts.
+  const auto passed = config::serviceManagerSocket();
+  if (!passed) fatal(passed.error().message);
   http::Server server(http::ServerOptions{.address = config.httpAddr,
+                                          .listeningSocket = passed->value_or(-1),
                                           .idleTimeout = config.httpIdleTimeout,
                                           .memoryBudget = config.httpMemoryBudget,
                                           .observer = metricsOn ? &connectionMetrics : nullptr},
                       app);
-  logLine("VEMRA listening on " + config.httpAddr);
+  if (!*passed) logLine("VEMRA listening on " + config.httpAddr);
   if (auto listening = server.listen(); !listening) fatal(listening.error().message);
+  if (*passed) {
+    logLine("VEMRA listening on the service manager's socket, port " +
+            std::to_string(server.port()));
+  }
 
   // The metrics listener: one thread of its own, so that a slow scrape never holds up a request.
   const auto& built = buildVersion();
