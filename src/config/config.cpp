@@ -1,8 +1,9 @@
 #include "config/config.hpp"
 
 #include <charconv>
-#include <cstdlib>
 #include <string_view>
+
+#include "config/settings.hpp"
 
 namespace vemra::config {
 namespace {
@@ -10,11 +11,6 @@ namespace {
 // The most a number variable may say: far beyond any sensible setting, small enough that no
 // conversion to bytes or a duration can overflow.
 constexpr unsigned long long kLargestNumber = 1'000'000;
-
-std::string get(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? std::string(value) : std::string(fallback);
-}
 
 // A value sent in header fields: a CR or LF in it would end the field and start another.
 Status checkHeaderValue(const char* name, std::string_view value) {
@@ -28,10 +24,9 @@ Status checkHeaderValue(const char* name, std::string_view value) {
   return {};
 }
 
-// A whole number from 1 to kLargestNumber, or the fallback when unset.
-Result<unsigned long long> getNumber(const char* name, unsigned long long fallback) {
-  const std::string text = get(name, "");
-  if (text.empty()) return fallback;
+// A whole number from 1 to kLargestNumber; unset, the setting's default.
+Result<unsigned long long> getNumber(const char* name) {
+  const std::string text = settingValue(name);
   unsigned long long n = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc{} || end != text.data() + text.size() || n == 0 || n > kLargestNumber) {
@@ -42,7 +37,7 @@ Result<unsigned long long> getNumber(const char* name, unsigned long long fallba
 }
 
 Result<StoreKind> getStore() {
-  const std::string name = get("VEMRA_STORE", "memory");
+  const std::string name = settingValue("VEMRA_STORE");
   if (name == "memory") return StoreKind::Memory;
   if (name == "postgres") return StoreKind::Postgres;
   return fail("VEMRA_STORE must be memory or postgres");
@@ -52,27 +47,27 @@ Result<StoreKind> getStore() {
 
 Result<Config> loadConfig() {
   Config c;
-  c.httpAddr = get("VEMRA_HTTP_ADDR", ":8080");
-  c.profile = get("VEMRA_PROFILE", "demo");
-  c.contentFile = get("VEMRA_CONTENT_FILE", "");
-  c.postgresUrl = get("VEMRA_POSTGRES_URL", "");
-  c.allowedOrigins = get("VEMRA_ALLOWED_ORIGINS", "http://localhost:5173");
-  c.ssoHeader = get("VEMRA_SSO_HEADER", "X-SSO-Token");
-  c.ssoToken = get("VEMRA_SSO_TOKEN", "");
-  c.ssoCookie = get("VEMRA_SSO_COOKIE", "");
-  c.metricsAddr = get("VEMRA_METRICS_ADDR", "");
-  c.publicUrl = get("VEMRA_PUBLIC_URL", "");
+  c.httpAddr = settingValue("VEMRA_HTTP_ADDR");
+  c.profile = settingValue("VEMRA_PROFILE");
+  c.contentFile = settingValue("VEMRA_CONTENT_FILE");
+  c.postgresUrl = settingValue("VEMRA_POSTGRES_URL");
+  c.allowedOrigins = settingValue("VEMRA_ALLOWED_ORIGINS");
+  c.ssoHeader = settingValue("VEMRA_SSO_HEADER");
+  c.ssoToken = settingValue("VEMRA_SSO_TOKEN");
+  c.ssoCookie = settingValue("VEMRA_SSO_COOKIE");
+  c.metricsAddr = settingValue("VEMRA_METRICS_ADDR");
+  c.publicUrl = settingValue("VEMRA_PUBLIC_URL");
   for (const auto& [name, value] : {std::pair{"VEMRA_ALLOWED_ORIGINS", &c.allowedOrigins},
                                     std::pair{"VEMRA_SSO_HEADER", &c.ssoHeader}}) {
     if (auto clean = checkHeaderValue(name, *value); !clean) return std::unexpected(clean.error());
   }
-  const auto mebibytes = getNumber("VEMRA_HTTP_MEMORY_MIB", c.httpMemoryBudget >> 20);
+  const auto mebibytes = getNumber("VEMRA_HTTP_MEMORY_MIB");
   if (!mebibytes) return std::unexpected(mebibytes.error());
   c.httpMemoryBudget = static_cast<std::size_t>(*mebibytes) << 20;
-  const auto idle = getNumber("VEMRA_HTTP_IDLE_SECONDS", c.httpIdleTimeout.count());
+  const auto idle = getNumber("VEMRA_HTTP_IDLE_SECONDS");
   if (!idle) return std::unexpected(idle.error());
   c.httpIdleTimeout = std::chrono::seconds(*idle);
-  const auto hours = getNumber("VEMRA_SESSION_HOURS", c.sessionLifetime.count());
+  const auto hours = getNumber("VEMRA_SESSION_HOURS");
   if (!hours) return std::unexpected(hours.error());
   c.sessionLifetime = std::chrono::hours(*hours);
   const auto store = getStore();
@@ -89,7 +84,7 @@ std::map<std::string, std::string> loadDemoPasswords() {
   for (const auto& [user, variable] :
        {std::pair{"zadu", "VEMRA_DEMO_PASSWORD_ZADU"}, std::pair{"tux", "VEMRA_DEMO_PASSWORD_TUX"},
         std::pair{"gopher", "VEMRA_DEMO_PASSWORD_GOPHER"}}) {
-    std::string password = get(variable, "");
+    std::string password = settingValue(variable);
     if (!password.empty()) passwords.emplace(user, std::move(password));
   }
   return passwords;

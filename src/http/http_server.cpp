@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -105,6 +107,7 @@ struct Server::Impl {
         contexts(makeContexts(threads)),
         acceptor(*contexts.front()),
         trimTimer(*contexts.front()),
+        graceTimer(*contexts.front()),
         bodyHandlers(
             options.bodyHandlerThreads != 0
                 ? (limitArenas(threads), std::make_unique<HandlerPool>(options.bodyHandlerThreads))
@@ -112,8 +115,9 @@ struct Server::Impl {
     for (std::size_t i = 0; i < contexts.size(); ++i) {
       // A context whose thread has no connection yet must keep waiting for one.
       busy.push_back(asio::make_work_guard(*contexts[i]));
-      services.push_back(std::make_unique<SessionServices>(SessionServices{
-          options, handler, budget, idle[i], bodyHandlers.get(), [this] { connectionEnded(); }}));
+      services.push_back(std::make_unique<SessionServices>(
+          SessionServices{options, handler, budget, idle[i], bodyHandlers.get(), draining,
+                          [this] { connectionEnded(); }}));
     }
   }
 
@@ -128,6 +132,7 @@ struct Server::Impl {
   }
 
   Status bind();
+  Status adopt();
   asio::awaitable<void> acceptLoop();
   // The context of the next accepted connection, by its index.
   std::size_t nextContext() {
@@ -143,13 +148,17 @@ struct Server::Impl {
       asio::post(*contexts[i], [&waiting = idle[i]] { waiting.closeLongestWaiting(1); });
     }
   }
-  // Any thread, when a connection has ended.
+  // Any thread, when a connection has ended. Sequentially consistent with drain(), so that
+  // the last connection and the start of a drain cannot miss each other.
   void connectionEnded() {
-    if (live.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
-        !closing.load(std::memory_order_acquire)) {
+    if (live.fetch_sub(1) != 1 || closing.load(std::memory_order_acquire)) return;
+    if (draining.load()) {
+      stopAll();
+    } else {
       asio::post(*contexts.front(), [this] { scheduleTrim(); });
     }
   }
+  void drain(std::chrono::milliseconds grace);
   void scheduleTrim();
   void stopAll() {
     for (auto& context : contexts) context->stop();
@@ -164,11 +173,13 @@ struct Server::Impl {
   std::vector<std::unique_ptr<SessionServices>> services;  // one per context
   std::atomic<std::size_t> live{0};                        // connections accepted and not yet ended
   std::atomic<bool> closing{false};
+  std::atomic<bool> draining{false};
   std::vector<std::unique_ptr<asio::io_context>> contexts;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
   std::size_t turn = 0;  // only the accept loop uses it
   tcp::acceptor acceptor;
-  asio::steady_timer trimTimer;  // only the first context's thread uses it
+  asio::steady_timer trimTimer;   // only the first context's thread uses it
+  asio::steady_timer graceTimer;  // only the first context's thread uses it
   bool trimPending = false;
   // Last, so that it is stopped first: its calls resume on the contexts and hold connections.
   std::unique_ptr<HandlerPool> bodyHandlers;  // null: none configured
@@ -196,7 +207,30 @@ void Server::Impl::scheduleTrim() {
   });
 }
 
+// On the first context's thread, which owns the acceptor; each context closes its own idle
+// connections, since only its thread may touch them.
+void Server::Impl::drain(std::chrono::milliseconds grace) {
+  if (draining.exchange(true)) return;
+  error_code ignored;
+  acceptor.close(ignored);
+  for (std::size_t i = 0; i < contexts.size(); ++i) {
+    asio::post(*contexts[i], [&waiting = idle[i]] {
+      waiting.closeLongestWaiting(std::numeric_limits<std::size_t>::max());
+    });
+  }
+  graceTimer.expires_after(grace);
+  graceTimer.async_wait([this](error_code ec) {
+    if (!ec) stopAll();
+  });
+  // Posted, so that a connection whose accept has completed but not yet been handled is served
+  // first.
+  asio::post(*contexts.front(), [this] {
+    if (live.load() == 0) stopAll();
+  });
+}
+
 Status Server::Impl::bind() {
+  if (options.listeningSocket >= 0) return adopt();
   auto endpoint = resolveListenAddress(options.address, *contexts.front());
   if (!endpoint) return std::unexpected(endpoint.error());
   error_code ec;
@@ -217,6 +251,27 @@ Status Server::Impl::bind() {
   return {};
 }
 
+// A passed socket must be a listening TCP socket: anything else would fail every accept.
+Status Server::Impl::adopt() {
+  const int fd = options.listeningSocket;
+  sockaddr_storage local{};
+  socklen_t length = sizeof local;
+  int listening = 0;
+  socklen_t flagLength = sizeof listening;
+  int type = 0;
+  socklen_t typeLength = sizeof type;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+      getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagLength) != 0 ||
+      getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || listening == 0 ||
+      type != SOCK_STREAM || (local.ss_family != AF_INET && local.ss_family != AF_INET6)) {
+    return fail("http server: descriptor " + std::to_string(fd) + " is not a listening TCP socket");
+  }
+  error_code ec;
+  acceptor.assign(local.ss_family == AF_INET ? tcp::v4() : tcp::v6(), fd, ec);
+  if (ec) return std::unexpected(systemError("listen tcp", options.address, ec.value()));
+  return {};
+}
+
 asio::awaitable<void> Server::Impl::acceptLoop() {
   asio::steady_timer pause(acceptor.get_executor());
   std::chrono::milliseconds delay{0};
@@ -225,6 +280,12 @@ asio::awaitable<void> Server::Impl::acceptLoop() {
     const std::size_t context = nextContext();
     Socket socket = co_await acceptor.async_accept(*contexts[context],
                                                    asio::redirect_error(asio::use_awaitable, ec));
+    // A connection accepted just as the server stops is served (its one request answered with
+    // "Connection: close"): dropping it would reset a request that is already sent.
+    if (!ec) {
+      delay = std::chrono::milliseconds{0};
+      start(std::move(socket), context);
+    }
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
     if (ec) {
       if (outOfDescriptors(ec)) shedIdleConnections();
@@ -236,10 +297,7 @@ asio::awaitable<void> Server::Impl::acceptLoop() {
               "; retrying in " + std::to_string(delay.count()) + "ms");
       pause.expires_after(delay);
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
-      continue;
     }
-    delay = std::chrono::milliseconds{0};
-    start(std::move(socket), context);
   }
 }
 
@@ -296,5 +354,9 @@ Status Server::run() {
 }
 
 void Server::stop() { impl_->stopAll(); }
+
+void Server::drain(std::chrono::milliseconds grace) {
+  asio::post(*impl_->contexts.front(), [impl = impl_.get(), grace] { impl->drain(grace); });
+}
 
 }  // namespace vemra::http

@@ -51,6 +51,9 @@ namespace vemra::http {
 struct ServerOptions {
   // host:port; an empty host means every local address.
   std::string address;
+  // A listening TCP socket to serve instead of binding `address` (one a service manager holds
+  // across restarts); the server takes it over. -1: none.
+  int listeningSocket = -1;
   // A client that trickles its header must not hold a connection for long.
   std::chrono::milliseconds headerTimeout{10'000};
   // Far above any real client's header, well below what could strain memory.
@@ -88,14 +91,19 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Opens the listening socket.
+  // Opens the listening socket, or takes over the one given.
   Status listen();
   // The bound port, once listening (useful with port 0).
   std::uint16_t port() const;
   // Serves until stop() or a fatal error; returns only with the error (or success after stop).
   Status run();
-  // Ends run() from any thread; used by tests.
+  // Ends run() from any thread at once, dropping connections; used by tests.
   void stop();
+  // Ends run() from any thread once the requests in flight are answered: stops accepting (the
+  // listening socket closes, so a successor can take the address), closes idle kept-alive
+  // connections, answers every request already being read or served with "Connection: close",
+  // and stops when the last connection has ended or `grace` has passed, whichever is first.
+  void drain(std::chrono::milliseconds grace);
 
  private:
   struct Impl;

@@ -205,6 +205,8 @@ asio::awaitable<void> Connection::serve() {
     // waits for it up to the idle timeout, and is among the first closed when descriptors run
     // short. Bytes already buffered (pipelining) are that first byte.
     if (buffer_.size() == 0) {
+      // A stopping server closes idle connections; this one would otherwise wait on.
+      if (services_.draining.load()) break;
       error_code ec;
       startClock(options_.idleTimeout);
       services_.idle.enter(*this);
@@ -264,7 +266,7 @@ asio::awaitable<Outcome> Connection::exchange() {
     }
   }
   const unsigned version = request_.message.version();
-  const bool keepAlive = bodyRead && request_.message.keep_alive();
+  const bool keepAlive = bodyRead && request_.message.keep_alive() && !services_.draining.load();
   Response response;
   response.body() = SpareBodies::take();
   const auto serve = [&] { handler_.serve(request_, response); };

@@ -2,6 +2,7 @@
 // One accepted connection of the HTTP server, served on a task of its own. Internal to the
 // server.
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <functional>
@@ -31,6 +32,8 @@ struct SessionServices {
   IdleConnections& idle;
   // Where the handlers of requests whose body is read run; null: on the connection's thread.
   HandlerPool* bodyHandlers;
+  // Set once the server stops: each connection closes after the reply it is working on.
+  const std::atomic<bool>& draining;
   // Called on the connection's thread when a connection has ended: the place for whatever
   // follows the connections coming and going.
   std::function<void()> ended;

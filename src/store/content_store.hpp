@@ -38,6 +38,12 @@ struct RevisionDetail {
   content::Content article;
 };
 
+// The whole store at one instant: a state and exactly the revisions that led to it, oldest first.
+struct StoreCopy {
+  std::shared_ptr<const content::ContentState> state;
+  std::vector<content::ContentRevision> history;
+};
+
 class ContentStore {
  public:
   virtual ~ContentStore() = default;
@@ -80,6 +86,10 @@ class ContentStore {
   // Revision `number` of the article. Errors as revisions(), plus "revision not found" (not
   // found) for a number outside 1 to the size of its history.
   virtual Result<RevisionDetail> revision(std::string_view slug, std::uint64_t number) const = 0;
+
+  // The visible state and its whole history, for a copy of the site. Every revision of an
+  // article is in it; none of a later state is.
+  virtual Result<StoreCopy> copy() const = 0;
 };
 
 }  // namespace vemra::store

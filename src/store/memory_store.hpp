@@ -70,6 +70,7 @@ class MemoryStore final : public ContentStore {
   Result<RevisionDetail> revision(std::string_view slug, std::uint64_t number) const override {
     return published_.revision(slug, number);
   }
+  Result<StoreCopy> copy() const override { return published_.copy(); }
 
  private:
   friend Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Content> seed,

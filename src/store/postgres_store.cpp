@@ -35,13 +35,6 @@ Result<pg::Connection> connectWithin(const std::string& target, std::chrono::mil
   }
 }
 
-pg::StoreState storeStateOf(const content::ContentState& state) {
-  pg::StoreState out{state.categories(), state.tables().knownBadges, {}};
-  out.articles.reserve(state.items().size());
-  for (const auto& item : state.items()) out.articles.push_back(*item);
-  return out;
-}
-
 std::shared_ptr<const content::ContentState> stateOf(pg::StoreState stored) {
   auto tables = std::make_shared<content::ContentTables>();
   for (content::Category& c : stored.categories) {
@@ -131,6 +124,13 @@ Result<std::shared_ptr<const content::ContentState>> applied(const content::Cont
 }
 
 }  // namespace
+
+pg::StoreState storeStateOf(const content::ContentState& state) {
+  pg::StoreState out{state.categories(), state.tables().knownBadges, {}};
+  out.articles.reserve(state.items().size());
+  for (const auto& item : state.items()) out.articles.push_back(*item);
+  return out;
+}
 
 Result<std::shared_ptr<PostgresStore>> openPostgresStore(std::vector<content::Content> seed,
                                                          const std::string& file,

@@ -26,6 +26,7 @@
 #include "content/content.hpp"
 #include "content/content_rules.hpp"
 #include "metrics/store_metrics.hpp"
+#include "pg/postgres_fill.hpp"
 #include "pg/postgres_follower.hpp"
 #include "pg/postgres_pool.hpp"
 #include "store/content_store.hpp"
@@ -56,6 +57,9 @@ Result<std::shared_ptr<PostgresStore>> openPostgresStore(std::vector<content::Co
                                                          const std::string& file,
                                                          PostgresStoreOptions options);
 
+// The tables' form of a state built by the rules: what fills an empty database.
+pg::StoreState storeStateOf(const content::ContentState& state);
+
 class PostgresStore final : public ContentStore {
  public:
   // This instance's state and history, as far as it has followed the database.
@@ -69,6 +73,7 @@ class PostgresStore final : public ContentStore {
   Result<RevisionDetail> revision(std::string_view slug, std::uint64_t number) const override {
     return published_.revision(slug, number);
   }
+  Result<StoreCopy> copy() const override { return published_.copy(); }
 
   // Each one transaction (change).
   Result<content::Content> create(content::Content submitted, std::string_view author) override;

@@ -8,7 +8,7 @@ namespace vemra::store {
 
 PublishedState::PublishedState(std::shared_ptr<const content::ContentState> initial,
                                std::span<const IndexedRevisionPtr> history)
-    : visible_(std::move(initial)) {
+    : visible_(std::move(initial)), visibleRevisions_(history.size()) {
   history_.add(history);
 }
 
@@ -19,6 +19,22 @@ void PublishedState::publish(std::shared_ptr<const content::ContentState> state,
   history_.add(revisions);
   const std::lock_guard lock(mu_);
   visible_.swap(state);
+  visibleRevisions_ += revisions.size();
+}
+
+StoreCopy PublishedState::copy() const {
+  std::shared_ptr<const content::ContentState> state;
+  std::size_t revisions = 0;
+  {
+    const std::lock_guard lock(mu_);
+    state = visible_;
+    revisions = visibleRevisions_;
+  }
+  StoreCopy copied{std::move(state), {}};
+  for (const IndexedRevisionPtr& entry : history_.first(revisions)) {
+    copied.history.push_back(entry->revision);
+  }
+  return copied;
 }
 
 Result<std::vector<RevisionSummary>> PublishedState::revisions(std::string_view slug,

@@ -42,10 +42,14 @@ class PublishedState {
   Result<std::vector<RevisionSummary>> revisions(std::string_view slug, std::int64_t limit,
                                                  std::int64_t offset) const;
   Result<RevisionDetail> revision(std::string_view slug, std::uint64_t number) const;
+  // As ContentStore's.
+  StoreCopy copy() const;
 
  private:
   mutable std::mutex mu_;
   std::shared_ptr<const content::ContentState> visible_;
+  // How many revisions led to visible_: the history may already hold those of the next state.
+  std::size_t visibleRevisions_ = 0;
   RevisionIndex history_;
 };
 

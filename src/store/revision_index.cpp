@@ -38,6 +38,7 @@ std::optional<content::Content> decodeSnapshot(std::string_view snapshot) {
 void RevisionIndex::add(std::span<const IndexedRevisionPtr> revisions) {
   if (revisions.empty()) return;
   const std::unique_lock lock(mu_);
+  inOrder_.reserve(inOrder_.size() + revisions.size());
   std::size_t added = 0;
   try {
     for (; added < revisions.size(); ++added) {
@@ -46,6 +47,8 @@ void RevisionIndex::add(std::span<const IndexedRevisionPtr> revisions) {
       if (found == bySlug_.end()) found = bySlug_.try_emplace(revision->slug).first;
       found->second.push_back(revision);
     }
+    // Reserved above: cannot throw.
+    inOrder_.insert(inOrder_.end(), revisions.begin(), revisions.end());
   } catch (...) {
     // Those added so far go again; an emptied history reads as none.
     while (added > 0) {
@@ -87,6 +90,17 @@ std::size_t RevisionIndex::count(std::string_view slug) const {
 const RevisionIndex::History* RevisionIndex::findLocked(std::string_view slug) const {
   const auto found = bySlug_.find(slug);
   return found == bySlug_.end() ? nullptr : &found->second;
+}
+
+std::size_t RevisionIndex::size() const {
+  const std::shared_lock lock(mu_);
+  return inOrder_.size();
+}
+
+std::vector<IndexedRevisionPtr> RevisionIndex::first(std::size_t count) const {
+  const std::shared_lock lock(mu_);
+  const auto end = inOrder_.begin() + static_cast<std::ptrdiff_t>(std::min(count, inOrder_.size()));
+  return {inOrder_.begin(), end};
 }
 
 }  // namespace vemra::store

@@ -55,6 +55,10 @@ class RevisionIndex {
   // Revision `number` (from 1, oldest first) of the slug, or null.
   IndexedRevisionPtr at(std::string_view slug, std::uint64_t number) const;
   std::size_t count(std::string_view slug) const;
+  // Every revision added, in the order added.
+  std::size_t size() const;
+  // The first `count` revisions added (at most size()), in the order added.
+  std::vector<IndexedRevisionPtr> first(std::size_t count) const;
 
  private:
   struct Hash {
@@ -68,6 +72,7 @@ class RevisionIndex {
 
   mutable std::shared_mutex mu_;
   std::unordered_map<std::string, History, Hash, std::equal_to<>> bySlug_;
+  History inOrder_;  // everyone's, for a copy of the whole history
 };
 
 }  // namespace vemra::store

@@ -104,7 +104,7 @@ void App::serve(const http::Request& r, http::Response& w) const {
     route(services_, x, notes.route);
   }
   if (services_.metrics != nullptr) {
-    services_.metrics->record(notes.route, r.message.method(), w.result_int(),
+    services_.metrics->record(notes.route, r.path, r.message.method(), w.result_int(),
                               std::chrono::steady_clock::now() - started);
   }
   // The notes were this request's; the same object may carry another one next.

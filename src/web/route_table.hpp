@@ -37,9 +37,6 @@ struct RouteEntry {
   RouteQuestion mayWait;
 };
 
-// The article endpoint's sub-tree: "/api/content/{slug}" and the paths below it.
-inline constexpr std::string_view kArticlesPattern = "/api/content/";
-
 namespace routes {
 
 // The article list: POST is a creation.
@@ -98,7 +95,8 @@ inline constexpr RouteEntry kRouteTable[] = {
      &routes::identityMayWait},
     {"/api/test/protected", [](const AppServices&, Exchange& x) { protectedProbe(x); }, nullptr,
      &routes::identityMayWait},
-    {"/api/content", &routes::articleList, &routes::createReadsBody, &routes::authoringMayWait},
+    {kArticleListPattern, &routes::articleList, &routes::createReadsBody,
+     &routes::authoringMayWait},
     {"/api/content/categories",
      [](const AppServices& s, Exchange& x) { listCategories(x, *s.store); }, nullptr, nullptr},
     {"/api/content/badges", [](const AppServices& s, Exchange& x) { listBadges(x, *s.store); },
@@ -116,7 +114,7 @@ inline constexpr RouteEntry kRouteTable[] = {
      nullptr},
     {"/robots.txt", [](const AppServices& s, Exchange& x) { robotsEndpoint(x, s.publicUrl); },
      nullptr, nullptr},
-    {"/",
+    {kSitePattern,
      [](const AppServices& s, Exchange& x) {
        singlePageApp(x, s.assets ? &*s.assets : nullptr, s.page ? &*s.page : nullptr, *s.store,
                      *s.answers, s.publicUrl);

@@ -126,6 +126,13 @@ TEST_F(Metrics, CountersMoveWithRequests) {
                 sampleValue(before, "vemra_http_connections_total"),
             9);
   EXPECT_GE(sampleValue(after, "vemra_http_connections_open"), 1);
+  EXPECT_TRUE(std::regex_search(
+      after, std::regex(R"(\nvemra_build_info\{version="[^"]+",build_date="\d{4}-\d{2}-\d{2}",)"
+                        R"(compiler="[^"]+"\} 1\n)")));
+  for (const char* figure : {"process_start_time_seconds", "process_resident_memory_bytes",
+                             "process_cpu_seconds_total", "process_open_fds", "process_max_fds"}) {
+    EXPECT_GT(sampleValue(after, figure), 0) << figure;
+  }
   // The metrics listener's own requests are not counted with the API's.
   EXPECT_EQ(after.find("/metrics"), std::string::npos);
 }
@@ -175,6 +182,8 @@ TEST_F(StoreMetricsWithFile, ASaveMovesTheWritesAndTheRevisions) {
   EXPECT_EQ(sampleValue(after, "vemra_content_file_write_failures_total"), 0);
   EXPECT_EQ(sampleValue(after, "vemra_content_articles"), 560);
   EXPECT_EQ(sampleValue(after, "vemra_content_revisions"), 2);
+  EXPECT_EQ(sampleValue(after, R"(vemra_content_changes_total{operation="updated"})"), 2);
+  EXPECT_EQ(sampleValue(after, R"(vemra_content_changes_total{operation="created"})"), 0);
 }
 
 TEST_F(Metrics, OnlyGetOrHeadOnTheMetricsPath) {

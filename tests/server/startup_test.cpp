@@ -75,22 +75,45 @@ TEST_F(Startup, ServesHealthAndTheEmptyProfileMeansDemo) {
   EXPECT_EQ(reply->body, "{\"status\":\"ok\"}\n");
 }
 
-TEST_F(Startup, OtherProfilesReportOnlyWhetherADatabaseUrlIsSet) {
+TEST_F(Startup, OtherProfilesReportWhetherADatabaseUrlIsSetAndWarnWhenNearDemo) {
+  const std::string noToken =
+      "VEMRA warning: VEMRA_SSO_TOKEN is empty: single sign-on signs nobody in, so nobody can edit";
   struct Case {
-    std::string profile, url, expected;
+    std::string profile, url, token;
+    std::vector<std::string> expected;
   } cases[] = {
-      {"Demo", "", "VEMRA profile: Demo (SSO identity required; PostgreSQL URL configured: false)"},
-      {" demo", "postgres://user:secret@db/x",
-       "VEMRA profile:  demo (SSO identity required; PostgreSQL URL configured: true)"},
+      {"Demo",
+       "",
+       "",
+       {"VEMRA profile: Demo (SSO identity required; PostgreSQL URL configured: false; 560 seeded "
+        "articles)",
+        "VEMRA warning: VEMRA_PROFILE is \"Demo\", not \"demo\": the demo accounts are off",
+        noToken}},
+      {" demo",
+       "postgres://user:secret@db/x",
+       "shared",
+       {"VEMRA profile:  demo (SSO identity required; PostgreSQL URL configured: true; 560 seeded "
+        "articles)",
+        "VEMRA warning: VEMRA_PROFILE is \" demo\", not \"demo\": the demo accounts are off"}},
+      {"sso",
+       "",
+       "",
+       {"VEMRA profile: sso (SSO identity required; PostgreSQL URL configured: false; 560 seeded "
+        "articles)",
+        noToken}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile);
     auto env = envWithPort(freePort());
     env["VEMRA_PROFILE"] = c.profile;
     if (!c.url.empty()) env["VEMRA_POSTGRES_URL"] = c.url;
+    if (!c.token.empty()) env["VEMRA_SSO_TOKEN"] = c.token;
     ServerProcess server(serverBinary(), env);
     ASSERT_TRUE(server.waitFor("VEMRA listening on"));
-    ASSERT_EQ(server.seen().size(), 2u);
-    EXPECT_EQ(message(server.seen()[0]), c.expected);
+    ASSERT_EQ(server.seen().size(), c.expected.size() + 1);
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(message(server.seen()[i]), c.expected[i]);
+    }
     for (const auto& line : server.seen())
       EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("secret")));
   }
@@ -130,6 +153,8 @@ TEST_F(Startup, UnusableContentFileEndsStartUpBeforeTheProfileLine) {
     auto line = server.nextLine();
     ASSERT_TRUE(line) << c.name;
     EXPECT_THAT(message(*line), ::testing::Not(::testing::HasSubstr("VEMRA"))) << c.name;
+    EXPECT_THAT(message(*line), ::testing::StartsWith("content file " + file.string() + ": "))
+        << c.name;
     EXPECT_EQ(server.waitExit(), 1) << c.name;
     EXPECT_FALSE(server.nextLine(std::chrono::milliseconds(200))) << c.name;
   }
@@ -162,6 +187,9 @@ TEST_F(Startup, FirstStartWritesTheSeedIntoAMissingDirectoryAndTheNextLoadsIt) {
   {
     ServerProcess server(serverBinary(), env);
     ASSERT_TRUE(server.waitFor("VEMRA listening on"));
+    EXPECT_EQ(message(server.seen().front()),
+              "VEMRA profile: demo (in-memory, 560 seeded articles, now in content file " +
+                  file.string() + ")");
   }
   ASSERT_TRUE(fs::exists(file));
   std::stringstream written;
@@ -170,14 +198,15 @@ TEST_F(Startup, FirstStartWritesTheSeedIntoAMissingDirectoryAndTheNextLoadsIt) {
   EXPECT_THAT(written.str(), ::testing::Not(::testing::HasSubstr("\"history\"")));
   EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
 
-  // A file with fewer articles still reports the catalogue's count.
+  // The next start counts the file's articles and names it.
   std::ofstream(file, std::ios::trunc) << R"({"content":[{"slug":"a","title":"A","body":"b"}]})";
   StartedServer started = startOnFreePorts(serverBinary(), env);
   ASSERT_TRUE(started.listening);
   ServerProcess& again = *started.process;
   const auto port = started.ports.front();
   ASSERT_TRUE(again.waitFor("VEMRA listening on"));
-  EXPECT_EQ(message(again.seen().front()), "VEMRA profile: demo (in-memory, 560 seeded articles)");
+  EXPECT_EQ(message(again.seen().front()),
+            "VEMRA profile: demo (in-memory, 1 article from content file " + file.string() + ")");
   std::optional<HttpReply> reply;
   for (int i = 0; i < 200 && !reply; ++i) {
     reply = request(port, "GET", "/api/content");

@@ -25,16 +25,27 @@ inline std::string serverBinary() {
   return bin != nullptr ? bin : "";
 }
 
+// A child's whole environment: exactly `env`, plus TZ=UTC unless given, as execve takes it.
+class ChildEnvironment {
+ public:
+  explicit ChildEnvironment(std::map<std::string, std::string> env) {
+    env.try_emplace("TZ", "UTC");
+    for (const auto& [k, v] : env) entries_.push_back(k + "=" + v);
+    for (auto& e : entries_) pointers_.push_back(e.data());
+    pointers_.push_back(nullptr);
+  }
+  char* const* get() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<char*> pointers_;
+};
+
 class ServerProcess {
  public:
   // Starts `binary` with exactly `env` (plus TZ=UTC unless given).
   ServerProcess(const std::string& binary, std::map<std::string, std::string> env) {
-    env.try_emplace("TZ", "UTC");
-    std::vector<std::string> entries;
-    for (const auto& [k, v] : env) entries.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ChildEnvironment envp(std::move(env));
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -44,7 +55,7 @@ class ServerProcess {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     std::string path = binary;
     char* argv[] = {path.data(), nullptr};
-    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.get()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     log_ = fds[0];

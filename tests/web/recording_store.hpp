@@ -58,6 +58,7 @@ class RecordingStore final : public ContentStore {
   Result<RevisionDetail> revision(std::string_view, std::uint64_t) const override {
     return fail("not used");
   }
+  Result<StoreCopy> copy() const override { return fail("not used"); }
 };
 
 }  // namespace vemra::fakes

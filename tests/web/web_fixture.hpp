@@ -83,6 +83,7 @@ class FakeStore final : public ContentStore {
   Result<RevisionDetail> revision(std::string_view, std::uint64_t) const override {
     return unused();
   }
+  Result<StoreCopy> copy() const override { return unused(); }
 
  private:
   std::unexpected<Error> unused() const {

@@ -1,0 +1,43 @@
+// A copy of the whole store: the visible state with exactly the revisions that led to it, a
+// retired article's included, oldest first.
+
+#include <gtest/gtest.h>
+
+#include "content/content_query.hpp"
+#include "store/memory_store.hpp"
+#include "support/content_fixture.hpp"
+#include "support/layers.hpp"
+
+namespace vemra {
+namespace {
+
+using namespace vemra::testing;
+
+std::vector<std::string> operations(const StoreCopy& copy) {
+  std::vector<std::string> out;
+  for (const ContentRevision& r : copy.history) out.push_back(r.operation);
+  return out;
+}
+
+TEST(StoreCopy, HoldsTheStateAndEveryRevisionThatLedToIt) {
+  auto built = openMemoryStore({article({.slug = "alpha", .author = "zadu"})}, "");
+  ASSERT_TRUE(built) << built.error().message;
+  MemoryStore& store = **built;
+  EXPECT_TRUE(store.copy()->history.empty());
+
+  Content changed = findArticle(*store.snapshot(), "alpha").value();
+  changed.title = "Alpha 2";
+  ASSERT_TRUE(store.update(changed, "zadu", nullptr));
+  ASSERT_TRUE(store.create(article({.slug = "beta"}), "tux"));
+  ASSERT_TRUE(store.remove("beta", "tux", nullptr));
+  ASSERT_FALSE(store.update(changed, "tux", nullptr));  // refused: no revision
+
+  const auto copy = store.copy();
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->state, store.snapshot());
+  EXPECT_EQ(operations(*copy), (std::vector<std::string>{"updated", "created", "deleted"}));
+  EXPECT_NE(copy->history[2].snapshot.find("\"slug\":\"beta\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vemra
