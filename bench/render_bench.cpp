@@ -27,7 +27,7 @@ void BM_RenderSeedBodies(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderSeedBodies);
 
-// About 6 KB of Markdown, the size of a long how-to.
+// About 2 KB of Markdown in six sections, a short how-to.
 std::string technicalArticle() {
   std::string body;
   for (int section = 1; section <= 6; ++section) {
