@@ -80,7 +80,9 @@ test('a demo author signs in, edits their own article and sees it after a reload
     await page.getByRole('heading', { level: 1, name: 'Edited in the browser' }).waitFor();
     const check = async () => {
       assert.equal(await page.locator('.detail-heading .status').textContent(), 'archived');
-      assert.equal(await page.locator('.body-copy').textContent(), 'First paragraph.\n\nSecond <b>paragraph</b>.');
+      // The body's paragraphs, its markup shown as the text it is.
+      assert.deepEqual(await page.locator('.body-copy p').allTextContents(), ['First paragraph.', 'Second <b>paragraph</b>.']);
+      assert.equal(await page.locator('.body-copy b').count(), 0);
       assert.deepEqual(await page.locator('.detail-heading .badge').allTextContents(),
         ['documentation', 'kernel', 'open-source']);
     };

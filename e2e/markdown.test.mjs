@@ -51,6 +51,17 @@ test('a reader on a slow line sees the article before the script has loaded, and
     await scriptHeld;
     await route.continue();
   });
+  // Whether the article's heading was ever missing once it had shown, or a loading card shown.
+  await context.addInitScript(() => {
+    window.flashes = [];
+    let shown = false;
+    new MutationObserver(() => {
+      const heading = document.querySelector('h1')?.textContent === 'Rotating logs';
+      if (heading) shown = true;
+      else if (shown) window.flashes.push('heading gone');
+      if (document.body?.textContent.includes('Loading content')) window.flashes.push('loading');
+    }).observe(document, { childList: true, subtree: true, characterData: true });
+  });
   const articleReads = [];
   page.on('request', (r) => {
     if (new URL(r.url()).pathname === `/api/content/${article}`) articleReads.push(r.url());
@@ -66,7 +77,7 @@ test('a reader on a slow line sees the article before the script has loaded, and
   await page.locator('.header').waitFor();
   await page.getByRole('button', { name: 'Copy' }).waitFor();
   assert.equal(await heading.count(), 1);
-  assert.equal(await page.getByText('Loading content…').count(), 0);
+  assert.deepEqual(await page.evaluate(() => window.flashes), []);
   assert.deepEqual(articleReads, [], 'the page\'s own article is not loaded again');
   assert.equal(await page.evaluate(() => window.injected), undefined);
   assert.deepEqual(unexpected(errors), []);

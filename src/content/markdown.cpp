@@ -112,11 +112,28 @@ std::string uniqueAnchor(std::string anchor, std::set<std::string>& taken) {
   return id;
 }
 
-// Drops the dangerous addresses; the ids of the headings, in document order. Nodes are dropped
-// after the walk, which must not see its tree change.
+// Raw HTML as the text it is: an inline piece becomes text in its place, a block a paragraph of
+// its text, so that a reader sees what the author typed and nothing of it is interpreted.
+void showAsText(cmark_node* html) {
+  std::string_view literal = cmark_node_get_literal(html);
+  cmark_node* text = cmark_node_new(CMARK_NODE_TEXT);
+  cmark_node* replacement = text;
+  if (cmark_node_get_type(html) == CMARK_NODE_HTML_BLOCK) {
+    while (literal.ends_with('\n')) literal.remove_suffix(1);
+    replacement = cmark_node_new(CMARK_NODE_PARAGRAPH);
+    cmark_node_append_child(replacement, text);
+  }
+  cmark_node_set_literal(text, std::string(literal).c_str());
+  cmark_node_replace(html, replacement);
+  cmark_node_free(html);
+}
+
+// Shows raw HTML as text and drops the dangerous addresses; the ids of the headings, in document
+// order. Nodes are changed after the walk, which must not see its tree change.
 std::vector<std::string> makeSafe(cmark_node* document) {
   std::vector<std::string> anchors;
   std::set<std::string> taken;
+  std::vector<cmark_node*> raw;
   std::vector<cmark_node*> dropped;
   {
     const std::unique_ptr<cmark_iter, IterFree> walk(cmark_iter_new(document));
@@ -125,12 +142,14 @@ std::vector<std::string> makeSafe(cmark_node* document) {
       cmark_node* node = cmark_iter_get_node(walk.get());
       const cmark_node_type type = cmark_node_get_type(node);
       if (type == CMARK_NODE_HEADING) anchors.push_back(uniqueAnchor(anchorOf(node), taken));
+      if (type == CMARK_NODE_HTML_INLINE || type == CMARK_NODE_HTML_BLOCK) raw.push_back(node);
       if ((type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE) &&
           dangerousAddress(cmark_node_get_url(node), type == CMARK_NODE_IMAGE)) {
         dropped.push_back(node);
       }
     }
   }
+  for (cmark_node* html : raw) showAsText(html);
   // Innermost first, so that a dropped link inside another is unwrapped before its parent.
   for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) unwrap(*it);
   return anchors;

@@ -93,6 +93,7 @@ Result<ContentCache::Text> ContentCache::renderedArticle(const content::ContentS
     const Text html = bodyHtml(state, *article);
     auto text =
         compact([&](json::Writer& w) { content::writeRendered(w, *article, html->identity()); });
+    if (!text) return nullptr;
     text->push_back('\n');
     return std::make_shared<const http::CodedBody>(std::move(*text), content::articleTagOf(*plain));
   });

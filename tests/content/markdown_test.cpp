@@ -85,11 +85,15 @@ TEST(MarkdownTest, HeadingsGetStableUniqueIds) {
 
 TEST(MarkdownTest, HostileBodiesRenderInert) {
   const RenderCase cases[] = {
-      {"script block", "<script>alert(1)</script>", "<!-- raw HTML omitted -->\n"},
+      {"script block", "<script>alert(1)</script>",
+       "<p>&lt;script&gt;alert(1)&lt;/script&gt;</p>\n"},
+      {"HTML block over lines", "<div>\n*x*\n</div>\n\nafter",
+       "<p>&lt;div&gt;\n*x*\n&lt;/div&gt;</p>\n<p>after</p>\n"},
       {"inline image with onerror", "hi <img src=x onerror=alert(1)> there",
-       "<p>hi <!-- raw HTML omitted --> there</p>\n"},
+       "<p>hi &lt;img src=x onerror=alert(1)&gt; there</p>\n"},
       {"raw anchor with javascript", "<a href=\"javascript:x\">y</a>",
-       "<p><!-- raw HTML omitted -->y<!-- raw HTML omitted --></p>\n"},
+       "<p>&lt;a href=&quot;javascript:x&quot;&gt;y&lt;/a&gt;</p>\n"},
+      {"a comment cannot hide text", "a <!-- b --> c", "<p>a &lt;!-- b --&gt; c</p>\n"},
       {"javascript: inline link", "[a](javascript:alert(1))", "<p>a</p>\n"},
       {"mixed case scheme", "[a](JaVaScRiPt:alert(1))", "<p>a</p>\n"},
       {"scheme written as entities", "[a](&#106;avascript&#58;alert(1))", "<p>a</p>\n"},

@@ -94,8 +94,8 @@ TEST_F(ArticlePage, ApiGivesTheHtmlOnlyWhenAsked) {
       R"(,"bodyHtml":"\u003ch2 id=\"why-rotate-at-all\"\u003eWhy rotate at all\u003c/h2\u003e\n)"
       R"(\u003cp\u003eKeep \u003cstrong\u003eeverything\u003c/strong\u003e for )"
       R"(\u003ccode\u003e14\u003c/code\u003e days.\u003c/p\u003e\n)"
-      R"(\u003cp\u003e\u003c!-- raw HTML omitted --\u003e\u003c!-- raw HTML omitted --\u003e)"
-      R"(alert(1)\u003c!-- raw HTML omitted --\u003e\u003c/p\u003e\n)"
+      R"(\u003cp\u003e\u0026lt;/script\u0026gt;\u0026lt;script\u0026gt;alert(1))"
+      R"(\u0026lt;/script\u0026gt;\u003c/p\u003e\n)"
       R"(\u003cp\u003e\u003ca href=\"https://man.example/logrotate\"\u003emanual page)"
       R"(\u003c/a\u003e\u003c/p\u003e\n")";
   const std::size_t status = plain.find(",\"status\"");

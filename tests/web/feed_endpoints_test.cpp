@@ -107,10 +107,9 @@ TEST_F(Feeds, FeedEntriesAreTheNewestPublicationsWithTheirFields) {
             "2024-03-09T16:00:54Z");
   EXPECT_EQ(query(feed, "string(" + first + "*[local-name()='updated'])"),
             "2023-11-15T00:14:12+02:00");
-  // The body's HTML, as the article's page shows it: its raw markup left out.
-  EXPECT_EQ(
-      query(feed, "string(" + first + "*[local-name()='content'])"),
-      "<p>Body with <!-- raw HTML omitted -->markup<!-- raw HTML omitted --> &amp; more</p>\n");
+  // The body's HTML, as the article's page shows it: its raw markup as text.
+  EXPECT_EQ(query(feed, "string(" + first + "*[local-name()='content'])"),
+            "<p>Body with &lt;b&gt;markup&lt;/b&gt; &amp; more</p>\n");
   EXPECT_EQ(query(feed, "string(" + first + "*[local-name()='content']/@type)"), "html");
   EXPECT_EQ(query(feed, "count(" + first + "*[local-name()='category'])"), "2");
   EXPECT_EQ(query(feed, "string(" + first + "*[local-name()='link']/@href)"),

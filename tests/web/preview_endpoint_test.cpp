@@ -40,7 +40,8 @@ TEST_F(Preview, RendersTheBodyAsReadersGetIt) {
   const http::Response w = post(zadu, R"({"title":"T","body":")" + body + R"("})");
   EXPECT_EQ(w.result_int(), 200u);
   EXPECT_EQ(w.body(), R"({"html":"\u003ch2 id=\"why\"\u003eWhy\u003c/h2\u003e\n)"
-                      R"(\u003c!-- raw HTML omitted --\u003e\n\u003cp\u003ex\u003c/p\u003e\n"})"
+                      R"(\u003cp\u003e\u0026lt;script\u0026gt;alert(1)\u0026lt;/script\u0026gt;)"
+                      R"(\u003c/p\u003e\n\u003cp\u003ex\u003c/p\u003e\n"})"
                       "\n");
   EXPECT_EQ(store->calls, 0) << "a preview reads and stores nothing";
 }

@@ -66,7 +66,7 @@ export function BodyField({ value, onChange }: BodyFieldProps) {
     <div className="body-field">
       <div className="body-field-head">
         <span id={`${id}-label`}>Body</span>
-        <div role="tablist" aria-label="Write or preview the body" className="body-tabs" onKeyDown={onKeyDown}>
+        <div role="tablist" aria-label="Write or preview" className="body-tabs" onKeyDown={onKeyDown}>
           {tabs.map(({ tab, label }) => (
             <button
               key={tab}
