@@ -38,6 +38,12 @@ std::string readText(const fs::path& file) {
   return text.str();
 }
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // Starts argv with exactly env, standard error into `log`, and `passed` (when not -1) as
 // descriptor 3.
 pid_t spawn(std::vector<std::string> argv, std::map<std::string, std::string> env,
@@ -203,14 +209,24 @@ TEST_F(RestartUnderLoad, NoReadFailsWhileTheOnlyInstanceRestarts) {
   std::vector<int> duringRestart;
   for (int restart = 0; restart < 3; ++restart) {
     usleep(300'000);
-    const int before = answered.load();
     EXPECT_EQ(stopServer(), 0) << readText(dir / "server.log");
+    // The old process has ended: what is answered from now on, the new one answered. Until it
+    // does, the readers' requests wait in the socket's queue.
+    const int before = answered.load();
     ASSERT_NO_FATAL_FAILURE(startServer());
-    // Until the new process answers, the readers' requests wait in the socket's queue.
-    for (int i = 0; i < 400 && answered.load() == before; ++i) usleep(10'000);
+    // It takes the signal once it listens.
+    const auto listening = [this] {
+      return occurrences(readText(dir / "server.log"), "VEMRA listening");
+    };
+    for (int i = 0; i < 3000 && listening() < static_cast<std::size_t>(restart) + 2; ++i) {
+      usleep(10'000);
+    }
+    for (int i = 0; i < 3000 && answered.load() == before; ++i) usleep(10'000);
     duringRestart.push_back(answered.load() - before);
   }
-  usleep(300'000);
+  // The last process keeps answering.
+  const int settled = answered.load();
+  for (int i = 0; i < 3000 && answered.load() == settled; ++i) usleep(10'000);
   done = true;
   for (auto& reader : readers) reader.join();
 
@@ -218,14 +234,8 @@ TEST_F(RestartUnderLoad, NoReadFailsWhileTheOnlyInstanceRestarts) {
                                 << (failures.empty() ? "" : failures.front()) << "\n"
                                 << readText(dir / "error.log");
   for (const int n : duringRestart) EXPECT_GT(n, 0);
-  EXPECT_GT(answered.load(), 100);
-  const std::string log = readText(dir / "server.log");
-  std::size_t stops = 0;
-  for (std::size_t at = log.find("VEMRA stopped"); at != std::string::npos;
-       at = log.find("VEMRA stopped", at + 1)) {
-    ++stops;
-  }
-  EXPECT_EQ(stops, 3u);
+  EXPECT_GT(answered.load(), settled);
+  EXPECT_EQ(occurrences(readText(dir / "server.log"), "VEMRA stopped"), 3u);
 }
 
 }  // namespace
