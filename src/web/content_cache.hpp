@@ -24,27 +24,29 @@
 
 namespace vemra::web {
 
+// The generation of `state` that its answers depend on.
+Generation generationOf(const content::ContentState& state);
+
 class ContentCache {
  public:
   using Text = std::shared_ptr<const http::CodedBody>;
 
-  struct Budget {
-    std::size_t bytes;
-    std::size_t entries;
-  };
-  // Enough for every page and article a site's readers ask for in between two updates.
-  static constexpr Budget kDefaultBudget{4 * 1024 * 1024, 4096};
+  using Budget = AnswerCache::Budget;
+  // Enough for every page and article a site's readers ask for in between two updates, and for
+  // a few of the largest articles (a fully escaped 1 MiB body) and the pages that list them.
+  static constexpr Budget kDefaultBudget{4 * 1024 * 1024, 64 * 1024 * 1024, 4096};
   // Holds nothing: every answer is encoded afresh.
-  static constexpr Budget kNoBudget{0, 0};
+  static constexpr Budget kNoBudget{0, 0, 0};
 
   // `store` must outlive the cache.
   explicit ContentCache(const store::ContentStore& store, Budget budget = kDefaultBudget)
-      : store_(store), answers_(budget.bytes, budget.entries) {}
+      : store_(store), answers_(budget) {}
 
   // The article object; errors as findArticle.
   Result<Text> article(std::string_view slug) const;
   // {"items": the page's articles, "limit": limit, "offset": offset}, the page echoed as asked;
   // arguments as pageQuery, and search words as searchArticles takes them (none: no search).
+  // Questions that answer the same articles share one held answer, whatever page they echo.
   Result<Text> page(std::int64_t limit, std::int64_t offset, std::string_view category,
                     std::string_view status, std::span<const std::string> badges,
                     std::span<const std::string> words) const;
