@@ -126,4 +126,11 @@ Result<ContentCache::Text> ContentCache::page(std::int64_t limit, std::int64_t o
   return std::make_shared<const http::CodedBody>(std::move(echoed));
 }
 
+DatedDocuments::Document ContentCache::document(
+    std::string_view key,
+    const std::function<DatedDocuments::Made(const content::ContentState&)>& make) const {
+  const auto state = store_.snapshot();
+  return documents_.get(key, generationOf(*state), [&] { return make(*state); });
+}
+
 }  // namespace vemra::web

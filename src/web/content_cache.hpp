@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,6 +22,7 @@
 #include "http/coded_body.hpp"
 #include "store/content_store.hpp"
 #include "web/answer_cache.hpp"
+#include "web/dated_documents.hpp"
 
 namespace vemra::web {
 
@@ -40,7 +42,7 @@ class ContentCache {
 
   // `store` must outlive the cache.
   explicit ContentCache(const store::ContentStore& store, Budget budget = kDefaultBudget)
-      : store_(store), answers_(budget) {}
+      : store_(store), answers_(budget), documents_(budget.entries > 0) {}
 
   // The article object; errors as findArticle.
   Result<Text> article(std::string_view slug) const;
@@ -50,10 +52,17 @@ class ContentCache {
   Result<Text> page(std::int64_t limit, std::int64_t offset, std::string_view category,
                     std::string_view status, std::span<const std::string> badges,
                     std::span<const std::string> words) const;
+  // The document held for key (a feed, a sitemap: keyed by everything it depends on besides the
+  // state), or the one make(state) makes from the newest snapshot, dated as DatedDocuments
+  // does.
+  DatedDocuments::Document document(
+      std::string_view key,
+      const std::function<DatedDocuments::Made(const content::ContentState&)>& make) const;
 
  private:
   const store::ContentStore& store_;
   mutable AnswerCache answers_;
+  mutable DatedDocuments documents_;
 };
 
 }  // namespace vemra::web

@@ -105,12 +105,12 @@ inline constexpr RouteEntry kRouteTable[] = {
     {kArticlesPattern, &routes::article, &routes::editReadsBody, &routes::authoringMayWait},
     {"/feed.xml",
      [](const AppServices& s, Exchange& x) {
-       atomFeedEndpoint(x, *s.store, s.page ? &*s.page : nullptr, s.publicUrl);
+       atomFeedEndpoint(x, *s.answers, s.page ? &*s.page : nullptr, s.publicUrl);
      },
      nullptr, nullptr},
     {"/sitemap.xml",
-     [](const AppServices& s, Exchange& x) { sitemapEndpoint(x, *s.store, s.publicUrl); }, nullptr,
-     nullptr},
+     [](const AppServices& s, Exchange& x) { sitemapEndpoint(x, *s.answers, s.publicUrl); },
+     nullptr, nullptr},
     {"/robots.txt", [](const AppServices& s, Exchange& x) { robotsEndpoint(x, s.publicUrl); },
      nullptr, nullptr},
     {"/",
