@@ -64,10 +64,14 @@ std::shared_ptr<const SearchIndex> SearchIndex::of(
     for (const Trigram t : trigramsOf(*text)) lists[t].push_back(item->id);
     index->texts_[item->id] = std::move(text);
   }
-  index->postings_.reserve(lists.size());
+  std::vector<TrigramPostings::Change> changes;
+  changes.reserve(lists.size());
   for (auto& [trigram, ids] : lists) {
-    index->postings_.emplace(trigram, std::make_shared<const Ids>(std::move(ids)));
+    changes.emplace_back(trigram, std::make_shared<const Ids>(std::move(ids)));
   }
+  std::sort(changes.begin(), changes.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  index->postings_ = index->postings_.with(changes);
   return index;
 }
 
@@ -99,22 +103,23 @@ std::shared_ptr<const SearchIndex> SearchIndex::replaced(
                       std::back_inserter(lost));
   std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
                       std::back_inserter(gained));
+  std::vector<TrigramPostings::Change> changes;
+  changes.reserve(lost.size() + gained.size());
   for (const Trigram t : lost) {
-    auto entry = next->postings_.find(t);
-    Ids ids = *entry->second;
+    Ids ids = *postings_.find(t);
     ids.erase(std::lower_bound(ids.begin(), ids.end(), id));
-    if (ids.empty()) {
-      next->postings_.erase(entry);
-    } else {
-      entry->second = std::make_shared<const Ids>(std::move(ids));
-    }
+    changes.emplace_back(t, ids.empty() ? nullptr : std::make_shared<const Ids>(std::move(ids)));
   }
   for (const Trigram t : gained) {
-    Postings& entry = next->postings_[t];
-    Ids ids = entry ? *entry : Ids();
+    const Ids* held = postings_.find(t);
+    Ids ids = held ? *held : Ids();
     ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
-    entry = std::make_shared<const Ids>(std::move(ids));
+    changes.emplace_back(t, std::make_shared<const Ids>(std::move(ids)));
   }
+  // Lost and gained are disjoint and each ascending: merged, they are in order.
+  std::inplace_merge(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(lost.size()),
+                     changes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  next->postings_ = postings_.with(changes);
   return next;
 }
 
@@ -124,9 +129,9 @@ SearchIndex::Ids SearchIndex::matching(std::span<const std::string> words) const
   std::vector<const Ids*> lists;
   for (const std::string& word : words) {
     for (const Trigram t : trigramsOf(word)) {
-      const auto entry = postings_.find(t);
-      if (entry == postings_.end()) return {};
-      lists.push_back(entry->second.get());
+      const Ids* list = postings_.find(t);
+      if (list == nullptr) return {};
+      lists.push_back(list);
     }
   }
   Ids candidates;
