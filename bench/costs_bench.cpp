@@ -33,16 +33,11 @@ Content articleWith(std::string title, std::string body) {
   return c;
 }
 
-// Text of random lower-case words: rich in distinct trigrams.
+// Printable ASCII at random: about as many distinct trigrams as the text has bytes.
 std::string randomText(std::size_t bytes) {
   std::mt19937_64 random(42);
-  std::string text;
-  text.reserve(bytes);
-  while (text.size() < bytes) {
-    const std::size_t word = 3 + random() % 8;
-    for (std::size_t i = 0; i < word; ++i) text.push_back(static_cast<char>('a' + random() % 26));
-    text.push_back(' ');
-  }
+  std::string text(bytes, ' ');
+  for (char& c : text) c = static_cast<char>('!' + random() % 94);
   return text;
 }
 

@@ -221,6 +221,22 @@ TEST(ContentCache, QuestionsThatAnswerAlikeShareOneEntry) {
   EXPECT_EQ(*answers.page(20, 0, "", "", {}, reordered), found);
 }
 
+// A large article (a 700 KB body, its reply over a quarter of the ordinary budget) and the front
+// page that lists it are held like any other answer, in the large answers' budget.
+TEST(ContentCache, HoldsLargeAnswersToo) {
+  std::vector<Content> articles = seed();
+  articles.front().body = std::string(700 * 1024, 'x');
+  auto built = openMemoryStore(std::move(articles), "");
+  ASSERT_TRUE(built.has_value());
+  const auto answers = cacheOver(*built);
+  const auto article = *answers->article("alpha");
+  const auto page = *answers->page(20, 0, "", "", {}, {});
+  // Counted with room for its compressed forms: one and a half times its size.
+  EXPECT_GT(page->identity().size() * 3 / 2, ContentCache::kDefaultBudget.bytes / 4);
+  EXPECT_EQ(*answers->article("alpha"), article);
+  EXPECT_EQ(*answers->page(20, 0, "", "", {}, {}), page);
+}
+
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
