@@ -59,11 +59,14 @@ std::shared_ptr<const SearchIndex> SearchIndex::of(
   // Ascending ids make every posting list sorted as it grows.
   std::sort(byId.begin(), byId.end(),
             [](const Content* a, const Content* b) { return a->id < b->id; });
+  std::vector<std::pair<std::uint64_t, FoldedTexts::Text>> texts;
+  texts.reserve(byId.size());
   for (const Content* item : byId) {
     auto text = searchableText(*item);
     for (const Trigram t : trigramsOf(*text)) lists[t].push_back(item->id);
-    index->texts_[item->id] = std::move(text);
+    texts.emplace_back(item->id, std::move(text));
   }
+  index->texts_ = FoldedTexts::of(std::move(texts));
   std::vector<TrigramPostings::Change> changes;
   changes.reserve(lists.size());
   for (auto& [trigram, ids] : lists) {
@@ -86,15 +89,10 @@ std::shared_ptr<const SearchIndex> SearchIndex::without(std::uint64_t id) const 
 std::shared_ptr<const SearchIndex> SearchIndex::replaced(
     std::uint64_t id, std::shared_ptr<const std::string> text) const {
   auto next = std::make_shared<SearchIndex>(*this);
-  const auto old = texts_.find(id);
-  const std::vector<Trigram> before =
-      old == texts_.end() ? std::vector<Trigram>() : trigramsOf(*old->second);
+  const std::string* const old = texts_.find(id);
+  const std::vector<Trigram> before = old ? trigramsOf(*old) : std::vector<Trigram>();
   const std::vector<Trigram> after = text ? trigramsOf(*text) : std::vector<Trigram>();
-  if (text) {
-    next->texts_[id] = std::move(text);
-  } else {
-    next->texts_.erase(id);
-  }
+  next->texts_ = texts_.with(id, std::move(text));
 
   // Only the posting lists of trigrams the article gained or lost are copied.
   std::vector<Trigram> lost;
@@ -136,9 +134,7 @@ SearchIndex::Ids SearchIndex::matching(std::span<const std::string> words) const
   }
   Ids candidates;
   if (lists.empty()) {
-    candidates.reserve(texts_.size());
-    for (const auto& entry : texts_) candidates.push_back(entry.first);
-    std::sort(candidates.begin(), candidates.end());
+    candidates = texts_.ids();
   } else {
     std::sort(lists.begin(), lists.end(),
               [](const Ids* a, const Ids* b) { return a->size() < b->size(); });
@@ -151,7 +147,7 @@ SearchIndex::Ids SearchIndex::matching(std::span<const std::string> words) const
     }
   }
   // Holding a word's trigrams does not mean holding the word.
-  std::erase_if(candidates, [&](std::uint64_t id) { return !holdsEvery(*texts_.at(id), words); });
+  std::erase_if(candidates, [&](std::uint64_t id) { return !holdsEvery(*texts_.find(id), words); });
   return candidates;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "content/content.hpp"
+#include "content/folded_texts.hpp"
 #include "content/trigram_postings.hpp"
 
 namespace vemra::content {
@@ -46,7 +47,7 @@ class SearchIndex {
   std::shared_ptr<const SearchIndex> replaced(std::uint64_t id,
                                               std::shared_ptr<const std::string> text) const;
 
-  std::unordered_map<std::uint64_t, std::shared_ptr<const std::string>> texts_;
+  FoldedTexts texts_;
   TrigramPostings postings_;
 };
 

@@ -82,8 +82,9 @@ TEST(SearchIndex, FollowsChangesAndRemovalsWithoutTouchingTheOriginal) {
   EXPECT_EQ(matching(*added, {"pipes"}), (Ids{2, 7}));
 }
 
-// Built change by change or at once, an index answers alike: every three-letter word over an
-// alphabet whose letters fall far apart in a trigram's bits, after random saves and removals.
+// Built change by change or at once, an index answers alike: every two- and three-letter word
+// over an alphabet whose letters fall far apart in a trigram's bits, after random saves and
+// removals of a dozen ids.
 TEST(SearchIndex, ChangedStepByStepItAnswersAsOneBuiltAtOnce) {
   const std::string alphabet = "a0z~q.";
   std::mt19937 random(7);
@@ -98,7 +99,7 @@ TEST(SearchIndex, ChangedStepByStepItAnswersAsOneBuiltAtOnce) {
   std::vector<Content> items;
   auto index = indexOf(items);
   for (int step = 0; step < 300; ++step) {
-    const std::uint64_t id = 1 + random() % 12;
+    const std::uint64_t id = 1 + random() % 12 * 128;  // 1 and 257, 129 and 385, ... share a shard
     const auto held =
         std::find_if(items.begin(), items.end(), [id](const Content& c) { return c.id == id; });
     if (held != items.end() && random() % 4 == 0) {
@@ -117,6 +118,9 @@ TEST(SearchIndex, ChangedStepByStepItAnswersAsOneBuiltAtOnce) {
     const auto fresh = indexOf(items);
     for (const char a : alphabet) {
       for (const char b : alphabet) {
+        // Shorter than a trigram: every text is read.
+        const std::vector<std::string> pair = {std::string{a, b}};
+        ASSERT_EQ(matching(*index, pair), matching(*fresh, pair)) << step << " " << pair[0];
         for (const char c : alphabet) {
           const std::vector<std::string> word = {std::string{a, b, c}};
           ASSERT_EQ(matching(*index, word), matching(*fresh, word)) << step << " " << word[0];
