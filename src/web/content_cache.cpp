@@ -51,15 +51,10 @@ Result<ContentCache::Text> cached(AnswerCache& answers, const std::string& key,
   return text;
 }
 
-// The end of a page's reply after its items: the page it echoes, and the line feed.
+// The end of a page's reply after its items: the page it echoes (integers as the writer writes
+// them), and the line feed.
 std::string pageEnd(std::int64_t limit, std::int64_t offset) {
-  std::string end = ",\"limit\":";
-  appendKeyNumber(end, limit);
-  end += "\"offset\":";
-  appendKeyNumber(end, offset);
-  end.back() = '}';
-  end.push_back('\n');
-  return end;
+  return ",\"limit\":" + std::to_string(limit) + ",\"offset\":" + std::to_string(offset) + "}\n";
 }
 
 }  // namespace
