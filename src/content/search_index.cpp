@@ -70,6 +70,7 @@ std::shared_ptr<const SearchIndex> SearchIndex::of(
   std::vector<TrigramPostings::Change> changes;
   changes.reserve(lists.size());
   for (auto& [trigram, ids] : lists) {
+    ids.shrink_to_fit();  // grown by doubling: up to half of it would stay unused
     changes.emplace_back(trigram, std::make_shared<const Ids>(std::move(ids)));
   }
   std::sort(changes.begin(), changes.end(),
