@@ -70,8 +70,7 @@ std::shared_ptr<const SearchIndex> SearchIndex::of(
   std::vector<TrigramPostings::Change> changes;
   changes.reserve(lists.size());
   for (auto& [trigram, ids] : lists) {
-    ids.shrink_to_fit();  // grown by doubling: up to half of it would stay unused
-    changes.emplace_back(trigram, std::make_shared<const Ids>(std::move(ids)));
+    changes.emplace_back(trigram, std::make_shared<const PackedIds>(ids));
   }
   std::sort(changes.begin(), changes.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -105,15 +104,15 @@ std::shared_ptr<const SearchIndex> SearchIndex::replaced(
   std::vector<TrigramPostings::Change> changes;
   changes.reserve(lost.size() + gained.size());
   for (const Trigram t : lost) {
-    Ids ids = *postings_.find(t);
+    Ids ids = postings_.find(t)->unpacked();
     ids.erase(std::lower_bound(ids.begin(), ids.end(), id));
-    changes.emplace_back(t, ids.empty() ? nullptr : std::make_shared<const Ids>(std::move(ids)));
+    changes.emplace_back(t, ids.empty() ? nullptr : std::make_shared<const PackedIds>(ids));
   }
   for (const Trigram t : gained) {
-    const Ids* held = postings_.find(t);
-    Ids ids = held ? *held : Ids();
+    const PackedIds* held = postings_.find(t);
+    Ids ids = held ? held->unpacked() : Ids();
     ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
-    changes.emplace_back(t, std::make_shared<const Ids>(std::move(ids)));
+    changes.emplace_back(t, std::make_shared<const PackedIds>(ids));
   }
   // Lost and gained are disjoint and each ascending: merged, they are in order.
   std::inplace_merge(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(lost.size()),
@@ -125,10 +124,10 @@ std::shared_ptr<const SearchIndex> SearchIndex::replaced(
 SearchIndex::Ids SearchIndex::matching(std::span<const std::string> words) const {
   // The candidates: the ids in the postings of every trigram of every word, smallest list first
   // so that the intersection shrinks fast.
-  std::vector<const Ids*> lists;
+  std::vector<const PackedIds*> lists;
   for (const std::string& word : words) {
     for (const Trigram t : trigramsOf(word)) {
-      const Ids* list = postings_.find(t);
+      const PackedIds* list = postings_.find(t);
       if (list == nullptr) return {};
       lists.push_back(list);
     }
@@ -138,11 +137,12 @@ SearchIndex::Ids SearchIndex::matching(std::span<const std::string> words) const
     candidates = texts_.ids();
   } else {
     std::sort(lists.begin(), lists.end(),
-              [](const Ids* a, const Ids* b) { return a->size() < b->size(); });
-    candidates = *lists.front();
+              [](const PackedIds* a, const PackedIds* b) { return a->size() < b->size(); });
+    candidates = lists.front()->unpacked();
     for (auto list = lists.begin() + 1; list != lists.end() && !candidates.empty(); ++list) {
+      const Ids ids = (*list)->unpacked();
       Ids both;
-      std::set_intersection(candidates.begin(), candidates.end(), (*list)->begin(), (*list)->end(),
+      std::set_intersection(candidates.begin(), candidates.end(), ids.begin(), ids.end(),
                             std::back_inserter(both));
       candidates.swap(both);
     }

@@ -53,7 +53,7 @@ struct TrigramPostingsSteps {
   using Change = TrigramPostings::Change;
 
   template <int Level>
-  static const TrigramPostings::Ids* find(const Node<Level>* node, TrigramPostings::Trigram t) {
+  static const PackedIds* find(const Node<Level>* node, TrigramPostings::Trigram t) {
     if (node == nullptr) return nullptr;
     const auto* slot = node->at(digitOf(t, Level));
     if (slot == nullptr) return nullptr;
@@ -87,7 +87,7 @@ struct TrigramPostingsSteps {
   }
 };
 
-const TrigramPostings::Ids* TrigramPostings::find(Trigram trigram) const {
+const PackedIds* TrigramPostings::find(Trigram trigram) const {
   return TrigramPostingsSteps::find<0>(root_.get(), trigram);
 }
 

@@ -11,18 +11,19 @@
 #include <utility>
 #include <vector>
 
+#include "content/packed_ids.hpp"
+
 namespace vemra::content {
 
 class TrigramPostings {
  public:
   using Trigram = std::uint32_t;  // three bytes
-  using Ids = std::vector<std::uint64_t>;
-  using Postings = std::shared_ptr<const Ids>;
+  using Postings = std::shared_ptr<const PackedIds>;
   // A trigram's new posting list; null: the trigram is no longer held.
   using Change = std::pair<Trigram, Postings>;
 
   // The list of `trigram`, or null when no article holds it.
-  const Ids* find(Trigram trigram) const;
+  const PackedIds* find(Trigram trigram) const;
   // These postings with `changes` applied; the changes must be in ascending order of trigram,
   // one per trigram.
   TrigramPostings with(std::span<const Change> changes) const;
