@@ -7,11 +7,11 @@
 namespace vemra::content {
 namespace {
 
-// Copies of the page's articles that pass accept(article) as well as the filters.
-template <class Accept>
-std::vector<Content> pageOf(const ContentState& state, const PageQuery& q, Accept accept) {
+// Copies of the page's articles.
+std::vector<Content> pageOf(const ContentState& state, std::span<const std::string> words,
+                            const PageQuery& q) {
   std::vector<Content> result;
-  visitPage(q, state.items(), accept, [&](const Content& item) {
+  visitMatching(state, words, q, [&](const Content& item) {
     if (result.empty()) result.reserve(std::min(q.limit, state.items().size()));
     result.push_back(cloneContent(item));
   });
@@ -65,16 +65,27 @@ Result<Content> findArticle(const ContentState& state, std::string_view slug) {
   return fail(ErrorKind::NotFound, "content not found");
 }
 
+void visitMatching(const ContentState& state, std::span<const std::string> words,
+                   const PageQuery& q, const std::function<void(const Content&)>& visit) {
+  if (words.empty())
+    return visitPage(
+        q, state.items(), [](const Content&) { return true; }, visit);
+  const SearchIndex::Ids found = state.search().matching(words);
+  visitPage(
+      q, state.items(),
+      [&found](const Content& item) {
+        return std::binary_search(found.begin(), found.end(), item.id);
+      },
+      visit);
+}
+
 std::vector<Content> listArticles(const ContentState& state, const PageQuery& q) {
-  return pageOf(state, q, [](const Content&) { return true; });
+  return pageOf(state, {}, q);
 }
 
 std::vector<Content> searchArticles(const ContentState& state, std::span<const std::string> words,
                                     const PageQuery& q) {
-  const SearchIndex::Ids found = state.search().matching(words);
-  return pageOf(state, q, [&found](const Content& item) {
-    return std::binary_search(found.begin(), found.end(), item.id);
-  });
+  return pageOf(state, words, q);
 }
 
 }  // namespace vemra::content

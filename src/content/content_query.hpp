@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,6 +62,12 @@ void visitPage(const PageQuery& q, const Items& items, Accept accept, Visit visi
 // The slug as a state is searched for it: trimmed and lower-cased. Error: "invalid slug" (bad
 // input).
 Result<std::string> wantedSlug(std::string_view slug);
+
+// Calls visit(article), without copying it, for each article of the page in store order: of the
+// articles whose title, summary, body or one of whose badges holds every word (each in the form
+// searchWords gives), or of all when there are no words.
+void visitMatching(const ContentState& state, std::span<const std::string> words,
+                   const PageQuery& q, const std::function<void(const Content&)>& visit);
 
 // A copy of the article with the slug. Errors: "invalid slug" (bad input), "content not found"
 // (not found).

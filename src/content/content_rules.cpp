@@ -100,14 +100,14 @@ Result<NewArticle> submittedNewArticle(Content c) {
 }
 
 Result<Content> createdArticle(NewArticle submitted, std::string_view author, std::uint64_t id,
-                               const Time& now,
-                               const std::function<bool(std::string_view)>& taken) {
+                               const Time& now, const SlugTaken& taken,
+                               const LastSlugNumber& lastNumber) {
   Content c = std::move(submitted.content);
   const auto unavailable = [&taken](std::string_view slug) {
     return isReservedSlug(slug) || taken(slug);
   };
   if (submitted.slugMade) {
-    c.slug = freeSlug(c.slug, unavailable);
+    c.slug = freeSlug(c.slug, unavailable, lastNumber ? lastNumber(c.slug) : 0);
   } else if (unavailable(c.slug)) {
     return fail(ErrorKind::Conflict, std::string(kSlugTaken));
   }
@@ -161,8 +161,9 @@ Result<Planned> planUpdate(const Content* stored, Content submitted, std::string
 }
 
 Result<Planned> planCreate(NewArticle submitted, std::string_view author, std::uint64_t id,
-                           const Time& now, const std::function<bool(std::string_view)>& taken) {
-  auto created = createdArticle(std::move(submitted), author, id, now, taken);
+                           const Time& now, const SlugTaken& taken,
+                           const LastSlugNumber& lastNumber) {
+  auto created = createdArticle(std::move(submitted), author, id, now, taken, lastNumber);
   if (!created) return std::unexpected(created.error());
   auto revision = createdRevision(*created);
   if (!revision) return std::unexpected(revision.error());

@@ -73,9 +73,13 @@ Result<NewArticle> submittedNewArticle(Content c);
 // What a new article becomes: numbered `id`, authored by `author`, category normalised, created
 // and updated `now`, published `now` when published without a publication time. A given slug
 // that is `taken` or reserved (kReservedSlugs) is refused (a conflict) with kSlugTaken; a made
-// one is numbered until it is neither.
+// one is numbered until it is neither, from past the last number its base was given
+// (`lastNumber`, when known: see freeSlug).
+using SlugTaken = std::function<bool(std::string_view)>;
+using LastSlugNumber = std::function<std::uint64_t(std::string_view base)>;
 Result<Content> createdArticle(NewArticle submitted, std::string_view author, std::uint64_t id,
-                               const Time& now, const std::function<bool(std::string_view)>& taken);
+                               const Time& now, const SlugTaken& taken,
+                               const LastSlugNumber& lastNumber = nullptr);
 
 // The owner rule: an empty actor passes; otherwise an actor who is not the author is refused
 // (not allowed) with kNotOwner.
@@ -111,7 +115,8 @@ Result<Planned> planUpdate(const Content* stored, Content submitted, std::string
                            const TagCondition& condition, const Time& now);
 // A new article (createdArticle), then the revision "created".
 Result<Planned> planCreate(NewArticle submitted, std::string_view author, std::uint64_t id,
-                           const Time& now, const std::function<bool(std::string_view)>& taken);
+                           const Time& now, const SlugTaken& taken,
+                           const LastSlugNumber& lastNumber = nullptr);
 // The removal of `stored`: the owner rule, then the condition, then the revision "deleted".
 Result<Planned> planRemove(const Content* stored, std::string_view actor,
                            const TagCondition& condition, const Time& now);

@@ -2,8 +2,13 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
+
+#include "base/sha256.hpp"
+#include "base/text.hpp"
 
 namespace vemra::content {
 namespace {
@@ -50,13 +55,31 @@ std::string slugFromTitle(std::string_view title) {
     separated = false;
     slug.push_back(ch);
   }
-  if (slug.empty()) slug = kFallbackSlug;
+  if (!slug.empty()) return slug;
+  slug = kFallbackSlug;
+  if (text::trim(title).empty()) return slug;
+  // Digests do not fail short of a broken library; the plain fallback then still makes a slug.
+  if (const auto digest = sha256Hex(title)) slug += "-" + digest->substr(0, 8);
   return slug;
 }
 
-std::string freeSlug(std::string_view base, const std::function<bool(std::string_view)>& taken) {
+std::optional<NumberedSlug> numberedSlug(std::string_view slug) {
+  const std::size_t hyphen = slug.rfind('-');
+  if (hyphen == std::string_view::npos || hyphen == 0) return std::nullopt;
+  const std::string_view digits = slug.substr(hyphen + 1);
+  if (digits.empty() || digits.front() == '0') return std::nullopt;
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size() || number < 2) {
+    return std::nullopt;
+  }
+  return NumberedSlug{slug.substr(0, hyphen), number};
+}
+
+std::string freeSlug(std::string_view base, const std::function<bool(std::string_view)>& taken,
+                     std::uint64_t lastNumber) {
   if (!taken(base)) return std::string(base);
-  for (std::uint64_t n = 2;; ++n) {
+  for (std::uint64_t n = std::max<std::uint64_t>(2, lastNumber + 1);; ++n) {
     const std::string suffix = "-" + std::to_string(n);
     std::string slug(cutSlug(base, kMaxSlugBytes - suffix.size()));
     slug += suffix;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,12 +24,22 @@ constexpr bool isReservedSlug(std::string_view slug) {
 
 // The title as a slug: accents folded and letters lower-cased, runs of ASCII letters and digits
 // joined by single hyphens, everything else a separator, cut to the slug rule's length. A title
-// with no ASCII letter or digit left (one in another script, say) gives "article", so that every
-// title makes a slug.
+// with no ASCII letter or digit left (one in another script, say) gives "article-" and eight hex
+// digits of its digest, so that such titles do not all share one slug; a blank one "article".
 std::string slugFromTitle(std::string_view title);
 
-// `base` when it is not taken, else the first of base-2, base-3, ... that is not; the base is cut
-// so that the suffix fits the slug rule. `base` must be a valid slug.
-std::string freeSlug(std::string_view base, const std::function<bool(std::string_view)>& taken);
+// A slug that ends in a number: "base-n" with n from 2, written without leading zeros.
+struct NumberedSlug {
+  std::string_view base;
+  std::uint64_t number;
+};
+std::optional<NumberedSlug> numberedSlug(std::string_view slug);
+
+// `base` when it is not taken, else the first of base-n, for n from 2 and past `lastNumber`, that
+// is not; the base is cut so that the suffix fits the slug rule. `base` must be a valid slug.
+// `lastNumber`: the highest number the base is known to have been given, so that numbering a
+// title given many times costs a step or two instead of one per earlier copy.
+std::string freeSlug(std::string_view base, const std::function<bool(std::string_view)>& taken,
+                     std::uint64_t lastNumber = 0);
 
 }  // namespace vemra::content

@@ -5,7 +5,10 @@
 namespace vemra::content {
 
 ContentState::ContentState(std::shared_ptr<const ContentTables> tables, std::vector<Article> items)
-    : tables_(std::move(tables)), items_(std::move(items)), search_(SearchIndex::of(items_)) {
+    : tables_(std::move(tables)),
+      items_(std::move(items)),
+      search_(SearchIndex::of(items_)),
+      slugNumbers_(SlugNumbers::of(items_)) {
   for (const Article& item : items_) lastID_ = std::max(lastID_, item->id);
 }
 
@@ -45,16 +48,18 @@ std::shared_ptr<const ContentState> ContentState::withArticle(Content changed) c
   const auto at = std::find_if(items.begin(), items.end(),
                                [&changed](const Article& item) { return item->id == changed.id; });
   auto search = search_->with(changed);
+  SlugNumbers numbers = slugNumbers_.with(changed.slug);
   *at = std::make_shared<const Content>(std::move(changed));
   sortArticles(items);
   // Not make_shared: the constructor that carries the index over is private.
   return std::shared_ptr<const ContentState>(
-      new ContentState(*this, std::move(items), std::move(search), lastID_));
+      new ContentState(*this, std::move(items), std::move(search), std::move(numbers), lastID_));
 }
 
 std::shared_ptr<const ContentState> ContentState::withNewArticle(Content added) const {
   const std::uint64_t lastID = std::max(lastID_, added.id);
   auto search = search_->with(added);
+  SlugNumbers numbers = slugNumbers_.with(added.slug);
   auto article = std::make_shared<const Content>(std::move(added));
   std::vector<Article> items;
   items.reserve(items_.size() + 1);
@@ -66,7 +71,7 @@ std::shared_ptr<const ContentState> ContentState::withNewArticle(Content added) 
   items.push_back(std::move(article));
   items.insert(items.end(), at, items_.end());
   return std::shared_ptr<const ContentState>(
-      new ContentState(*this, std::move(items), std::move(search), lastID));
+      new ContentState(*this, std::move(items), std::move(search), std::move(numbers), lastID));
 }
 
 std::shared_ptr<const ContentState> ContentState::without(std::uint64_t id) const {
@@ -76,7 +81,7 @@ std::shared_ptr<const ContentState> ContentState::without(std::uint64_t id) cons
     if (item->id != id) items.push_back(item);
   }
   return std::shared_ptr<const ContentState>(
-      new ContentState(*this, std::move(items), search_->without(id), lastID_));
+      new ContentState(*this, std::move(items), search_->without(id), slugNumbers_, lastID_));
 }
 
 void sortArticles(std::vector<ContentState::Article>& items) {

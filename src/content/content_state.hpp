@@ -13,6 +13,7 @@
 
 #include "content/content.hpp"
 #include "content/search_index.hpp"
+#include "content/slug_numbers.hpp"
 
 namespace vemra::content {
 
@@ -34,6 +35,9 @@ class ContentState {
   const ContentTables& tables() const { return *tables_; }
   // The full-text index of exactly these articles.
   const SearchIndex& search() const { return *search_; }
+
+  // The highest number a slug made from `base` has been given (see SlugNumbers).
+  std::uint64_t lastSlugNumber(std::string_view base) const { return slugNumbers_.last(base); }
 
   // The first article in store order whose slug is exactly `slug`, or null.
   const Content* find(std::string_view slug) const;
@@ -57,18 +61,22 @@ class ContentState {
   std::shared_ptr<const ContentState> without(std::uint64_t id) const;
 
  private:
-  // The index and the last id are carried over from `origin`, the state this one was made from.
+  // The index, the slug numbers and the last id are carried over from `origin`, the state this
+  // one was made from.
   ContentState(const ContentState& origin, std::vector<Article> items,
-               std::shared_ptr<const SearchIndex> search, std::uint64_t lastID)
+               std::shared_ptr<const SearchIndex> search, SlugNumbers slugNumbers,
+               std::uint64_t lastID)
       : tables_(origin.tables_),
         items_(std::move(items)),
         search_(std::move(search)),
+        slugNumbers_(std::move(slugNumbers)),
         lastID_(lastID),
         version_(origin.version_ + 1) {}
 
   std::shared_ptr<const ContentTables> tables_;
   std::vector<Article> items_;
   std::shared_ptr<const SearchIndex> search_;
+  SlugNumbers slugNumbers_;
   std::uint64_t lastID_ = 0;
   std::uint64_t version_ = 1;
 };

@@ -59,15 +59,22 @@ std::shared_ptr<const SearchIndex> SearchIndex::of(
   // Ascending ids make every posting list sorted as it grows.
   std::sort(byId.begin(), byId.end(),
             [](const Content* a, const Content* b) { return a->id < b->id; });
+  std::vector<std::pair<std::uint64_t, FoldedTexts::Text>> texts;
+  texts.reserve(byId.size());
   for (const Content* item : byId) {
     auto text = searchableText(*item);
     for (const Trigram t : trigramsOf(*text)) lists[t].push_back(item->id);
-    index->texts_[item->id] = std::move(text);
+    texts.emplace_back(item->id, std::move(text));
   }
-  index->postings_.reserve(lists.size());
+  index->texts_ = FoldedTexts::of(std::move(texts));
+  std::vector<TrigramPostings::Change> changes;
+  changes.reserve(lists.size());
   for (auto& [trigram, ids] : lists) {
-    index->postings_.emplace(trigram, std::make_shared<const Ids>(std::move(ids)));
+    changes.emplace_back(trigram, std::make_shared<const PackedIds>(ids));
   }
+  std::sort(changes.begin(), changes.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  index->postings_ = index->postings_.with(changes);
   return index;
 }
 
@@ -82,15 +89,10 @@ std::shared_ptr<const SearchIndex> SearchIndex::without(std::uint64_t id) const 
 std::shared_ptr<const SearchIndex> SearchIndex::replaced(
     std::uint64_t id, std::shared_ptr<const std::string> text) const {
   auto next = std::make_shared<SearchIndex>(*this);
-  const auto old = texts_.find(id);
-  const std::vector<Trigram> before =
-      old == texts_.end() ? std::vector<Trigram>() : trigramsOf(*old->second);
+  const std::string* const old = texts_.find(id);
+  const std::vector<Trigram> before = old ? trigramsOf(*old) : std::vector<Trigram>();
   const std::vector<Trigram> after = text ? trigramsOf(*text) : std::vector<Trigram>();
-  if (text) {
-    next->texts_[id] = std::move(text);
-  } else {
-    next->texts_.erase(id);
-  }
+  next->texts_ = texts_.with(id, std::move(text));
 
   // Only the posting lists of trigrams the article gained or lost are copied.
   std::vector<Trigram> lost;
@@ -99,54 +101,54 @@ std::shared_ptr<const SearchIndex> SearchIndex::replaced(
                       std::back_inserter(lost));
   std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
                       std::back_inserter(gained));
+  std::vector<TrigramPostings::Change> changes;
+  changes.reserve(lost.size() + gained.size());
   for (const Trigram t : lost) {
-    auto entry = next->postings_.find(t);
-    Ids ids = *entry->second;
+    Ids ids = postings_.find(t)->unpacked();
     ids.erase(std::lower_bound(ids.begin(), ids.end(), id));
-    if (ids.empty()) {
-      next->postings_.erase(entry);
-    } else {
-      entry->second = std::make_shared<const Ids>(std::move(ids));
-    }
+    changes.emplace_back(t, ids.empty() ? nullptr : std::make_shared<const PackedIds>(ids));
   }
   for (const Trigram t : gained) {
-    Postings& entry = next->postings_[t];
-    Ids ids = entry ? *entry : Ids();
+    const PackedIds* held = postings_.find(t);
+    Ids ids = held ? held->unpacked() : Ids();
     ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
-    entry = std::make_shared<const Ids>(std::move(ids));
+    changes.emplace_back(t, std::make_shared<const PackedIds>(ids));
   }
+  // Lost and gained are disjoint and each ascending: merged, they are in order.
+  std::inplace_merge(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(lost.size()),
+                     changes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  next->postings_ = postings_.with(changes);
   return next;
 }
 
 SearchIndex::Ids SearchIndex::matching(std::span<const std::string> words) const {
   // The candidates: the ids in the postings of every trigram of every word, smallest list first
   // so that the intersection shrinks fast.
-  std::vector<const Ids*> lists;
+  std::vector<const PackedIds*> lists;
   for (const std::string& word : words) {
     for (const Trigram t : trigramsOf(word)) {
-      const auto entry = postings_.find(t);
-      if (entry == postings_.end()) return {};
-      lists.push_back(entry->second.get());
+      const PackedIds* list = postings_.find(t);
+      if (list == nullptr) return {};
+      lists.push_back(list);
     }
   }
   Ids candidates;
   if (lists.empty()) {
-    candidates.reserve(texts_.size());
-    for (const auto& entry : texts_) candidates.push_back(entry.first);
-    std::sort(candidates.begin(), candidates.end());
+    candidates = texts_.ids();
   } else {
     std::sort(lists.begin(), lists.end(),
-              [](const Ids* a, const Ids* b) { return a->size() < b->size(); });
-    candidates = *lists.front();
+              [](const PackedIds* a, const PackedIds* b) { return a->size() < b->size(); });
+    candidates = lists.front()->unpacked();
     for (auto list = lists.begin() + 1; list != lists.end() && !candidates.empty(); ++list) {
+      const Ids ids = (*list)->unpacked();
       Ids both;
-      std::set_intersection(candidates.begin(), candidates.end(), (*list)->begin(), (*list)->end(),
+      std::set_intersection(candidates.begin(), candidates.end(), ids.begin(), ids.end(),
                             std::back_inserter(both));
       candidates.swap(both);
     }
   }
   // Holding a word's trigrams does not mean holding the word.
-  std::erase_if(candidates, [&](std::uint64_t id) { return !holdsEvery(*texts_.at(id), words); });
+  std::erase_if(candidates, [&](std::uint64_t id) { return !holdsEvery(*texts_.find(id), words); });
   return candidates;
 }
 

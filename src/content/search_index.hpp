@@ -5,7 +5,9 @@
 // hold all of them are read, and then checks those for each whole word.
 //
 // Immutable once built and shared like the state it belongs to: an accepted update makes a new
-// index that shares every posting list the update did not touch. Safe on any thread.
+// index that shares every posting list the update did not touch, and copies only the trie nodes
+// above the lists it did (TrigramPostings), so that it costs what the changed article holds,
+// not what the index holds. Safe on any thread.
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "content/content.hpp"
+#include "content/folded_texts.hpp"
+#include "content/trigram_postings.hpp"
 
 namespace vemra::content {
 
@@ -37,15 +41,14 @@ class SearchIndex {
   Ids matching(std::span<const std::string> words) const;
 
  private:
-  using Trigram = std::uint32_t;
-  using Postings = std::shared_ptr<const Ids>;
+  using Trigram = TrigramPostings::Trigram;
 
   // This index with `text` (null: nothing) in place of what `id` held before.
   std::shared_ptr<const SearchIndex> replaced(std::uint64_t id,
                                               std::shared_ptr<const std::string> text) const;
 
-  std::unordered_map<std::uint64_t, std::shared_ptr<const std::string>> texts_;
-  std::unordered_map<Trigram, Postings> postings_;
+  FoldedTexts texts_;
+  TrigramPostings postings_;
 };
 
 }  // namespace vemra::content

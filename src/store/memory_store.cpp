@@ -88,8 +88,9 @@ Result<content::Content> MemoryStore::create(content::Content submitted, std::st
   if (!normal) return std::unexpected(normal.error());
   std::unique_lock lock(writerMu_);
   const auto taken = [this](std::string_view slug) { return latest_->find(slug) != nullptr; };
+  const auto lastNumber = [this](std::string_view base) { return latest_->lastSlugNumber(base); };
   auto planned = content::planCreate(std::move(*normal), author, latest_->nextID(),
-                                     Time::now().truncatedToSecond(), taken);
+                                     Time::now().truncatedToSecond(), taken, lastNumber);
   if (!planned) return std::unexpected(planned.error());
   auto next = latest_->withNewArticle(content::cloneContent(planned->article));
   return commit(lock, std::move(next), std::move(*planned));

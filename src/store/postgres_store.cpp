@@ -241,8 +241,19 @@ Result<content::Content> PostgresStore::create(content::Content submitted,
           if (!rows) lookup = std::unexpected(rows.error());
           return rows && rows->count() > 0;
         };
+        // One query however often the base was numbered: numbers of up to 18 digits count.
+        const auto lastNumber = [&](std::string_view base) -> std::uint64_t {
+          if (!lookup) return 0;
+          const std::string prefix = std::string(base) + "-";
+          auto rows = conn.query(
+              "SELECT coalesce(max(substr(slug, $2::int)::bigint), 0) FROM articles "
+              "WHERE starts_with(slug, $1) AND substr(slug, $2::int) ~ '^[1-9][0-9]{0,17}$'",
+              {prefix, std::to_string(prefix.size() + 1)});
+          if (!rows) lookup = std::unexpected(rows.error());
+          return rows ? rows->unsignedNumber(0, 0) : 0;
+        };
         auto planned = content::planCreate(std::move(*normal), author, *id,
-                                           Time::now().truncatedToSecond(), taken);
+                                           Time::now().truncatedToSecond(), taken, lastNumber);
         if (!lookup) return std::unexpected(lookup.error());
         return planned;
       },

@@ -4,45 +4,65 @@
 
 namespace vemra::web {
 
-bool AnswerCache::current(std::uint64_t version, Entries& dropped) {
-  if (version < version_) return false;
-  if (version > version_) {
-    dropped.swap(entries_);
-    bytes_ = 0;
-    version_ = version;
+AnswerCache::AnswerCache(Budget budget)
+    : entryBudget_(budget.entries), ordinary_{budget.bytes, {}}, large_{budget.largeBytes, {}} {}
+
+bool AnswerCache::current(Generation generation, Order& dropped) {
+  if (generation < generation_) return false;
+  if (generation > generation_) {
+    for (Pool* pool : {&ordinary_, &large_}) {
+      dropped.splice(dropped.end(), pool->order);
+      pool->bytes = 0;
+    }
+    index_.clear();
+    generation_ = generation;
   }
   return true;
 }
 
-AnswerCache::Text AnswerCache::find(std::string_view key, std::uint64_t version) {
-  // Dropped outside the lock: freeing many large texts should not hold up readers.
-  Entries dropped;
-  const std::lock_guard lock(mu_);
-  if (!current(version, dropped)) return nullptr;
-  const auto entry = entries_.find(key);
-  return entry == entries_.end() ? nullptr : entry->second;
+AnswerCache::Pool* AnswerCache::poolFor(std::size_t cost) {
+  if (cost <= ordinary_.byteBudget / 4) return &ordinary_;
+  if (cost <= large_.byteBudget / 4) return &large_;
+  return nullptr;
 }
 
-void AnswerCache::insert(std::string_view key, Text text, std::uint64_t version) {
+AnswerCache::Text AnswerCache::find(std::string_view key, Generation generation) {
+  // Dropped outside the lock: freeing many large texts should not hold up readers.
+  Order dropped;
+  const std::lock_guard lock(mu_);
+  if (!current(generation, dropped)) return nullptr;
+  const auto found = index_.find(key);
+  if (found == index_.end()) return nullptr;
+  Order& order = found->second.pool->order;
+  order.splice(order.begin(), order, found->second.entry);
+  return found->second.entry->text;
+}
+
+void AnswerCache::insert(std::string_view key, Text text, Generation generation) {
   // Compressed JSON comes to well under a quarter of its size in either coding.
   const std::size_t body = text->identity().size();
   const std::size_t cost = key.size() + body + body / 2;
-  if (cost > byteBudget_ / 4) return;
-  Entries dropped;  // as in find
+  Pool* const pool = poolFor(cost);
+  if (pool == nullptr) return;
+  Order dropped;  // as in find
   const std::lock_guard lock(mu_);
-  if (!current(version, dropped) || entries_.contains(key)) return;
-  // Not empty: then a newer version has just moved everything into `dropped` already.
-  if (!entries_.empty() && (bytes_ + cost > byteBudget_ || entries_.size() >= entryBudget_)) {
-    dropped.swap(entries_);
-    bytes_ = 0;
+  if (!current(generation, dropped) || index_.contains(key)) return;
+  while (!pool->order.empty() &&
+         (pool->bytes + cost > pool->byteBudget || pool->order.size() >= entryBudget_)) {
+    const auto last = std::prev(pool->order.end());
+    index_.erase(std::string_view(last->key));
+    pool->bytes -= last->cost;
+    dropped.splice(dropped.end(), pool->order, last);
   }
-  entries_.emplace(key, std::move(text));
-  bytes_ += cost;
+  if (entryBudget_ == 0) return;
+  pool->order.push_front(Entry{std::string(key), std::move(text), cost});
+  pool->bytes += cost;
+  index_.emplace(std::string_view(pool->order.front().key), Place{pool, pool->order.begin()});
 }
 
 std::size_t AnswerCache::size() const {
   const std::lock_guard lock(mu_);
-  return entries_.size();
+  return index_.size();
 }
 
 }  // namespace vemra::web

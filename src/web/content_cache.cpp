@@ -1,7 +1,9 @@
 #include "web/content_cache.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
+#include <vector>
 
 #include "base/text.hpp"
 #include "content/content_json.hpp"
@@ -53,13 +55,21 @@ ContentCache::Text encoded(Write write, bool tagged = false) {
 template <class Encode>
 Result<ContentCache::Text> cached(AnswerCache& answers, const std::string& key,
                                   const content::ContentState& state, Encode encode) {
-  if (ContentCache::Text hit = answers.find(key, state.version())) return hit;
+  if (ContentCache::Text hit = answers.find(key, generationOf(state))) return hit;
   Result<ContentCache::Text> text = encode();
-  if (text && *text) answers.insert(key, *text, state.version());
+  if (text && *text) answers.insert(key, *text, generationOf(state));
   return text;
 }
 
+// The end of a page's reply after its items: the page it echoes (integers as the writer writes
+// them), and the line feed.
+std::string pageEnd(std::int64_t limit, std::int64_t offset) {
+  return ",\"limit\":" + std::to_string(limit) + ",\"offset\":" + std::to_string(offset) + "}\n";
+}
+
 }  // namespace
+
+Generation generationOf(const content::ContentState& state) { return {state.version()}; }
 
 Result<ContentCache::Text> ContentCache::article(std::string_view slug) const {
   // Keyed by the slug the state will be searched for; findArticle checks it.
@@ -115,35 +125,54 @@ Result<ContentCache::Text> ContentCache::page(std::int64_t limit, std::int64_t o
                                               std::string_view category, std::string_view status,
                                               std::span<const std::string> badges,
                                               std::span<const std::string> words) const {
-  // Keyed by the filters in normal form, so that the ways of asking for them share an answer, and
-  // by the page as asked, which the answer echoes.
+  // Keyed by the question in normal form, so that the ways of asking for the same articles share
+  // an answer: the page clamped, the filters normalised, the words in order without repeats (a
+  // page holds the articles with every word, in store order).
   const content::PageQuery q = content::pageQuery(limit, offset, category, status, badges);
+  std::vector<std::string_view> wanted(words.begin(), words.end());
+  std::ranges::sort(wanted);
+  wanted.erase(std::ranges::unique(wanted).begin(), wanted.end());
   thread_local std::string key;
   key.assign("l");
-  appendKeyNumber(key, limit);
-  appendKeyNumber(key, offset);
+  appendKeyNumber(key, q.limit);
+  appendKeyNumber(key, q.offset);
   appendKeyPart(key, q.category);
   appendKeyPart(key, q.status);
   appendKeyNumber(key, q.badges.size());
   for (const std::string& badge : q.badges) appendKeyPart(key, badge);
-  for (const std::string& word : words) appendKeyPart(key, word);
+  for (const std::string_view word : wanted) appendKeyPart(key, word);
   const auto state = store_.snapshot();
-  return cached(answers_, key, *state, [&]() -> Result<Text> {
-    const std::vector<content::Content> items =
-        words.empty() ? listArticles(*state, q) : content::searchArticles(*state, words, q);
+  const auto held = cached(answers_, key, *state, [&]() -> Result<Text> {
     return encoded([&](json::Writer& w) {
       w.beginObject();
       w.key("items");
       w.beginArray();
-      for (const content::Content& item : items) content::writeContent(w, item);
+      content::visitMatching(*state, words, q, [&](const content::Content& item) {
+        content::writeHandedOut(w, item);
+      });
       w.endArray();
       w.key("limit");
-      w.integer(limit);
+      w.integer(static_cast<std::int64_t>(q.limit));
       w.key("offset");
-      w.integer(offset);
+      w.integer(q.offset);
       w.endObject();
     });
   });
+  if (!held || !*held || (limit == static_cast<std::int64_t>(q.limit) && offset == q.offset)) {
+    return held;
+  }
+  // The page as asked differs from the one held only in the numbers it echoes at its end.
+  const std::string& text = (*held)->identity();
+  std::string echoed = text.substr(0, text.size() - pageEnd(q.limit, q.offset).size());
+  echoed += pageEnd(limit, offset);
+  return std::make_shared<const http::CodedBody>(std::move(echoed));
+}
+
+DatedDocuments::Document ContentCache::document(
+    std::string_view key,
+    const std::function<DatedDocuments::Made(const content::ContentState&)>& make) const {
+  const auto state = store_.snapshot();
+  return documents_.get(key, generationOf(*state), [&] { return make(*state); });
 }
 
 }  // namespace vemra::web

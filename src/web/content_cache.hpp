@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,25 +22,27 @@
 #include "http/coded_body.hpp"
 #include "store/content_store.hpp"
 #include "web/answer_cache.hpp"
+#include "web/dated_documents.hpp"
 
 namespace vemra::web {
+
+// The generation of `state` that its answers depend on.
+Generation generationOf(const content::ContentState& state);
 
 class ContentCache {
  public:
   using Text = std::shared_ptr<const http::CodedBody>;
 
-  struct Budget {
-    std::size_t bytes;
-    std::size_t entries;
-  };
-  // Enough for every page and article a site's readers ask for in between two updates.
-  static constexpr Budget kDefaultBudget{4 * 1024 * 1024, 4096};
+  using Budget = AnswerCache::Budget;
+  // Enough for every page and article a site's readers ask for in between two updates, and for
+  // a few of the largest articles (a fully escaped 1 MiB body) and the pages that list them.
+  static constexpr Budget kDefaultBudget{4 * 1024 * 1024, 64 * 1024 * 1024, 4096};
   // Holds nothing: every answer is encoded afresh.
-  static constexpr Budget kNoBudget{0, 0};
+  static constexpr Budget kNoBudget{0, 0, 0};
 
   // `store` must outlive the cache.
   explicit ContentCache(const store::ContentStore& store, Budget budget = kDefaultBudget)
-      : store_(store), answers_(budget.bytes, budget.entries) {}
+      : store_(store), answers_(budget), documents_(budget.entries > 0) {}
 
   // The article object; errors as findArticle.
   Result<Text> article(std::string_view slug) const;
@@ -53,13 +56,21 @@ class ContentCache {
   Text bodyHtml(const content::ContentState& state, const content::Content& article) const;
   // {"items": the page's articles, "limit": limit, "offset": offset}, the page echoed as asked;
   // arguments as pageQuery, and search words as searchArticles takes them (none: no search).
+  // Questions that answer the same articles share one held answer, whatever page they echo.
   Result<Text> page(std::int64_t limit, std::int64_t offset, std::string_view category,
                     std::string_view status, std::span<const std::string> badges,
                     std::span<const std::string> words) const;
+  // The document held for key (a feed, a sitemap: keyed by everything it depends on besides the
+  // state), or the one make(state) makes from the newest snapshot, dated as DatedDocuments
+  // does.
+  DatedDocuments::Document document(
+      std::string_view key,
+      const std::function<DatedDocuments::Made(const content::ContentState&)>& make) const;
 
  private:
   const store::ContentStore& store_;
   mutable AnswerCache answers_;
+  mutable DatedDocuments documents_;
 };
 
 }  // namespace vemra::web

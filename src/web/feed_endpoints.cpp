@@ -3,9 +3,11 @@
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/status.hpp>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "content/content_query.hpp"
-#include "content/content_tag.hpp"
+#include "http/content_coding.hpp"
 #include "http/http_date.hpp"
 #include "http/preconditions.hpp"
 #include "web/error_replies.hpp"
@@ -31,58 +33,75 @@ bool unmodifiedSince(const http::Request& r, std::int64_t lastModified) {
   return since && lastModified <= *since;
 }
 
-// 200 with `document`, or 304 when the request's validators match it.
+// 200 with the document, or 304 when the request's validators match it.
 void sendValidated(const http::Request& r, http::Response& w, std::string_view contentType,
-                   std::string document, const Time& lastModified) {
-  const std::string etag = content::entityTagOf(document);
+                   const DatedDocuments::Document& document) {
+  const http::CodedBody& body = *document.body;
   char date[http::kHttpDateLength + 1];
-  http::formatHttpDate(lastModified.unixSeconds(), date);
-  w.set(beast::field::etag, etag);
+  http::formatHttpDate(document.lastModified.unixSeconds(), date);
+  w.set(beast::field::etag, body.tag());
   w.set(beast::field::last_modified, date);
-  const auto precondition = http::checkPreconditions(r.message, etag);
+  if (body.compressible()) http::varyOnCoding(w);
+  const auto precondition = http::checkPreconditions(r.message, body.tag());
   if (precondition == http::Precondition::Failed) {
     w.result(beast::status::precondition_failed);
     return;
   }
   if (precondition == http::Precondition::NotModified ||
-      unmodifiedSince(r, lastModified.unixSeconds())) {
+      (document.datable && unmodifiedSince(r, document.lastModified.unixSeconds()))) {
     w.result(beast::status::not_modified);
     return;
   }
   w.set(beast::field::content_type, contentType);
   w.result(beast::status::ok);
-  w.body() = std::move(document);
+  writeCodedBody(r, w, body);
 }
 
 bool readOnly(const http::Request& r) { return r.method() == "GET" || r.method() == "HEAD"; }
 
-}  // namespace
-
-void atomFeedEndpoint(Exchange& x, const store::ContentStore& store, const ContentCache& answers,
-                      const PageDocument* page, std::string_view publicUrl) {
-  const http::Request& r = x.request;
-  http::Response& w = x.response;
-  if (!readOnly(r)) return methodNotAllowed(w);
-  const auto state = store.snapshot();
-  const std::vector<content::Content> entries = newestPublished(allPublished(*state), kFeedEntries);
-  // Rendered once per state, beside the other answers.
-  std::vector<ContentCache::Text> rendered;
-  std::vector<std::string_view> bodies;
-  for (const content::Content& c : entries) {
-    bodies.push_back(rendered.emplace_back(answers.bodyHtml(*state, c))->identity());
-  }
-  const std::string_view title = page ? page->siteTitle() : std::string_view();
-  sendValidated(r, w, "application/atom+xml; charset=utf-8",
-                atomFeed(entries, bodies, siteAddress(publicUrl, r), title), latestUpdate(entries));
+// A cache key of the document `kind` for the site's address and the site's title.
+std::string documentKey(char kind, std::string_view base, std::string_view title = {}) {
+  std::string key(1, kind);
+  key += std::to_string(base.size());
+  key += ',';
+  key += base;
+  key += title;
+  return key;
 }
 
-void sitemapEndpoint(Exchange& x, const store::ContentStore& store, std::string_view publicUrl) {
+}  // namespace
+
+void atomFeedEndpoint(Exchange& x, const ContentCache& answers, const PageDocument* page,
+                      std::string_view publicUrl) {
   const http::Request& r = x.request;
   http::Response& w = x.response;
   if (!readOnly(r)) return methodNotAllowed(w);
-  const std::vector<content::Content> published = allPublished(*store.snapshot());
-  sendValidated(r, w, "application/xml; charset=utf-8",
-                sitemapXml(published, siteAddress(publicUrl, r)), latestUpdate(published));
+  const std::string base = siteAddress(publicUrl, r);
+  const std::string_view title = page ? page->siteTitle() : std::string_view();
+  const auto document = answers.document(documentKey('f', base, title), [&](const auto& state) {
+    const std::vector<content::Content> entries =
+        newestPublished(allPublished(state), kFeedEntries);
+    // The entries' bodies as rendered once per state, beside the other answers.
+    std::vector<ContentCache::Text> rendered;
+    std::vector<std::string_view> bodies;
+    for (const content::Content& c : entries) {
+      bodies.push_back(rendered.emplace_back(answers.bodyHtml(state, c))->identity());
+    }
+    return DatedDocuments::Made{atomFeed(entries, bodies, base, title), latestUpdate(entries)};
+  });
+  sendValidated(r, w, "application/atom+xml; charset=utf-8", document);
+}
+
+void sitemapEndpoint(Exchange& x, const ContentCache& answers, std::string_view publicUrl) {
+  const http::Request& r = x.request;
+  http::Response& w = x.response;
+  if (!readOnly(r)) return methodNotAllowed(w);
+  const std::string base = siteAddress(publicUrl, r);
+  const auto document = answers.document(documentKey('s', base), [&](const auto& state) {
+    const std::vector<content::Content> published = allPublished(state);
+    return DatedDocuments::Made{sitemapXml(published, base), latestUpdate(published)};
+  });
+  sendValidated(r, w, "application/xml; charset=utf-8", document);
 }
 
 void robotsEndpoint(Exchange& x, std::string_view publicUrl) {

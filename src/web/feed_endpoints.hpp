@@ -1,23 +1,22 @@
 #pragma once
 // The endpoints of feed readers and search engines: the Atom feed, the sitemap and robots.txt.
-// They read the published articles through the store interface, page by page, so they work over
-// any store. The feed and the sitemap carry a validator pair, so that a reader polling an
-// unchanged site gets 304 instead of the whole document. `publicUrl`: the site's public address
-// for absolute links; empty: taken from each request.
+// The feed and the sitemap are made once per state from the published articles and held by the
+// answers beside the other answers, compressed like them, and carry a validator pair, so that a
+// reader polling an unchanged site gets 304 instead of the whole document. `publicUrl`: the site's
+// public address for absolute links; empty: taken from each request.
 
 #include <string_view>
 
-#include "store/content_store.hpp"
 #include "web/content_cache.hpp"
 #include "web/exchange.hpp"
 #include "web/page_document.hpp"
 
 namespace vemra::web {
 
-// `page`, when set, gives the feed its title; `answers` the entries' rendered bodies.
-void atomFeedEndpoint(Exchange& x, const store::ContentStore& store, const ContentCache& answers,
-                      const PageDocument* page, std::string_view publicUrl);
-void sitemapEndpoint(Exchange& x, const store::ContentStore& store, std::string_view publicUrl);
+// `page`, when set, gives the feed its title.
+void atomFeedEndpoint(Exchange& x, const ContentCache& answers, const PageDocument* page,
+                      std::string_view publicUrl);
+void sitemapEndpoint(Exchange& x, const ContentCache& answers, std::string_view publicUrl);
 void robotsEndpoint(Exchange& x, std::string_view publicUrl);
 
 }  // namespace vemra::web

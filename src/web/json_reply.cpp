@@ -29,11 +29,15 @@ void jsonWrite(http::Response& w, unsigned status,
 
 void jsonWriteCoded(const http::Request& r, http::Response& w, const http::CodedBody& body) {
   jsonWrite(w, 200);
+  if (body.compressible()) http::varyOnCoding(w);
+  writeCodedBody(r, w, body);
+}
+
+void writeCodedBody(const http::Request& r, http::Response& w, const http::CodedBody& body) {
   if (!body.compressible()) {
     w.body() = body.identity();
     return;
   }
-  http::varyOnCoding(w);
   const http::ContentCoding coding =
       http::chooseCoding(r.message[beast::field::accept_encoding], true, true);
   const std::string_view form = body.form(coding);

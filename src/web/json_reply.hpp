@@ -18,6 +18,10 @@ void jsonWrite(http::Response& w, unsigned status,
 // 200 "Content-Type: application/json" with a body encoded earlier, compressed when it is large
 // enough and the request's Accept-Encoding allows; such a body varies on Accept-Encoding.
 void jsonWriteCoded(const http::Request& r, http::Response& w, const http::CodedBody& body);
+// The body encoded earlier, in the coding the request's Accept-Encoding prefers when it is large
+// enough to be compressed; the status, the type and the Vary field such a body needs are the
+// caller's.
+void writeCodedBody(const http::Request& r, http::Response& w, const http::CodedBody& body);
 // The error body {"error": message}.
 void jsonError(http::Response& w, unsigned status, std::string_view message);
 // 404, text/plain, nosniff, "404 page not found\n"; header fields set earlier stay.

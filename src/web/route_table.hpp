@@ -106,12 +106,12 @@ inline constexpr RouteEntry kRouteTable[] = {
      &routes::createReadsBody, &routes::authoringMayWait},
     {"/feed.xml",
      [](const AppServices& s, Exchange& x) {
-       atomFeedEndpoint(x, *s.store, *s.answers, s.page ? &*s.page : nullptr, s.publicUrl);
+       atomFeedEndpoint(x, *s.answers, s.page ? &*s.page : nullptr, s.publicUrl);
      },
      nullptr, nullptr},
     {"/sitemap.xml",
-     [](const AppServices& s, Exchange& x) { sitemapEndpoint(x, *s.store, s.publicUrl); }, nullptr,
-     nullptr},
+     [](const AppServices& s, Exchange& x) { sitemapEndpoint(x, *s.answers, s.publicUrl); },
+     nullptr, nullptr},
     {"/robots.txt", [](const AppServices& s, Exchange& x) { robotsEndpoint(x, s.publicUrl); },
      nullptr, nullptr},
     {kSitePattern,

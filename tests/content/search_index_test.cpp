@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,54 @@ TEST(SearchIndex, FollowsChangesAndRemovalsWithoutTouchingTheOriginal) {
   EXPECT_EQ(matching(*removed, {"pipes"}), Ids{7});
   EXPECT_EQ(matching(*removed, {"pi"}), Ids{7});  // a short word reads the texts left
   EXPECT_EQ(matching(*added, {"pipes"}), (Ids{2, 7}));
+}
+
+// Built change by change or at once, an index answers alike: every two- and three-letter word
+// over an alphabet whose letters fall far apart in a trigram's bits, after random saves and
+// removals of a dozen ids.
+TEST(SearchIndex, ChangedStepByStepItAnswersAsOneBuiltAtOnce) {
+  const std::string alphabet = "a0z~q.";
+  std::mt19937 random(7);
+  const auto randomText = [&] {
+    std::string text;
+    for (int i = 0, n = 5 + static_cast<int>(random() % 40); i < n; ++i) {
+      text.push_back(alphabet[random() % alphabet.size()]);
+      if (random() % 6 == 0) text.push_back(' ');
+    }
+    return text;
+  };
+  std::vector<Content> items;
+  auto index = indexOf(items);
+  for (int step = 0; step < 300; ++step) {
+    const std::uint64_t id = 1 + random() % 12 * 128;  // 1 and 257, 129 and 385, ... share a shard
+    const auto held =
+        std::find_if(items.begin(), items.end(), [id](const Content& c) { return c.id == id; });
+    if (held != items.end() && random() % 4 == 0) {
+      items.erase(held);
+      index = index->without(id);
+    } else {
+      Content c = entry(id, randomText(), randomText());
+      index = index->with(c);
+      if (held != items.end()) {
+        *held = std::move(c);
+      } else {
+        items.push_back(std::move(c));
+      }
+    }
+    if (step % 50 != 49) continue;
+    const auto fresh = indexOf(items);
+    for (const char a : alphabet) {
+      for (const char b : alphabet) {
+        // Shorter than a trigram: every text is read.
+        const std::vector<std::string> pair = {std::string{a, b}};
+        ASSERT_EQ(matching(*index, pair), matching(*fresh, pair)) << step << " " << pair[0];
+        for (const char c : alphabet) {
+          const std::vector<std::string> word = {std::string{a, b, c}};
+          ASSERT_EQ(matching(*index, word), matching(*fresh, word)) << step << " " << word[0];
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

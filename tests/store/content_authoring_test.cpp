@@ -85,6 +85,24 @@ TEST(ContentCreate, MakesANormalisedArticleByTheAuthorWithTheNextId) {
   EXPECT_TRUE(store->update(edit, "sso-owner", nullptr).has_value());
 }
 
+TEST(ContentCreate, RepeatedTitlesAreNumberedOnFromTheLastNumberGiven) {
+  MemoryFileSystem fs;
+  auto store = build("", fs);
+  const auto created = [&](const std::string& title) {
+    return store->create(submission(title), "zadu").value().slug;
+  };
+  for (int n = 1; n <= 300; ++n) {
+    ASSERT_EQ(created("Same"), n == 1 ? std::string("same") : "same-" + std::to_string(n));
+  }
+  // A retired number is not given out again; a title in another script is numbered as well.
+  ASSERT_TRUE(store->remove("same-300", "zadu", nullptr).has_value());
+  EXPECT_EQ(created("Same"), "same-301");
+  const std::string cyrillic = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+  const std::string first = created(cyrillic);
+  EXPECT_THAT(first, ::testing::MatchesRegex("article-[0-9a-f]{8}"));
+  EXPECT_EQ(created(cyrillic), first + "-2");
+}
+
 TEST(ContentCreate, RefusalsChangeNothing) {
   MemoryFileSystem fs;
   auto store = build(kFile, fs);

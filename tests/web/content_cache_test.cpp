@@ -223,6 +223,43 @@ TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
   EXPECT_EQ(faults.load(), 0);
 }
 
+// Questions that answer the same articles share one held answer: with room for two, pages asked
+// with every limit above 100 and searches with their words in any order keep the first page held.
+TEST(ContentCache, QuestionsThatAnswerAlikeShareOneEntry) {
+  auto built = openMemoryStore(seed(), "");
+  ASSERT_TRUE(built.has_value());
+  const ContentCache answers(**built, {.bytes = 1 << 20, .largeBytes = 0, .entries = 2});
+  const auto front = *answers.page(20, 0, "", "", {}, {});
+  const auto widest = *answers.page(100, 0, "", "", {}, {});
+  for (std::int64_t limit = 101; limit < 140; ++limit) {
+    const auto text = *answers.page(limit, 0, "", "", {}, {});
+    EXPECT_THAT(text->identity(),
+                ::testing::EndsWith(",\"limit\":" + std::to_string(limit) + ",\"offset\":0}\n"));
+  }
+  EXPECT_EQ(*answers.page(100, 0, "", "", {}, {}), widest);
+  EXPECT_EQ(*answers.page(20, 0, "", "", {}, {}), front);
+  const std::vector<std::string> words = {"body", "of", "body"};
+  const std::vector<std::string> reordered = {"of", "body"};
+  const auto found = *answers.page(20, 0, "", "", {}, words);
+  EXPECT_EQ(*answers.page(20, 0, "", "", {}, reordered), found);
+}
+
+// A large article (a 700 KB body, its reply over a quarter of the ordinary budget) and the front
+// page that lists it are held like any other answer, in the large answers' budget.
+TEST(ContentCache, HoldsLargeAnswersToo) {
+  std::vector<Content> articles = seed();
+  articles.front().body = std::string(700 * 1024, 'x');
+  auto built = openMemoryStore(std::move(articles), "");
+  ASSERT_TRUE(built.has_value());
+  const auto answers = cacheOver(*built);
+  const auto article = *answers->article("alpha");
+  const auto page = *answers->page(20, 0, "", "", {}, {});
+  // Counted with room for its compressed forms: one and a half times its size.
+  EXPECT_GT(page->identity().size() * 3 / 2, ContentCache::kDefaultBudget.bytes / 4);
+  EXPECT_EQ(*answers->article("alpha"), article);
+  EXPECT_EQ(*answers->page(20, 0, "", "", {}, {}), page);
+}
+
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
