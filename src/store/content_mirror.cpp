@@ -1,10 +1,8 @@
 #include "store/content_mirror.hpp"
 
-#include <chrono>
 #include <string_view>
 
 #include "content/content_rules.hpp"
-#include "metrics/store_metrics.hpp"
 
 namespace vemra::store {
 
@@ -29,15 +27,6 @@ void ContentFileMirror::seal() {
 }
 
 Status ContentFileMirror::write(const content::ContentState& state) {
-  const auto start = std::chrono::steady_clock::now();
-  Status written = writeFile(state);
-  if (metrics_ != nullptr) {
-    metrics_->recordWrite(written.has_value(), std::chrono::steady_clock::now() - start);
-  }
-  return written;
-}
-
-Status ContentFileMirror::writeFile(const content::ContentState& state) {
   const auto unencodable = [] {
     return fail(ErrorKind::StorageFailure, std::string(content::kUnencodableTime));
   };

@@ -5,7 +5,7 @@
 // file from a state; it never reads the store itself.
 //
 // Thread safety: append() and seal() run under the store's writer lock; write() runs without it,
-// but only by the one writer that sealed, and never concurrently with another seal() or write().
+// but only by the one rewriter that sealed, and never concurrently with another seal() or write().
 
 #include <string>
 
@@ -13,16 +13,13 @@
 #include "base/files.hpp"
 #include "content/content_file.hpp"
 #include "content/content_state.hpp"
-#include "metrics/store_metrics.hpp"
 
 namespace vemra::store {
 
 class ContentFileMirror {
  public:
-  // `fs` must outlive the mirror, and so must `metrics` when it is not null: it is told of every
-  // write.
-  ContentFileMirror(std::string path, FileSystem& fs, metrics::StoreMetrics* metrics = nullptr)
-      : path_(std::move(path)), fs_(fs), metrics_(metrics) {}
+  // `fs` must outlive the mirror.
+  ContentFileMirror(std::string path, FileSystem& fs) : path_(std::move(path)), fs_(fs) {}
 
   // Adds a revision after every one added so far. A throw (a failed allocation) adds nothing.
   void append(const content::ContentRevision& revision);
@@ -37,11 +34,8 @@ class ContentFileMirror {
   std::size_t revisions() const { return appended_; }
 
  private:
-  Status writeFile(const content::ContentState& state);
-
   const std::string path_;
   FileSystem& fs_;
-  metrics::StoreMetrics* const metrics_;
 
   // Appended, not yet sealed: guarded by the store's writer lock.
   std::string pending_;

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "content/content_json.hpp"
-#include "json/json_reader.hpp"
 
 namespace vemra::store {
 
@@ -18,21 +17,13 @@ std::vector<IndexedRevisionPtr> indexedHistory(std::vector<content::ContentRevis
   std::vector<IndexedRevisionPtr> indexed;
   indexed.reserve(history.size());
   for (content::ContentRevision& revision : history) {
-    auto article = decodeSnapshot(revision.snapshot);
+    auto article = content::decodeSnapshot(revision.snapshot);
     if (!article || article->slug.empty()) continue;
     indexed.push_back(std::make_shared<const IndexedRevision>(
         IndexedRevision{std::move(article->slug), std::move(article->title),
                         std::move(article->status), std::move(revision)}));
   }
   return indexed;
-}
-
-std::optional<content::Content> decodeSnapshot(std::string_view snapshot) {
-  const auto document = json::parseDocument(snapshot);
-  if (!document || document->kind != json::Kind::Object) return std::nullopt;
-  content::Content article;
-  if (!content::readContent(*document, article)) return std::nullopt;
-  return article;
 }
 
 void RevisionIndex::add(std::span<const IndexedRevisionPtr> revisions) {

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <shared_mutex>
 #include <span>
 #include <string>
@@ -38,8 +37,6 @@ IndexedRevisionPtr indexedRevision(content::ContentRevision revision,
 // The revisions read from the content file, in file order. A revision whose snapshot is not an
 // article object with a slug belongs to no article and is left out (the file still keeps it).
 std::vector<IndexedRevisionPtr> indexedHistory(std::vector<content::ContentRevision> history);
-// A snapshot decoded by the reading rules; nothing when it is not a JSON article object.
-std::optional<content::Content> decodeSnapshot(std::string_view snapshot);
 
 class RevisionIndex {
  public:
