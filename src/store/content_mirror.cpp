@@ -5,6 +5,12 @@
 #include "content/content_rules.hpp"
 
 namespace vemra::store {
+namespace {
+
+// What the buffer of appended revisions may keep between seals: a few ordinary saves' worth.
+constexpr std::size_t kKeptPendingCapacity = 1 << 20;
+
+}  // namespace
 
 void ContentFileMirror::append(const content::ContentRevision& revision) {
   const std::size_t before = pending_.size();
@@ -20,7 +26,13 @@ void ContentFileMirror::append(const content::ContentRevision& revision) {
 }
 
 void ContentFileMirror::seal() {
-  history_.append(pending_);  // when it throws, history_ is as it was and nothing below runs
+  if (history_.empty()) {
+    history_.swap(pending_);  // the history read at start: taken over, not copied
+  } else {
+    history_.append(pending_);  // when it throws, history_ is as it was and nothing below runs
+  }
+  // A large staging buffer (the history read at start, a burst of saves) is not kept for the next.
+  if (pending_.capacity() > kKeptPendingCapacity) pending_ = std::string();
   pending_.clear();
   historyEncoded_ = historyEncoded_ && pendingEncoded_;
   pendingEncoded_ = true;

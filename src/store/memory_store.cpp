@@ -1,5 +1,7 @@
 #include "store/memory_store.hpp"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstddef>
 #include <exception>
@@ -71,6 +73,9 @@ Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Conten
     if (auto opened = journal->open(); !opened) return std::unexpected(opened.error());
   }
   const std::vector<IndexedRevisionPtr> history = indexedHistory(std::move(origin->history));
+  // The file's text and its parse are gone: their pages go back to the system rather than stay
+  // in the heap as free space the size of the file, or several times it.
+  ::malloc_trim(0);
   return std::shared_ptr<MemoryStore>(new MemoryStore(
       std::move(origin->state), std::move(mirror), std::move(journal), behind, history, metrics));
 }
