@@ -51,33 +51,44 @@ Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Conten
 Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Content> seed,
                                                      std::string file, FileSystem& fs,
                                                      metrics::StoreMetrics* metrics) {
-  auto origin = content::contentOrigin(std::move(seed), file, fs);
-  if (!origin) return std::unexpected(origin.error());
-  std::unique_ptr<ContentFileMirror> mirror;
-  std::unique_ptr<JournalWriter> journal;
-  // Changes replayed from the journal: the content file lacks them until the first rewrite.
-  const bool behind = !origin->journal.ends.empty();
-  if (!file.empty()) {
-    journal = std::make_unique<JournalWriter>(content::journalPathOf(file), fs,
-                                              std::move(origin->journal));
-    mirror = std::make_unique<ContentFileMirror>(std::move(file), fs);
-    // The file's history is the start of the history the mirror writes.
-    for (const content::ContentRevision& revision : origin->history) mirror->append(revision);
-    mirror->seal();
-    if (origin->seeded) {
-      const auto seeded = [&] { return mirror->write(*origin->state); };
-      if (auto written = counted(metrics, seeded); !written) {
-        return std::unexpected(written.error());
+  // A store too large for the memory the process may have ends the start with a clear error, not
+  // with a failed allocation nobody catches.
+  const auto open = [&]() -> Result<std::shared_ptr<MemoryStore>> {
+    auto origin = content::contentOrigin(std::move(seed), file, fs);
+    if (!origin) return std::unexpected(origin.error());
+    std::unique_ptr<ContentFileMirror> mirror;
+    std::unique_ptr<JournalWriter> journal;
+    // Changes replayed from the journal: the content file lacks them until the first rewrite.
+    const bool behind = !origin->journal.ends.empty();
+    if (!file.empty()) {
+      journal = std::make_unique<JournalWriter>(content::journalPathOf(file), fs,
+                                                std::move(origin->journal));
+      mirror = std::make_unique<ContentFileMirror>(file, fs);
+      // The file's history is the start of the history the mirror writes.
+      for (const content::ContentRevision& revision : origin->history) mirror->append(revision);
+      mirror->seal();
+      if (origin->seeded) {
+        const auto seeded = [&] { return mirror->write(*origin->state); };
+        if (auto written = counted(metrics, seeded); !written) {
+          return std::unexpected(written.error());
+        }
       }
+      if (auto opened = journal->open(); !opened) return std::unexpected(opened.error());
     }
-    if (auto opened = journal->open(); !opened) return std::unexpected(opened.error());
+    const std::vector<IndexedRevisionPtr> history = indexedHistory(std::move(origin->history));
+    // The file's text and its parse are gone: their pages go back to the system rather than stay
+    // in the heap as free space the size of the file, or several times it.
+    ::malloc_trim(0);
+    return std::shared_ptr<MemoryStore>(new MemoryStore(
+        std::move(origin->state), std::move(mirror), std::move(journal), behind, history, metrics));
+  };
+  try {
+    return open();
+  } catch (const std::bad_alloc&) {
+    return fail(ErrorKind::StorageFailure,
+                file.empty() ? std::string("not enough memory to build the store")
+                             : "not enough memory to load the content file " + file);
   }
-  const std::vector<IndexedRevisionPtr> history = indexedHistory(std::move(origin->history));
-  // The file's text and its parse are gone: their pages go back to the system rather than stay
-  // in the heap as free space the size of the file, or several times it.
-  ::malloc_trim(0);
-  return std::shared_ptr<MemoryStore>(new MemoryStore(
-      std::move(origin->state), std::move(mirror), std::move(journal), behind, history, metrics));
 }
 
 MemoryStore::MemoryStore(std::shared_ptr<const content::ContentState> initial,

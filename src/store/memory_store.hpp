@@ -48,7 +48,8 @@ namespace vemra::store {
 class MemoryStore;
 // Builds the store by the start-up rule (contentOrigin), writing the file when `file` is
 // non-empty and the store was seeded, and making sure its journal is there and whole. Fails with
-// any error of the start-up rule, and with any error of writing the file unchanged. `metrics`, when
+// any error of the start-up rule, with any error of writing the file unchanged, and with "not
+// enough memory to load the content file FILE" when an allocation fails on the way. `metrics`, when
 // not null, is told of every write a save waits for (the seed's file, each journal append; not the
 // background rewrites) and of what the store holds after building and after every
 // accepted update; it must outlive the store.

@@ -227,6 +227,50 @@ TEST(ContentWriteFaults, EveryFailedAllocationOfAChangeLeavesTheNextSaveWorkingA
   }
 }
 
+// A start that runs out of memory wherever it does (reading the file or the journal, replaying,
+// indexing) answers one clear error, and loses nothing for a start with more.
+TEST(ContentWriteFaults, EveryFailedAllocationOfAStartAnswersAClearError) {
+  MemoryFileSystem fs;
+  {
+    auto store = openMemoryStore(seed(), kFile, fs).value();
+    ASSERT_TRUE(store->update(titled(*store, "a0", "saved"), {}, nullptr));
+    ASSERT_TRUE(store->writeContentFile());
+    ASSERT_TRUE(store->update(titled(*store, "a1", "journaled"), {}, nullptr));
+    const MemoryFileSystem::Files left = fs.snapshotFiles();
+    store.reset();
+    fs.files = left;  // as a kill leaves them: the last save in the journal alone
+  }
+  const MemoryFileSystem::Files before = fs.snapshotFiles();
+  long struck = 0;
+  for (long nth = 1;; ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth) + " fails");
+    fs.files = before;         // a start that succeeded rewrote them when its store went
+    std::string path = kFile;  // made before the count starts: the start's own allocations fail
+    allocationFailed = false;
+    allocationsBeforeFailure = nth;
+    auto opened = openMemoryStore({}, std::move(path), fs);
+    allocationsBeforeFailure = 0;
+    if (!allocationFailed) {
+      ASSERT_TRUE(opened) << opened.error().message;
+      EXPECT_EQ(findArticle(*(*opened)->snapshot(), "a1")->title, "journaled");
+      break;
+    }
+    ++struck;
+    if (opened) {
+      // A failure the library works around (a sort's spare buffer): the start is whole.
+      EXPECT_EQ(findArticle(*(*opened)->snapshot(), "a1")->title, "journaled");
+      continue;
+    }
+    EXPECT_EQ(opened.error().message,
+              "not enough memory to load the content file " + std::string(kFile));
+    // Nothing was lost on the way: a start with the memory it needs finds every save.
+    const auto again = openMemoryStore({}, kFile, fs);
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ(findArticle(*(*again)->snapshot(), "a1")->title, "journaled");
+  }
+  EXPECT_GT(struck, 20);
+}
+
 // A file system whose step `failing` throws a failed allocation, once.
 class ThrowingFileSystem : public MemoryFileSystem {
  public:
