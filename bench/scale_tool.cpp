@@ -164,12 +164,13 @@ int parts(const std::string& path) {
   report("  of which a search index", heapBytes() - before);
   before = heapBytes();
   ContentFileMirror mirror(path, realFileSystem());
-  for (const ContentRevision& revision : history) mirror.append(revision);
+  std::vector<ContentFileMirror::Element> encoded;
+  for (const ContentRevision& revision : history) encoded.push_back(mirror.append(revision));
   mirror.seal();
   report("history encoded for the file", heapBytes() - before);
   before = heapBytes();
-  const auto indexed = indexedHistory(std::move(history));
-  report("revision index (history moved in)", heapBytes() - before);
+  const auto indexed = indexedHistory(std::move(history), encoded);
+  report("revision index, sharing the encoded history", heapBytes() - before);
   std::printf("%-40s %8.1f MiB\n", "peak RSS", static_cast<double>(statusKiB("VmHWM:")) / 1024);
   std::printf("%-40s %8.1f MiB\n", "file", static_cast<double>(fileBytes(path)) / (1 << 20));
   return 0;

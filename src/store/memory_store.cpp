@@ -58,14 +58,19 @@ Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Conten
     if (!origin) return std::unexpected(origin.error());
     std::unique_ptr<ContentFileMirror> mirror;
     std::unique_ptr<JournalWriter> journal;
+    std::vector<ContentFileMirror::Element> encoded;
     // Changes replayed from the journal: the content file lacks them until the first rewrite.
     const bool behind = !origin->journal.ends.empty();
     if (!file.empty()) {
       journal = std::make_unique<JournalWriter>(content::journalPathOf(file), fs,
                                                 std::move(origin->journal));
       mirror = std::make_unique<ContentFileMirror>(file, fs);
-      // The file's history is the start of the history the mirror writes.
-      for (const content::ContentRevision& revision : origin->history) mirror->append(revision);
+      // The file's history is the start of the history the mirror writes, and the index shares
+      // its encoded elements rather than keep the snapshots a second time.
+      encoded.reserve(origin->history.size());
+      for (const content::ContentRevision& revision : origin->history) {
+        encoded.push_back(mirror->append(revision));
+      }
       mirror->seal();
       if (origin->seeded) {
         const auto seeded = [&] { return mirror->write(*origin->state); };
@@ -75,7 +80,9 @@ Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Conten
       }
       if (auto opened = journal->open(); !opened) return std::unexpected(opened.error());
     }
-    const std::vector<IndexedRevisionPtr> history = indexedHistory(std::move(origin->history));
+    const std::vector<IndexedRevisionPtr> history =
+        indexedHistory(std::move(origin->history), encoded);
+    encoded.clear();
     // The file's text and its parse are gone: their pages go back to the system rather than stay
     // in the heap as free space the size of the file, or several times it.
     ::malloc_trim(0);
@@ -220,11 +227,13 @@ Status MemoryStore::remove(std::string_view slug, std::string_view actor,
 Result<content::Content> MemoryStore::commit(std::unique_lock<std::mutex>& lock,
                                              std::shared_ptr<const content::ContentState> next,
                                              content::Planned planned) {
-  IndexedRevisionPtr revision = indexedRevision(std::move(planned.revision), planned.article);
+  const std::shared_ptr<IndexedRevision> revision =
+      indexedRevision(std::move(planned.revision), planned.article);
   // Whatever can fail (a failed allocation) comes before the change is made, so that a throw
   // leaves the store as it was and no batch waits for it.
   if (!mirror_) {
-    published_.publish(next, {&revision, 1});
+    const IndexedRevisionPtr published = revision;
+    published_.publish(next, {&published, 1});
     latest_ = std::move(next);
     reportHoldings();
     return content::cloneContent(planned.article);
@@ -234,7 +243,8 @@ Result<content::Content> MemoryStore::commit(std::unique_lock<std::mutex>& lock,
   const JournalWriter::Mark staged = journal_->mark();
   try {
     journal_->stage(mirror_->revisions(), revision->revision);
-    mirror_->append(revision->revision);
+    // Nothing reads the revision before it is published: it may still change here.
+    keepEncoded(*revision, mirror_->append(revision->revision));
   } catch (...) {
     journal_->rollback(staged);
     unpublished_.pop_back();

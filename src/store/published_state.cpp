@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "content/content_json.hpp"
 #include "content/content_query.hpp"
 
 namespace vemra::store {
@@ -57,7 +56,7 @@ Result<RevisionDetail> PublishedState::revision(std::string_view slug, std::uint
     return fail(ErrorKind::NotFound, "revision not found");
   }
   // Every indexed snapshot is an article: the store encoded it, or loading decoded it.
-  auto article = content::decodeSnapshot(entry->revision.snapshot);
+  auto article = snapshotArticle(*entry);
   if (!article) return fail(ErrorKind::StorageFailure, "revision snapshot unreadable");
   return RevisionDetail{number, entry->revision.createdAt, std::move(*article)};
 }

@@ -102,25 +102,15 @@ std::optional<FileState> readContentFile(const fs::path& file) {
 }
 
 // What a restart finds: the content file, which must parse as it was left, with its journal
-// replayed, as a store restarted from copies of both rewrites it. The files themselves stay as
-// they were left, for the next server to start from.
-std::optional<FileState> restartedState(const fs::path& file) {
+// replayed, as a store restarted from copies of both rewrites it.
+std::optional<FileState> restartedState(const fs::path& file, const fs::path& copies) {
   const auto onDisk = decodeContentFile(readWhole(file));
   EXPECT_TRUE(onDisk) << "the content file as left does not parse: " << onDisk.error().message;
-  const fs::path copies = file.parent_path().parent_path() / "restarted";
-  fs::remove_all(copies);
-  fs::create_directories(copies);
-  const fs::path copy = copies / file.filename();
-  fs::copy_file(file, copy);
-  const fs::path journal = file.string() + ".journal";
-  if (fs::exists(journal)) fs::copy_file(journal, copy.string() + ".journal");
-  auto store = openMemoryStore({}, copy.string());
-  EXPECT_TRUE(store) << "the content file and its journal no longer load: "
-                     << store.error().message;
+  const auto store = restartedFromCopies(file, copies);
   if (!store) return std::nullopt;
-  const Status rewritten = (*store)->writeContentFile();
+  const Status rewritten = store->writeContentFile();
   EXPECT_TRUE(rewritten) << rewritten.error().message;
-  return readContentFile(copy);
+  return readContentFile(copies / file.filename());
 }
 
 class Faults : public ::testing::Test {
@@ -171,7 +161,7 @@ class Faults : public ::testing::Test {
     EXPECT_TRUE(server.serving());
     const std::string log = server.killAndReadLog();
     EXPECT_FALSE(logShowsAFault(log)) << log;
-    const auto state = restartedState(file);
+    const auto state = restartedState(file, dir.path() / "restarted");
     ASSERT_TRUE(state);
     EXPECT_EQ(state->titles.at(mine[0]), "during the fault");
     EXPECT_EQ(state->titles.at(mine[1]), "after the fault");
@@ -345,7 +335,7 @@ TEST_F(Faults, KillDuringAStreamOfUpdatesLosesNothingAnswered) {
       }
     }
 
-    const auto state = restartedState(file);
+    const auto state = restartedState(file, dir.path() / "restarted");
     ASSERT_TRUE(state);
     const std::set<std::pair<std::string, std::string>> revisions(state->revisions.begin(),
                                                                   state->revisions.end());
