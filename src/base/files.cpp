@@ -134,6 +134,16 @@ class PosixFileSystem final : public FileSystem {
     return closeFile(fd, path);
   }
 
+  Status appendFile(const std::string& path, std::string_view bytes) override {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return failSystem("open", path);
+    if (Status written = writeAll(fd, path, std::span(&bytes, 1)); !written) {
+      ::close(fd);
+      return written;
+    }
+    return closeFile(fd, path);
+  }
+
   Status syncFile(const std::string& path) override {
     return syncOpened(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   }

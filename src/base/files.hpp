@@ -36,6 +36,9 @@ class FileSystem {
   // The same with the bytes given in pieces, written one after another. This one joins them and
   // calls writeFile; a file system that can write them as they are does so.
   virtual Status writePieces(const std::string& path, std::span<const std::string_view> pieces);
+  // Writes bytes after the end of the existing file at path, not through a symbolic link. A
+  // failure may leave any first part of them behind.
+  virtual Status appendFile(const std::string& path, std::string_view bytes) = 0;
   // Flushes the file's content to stable storage.
   virtual Status syncFile(const std::string& path) = 0;
   // Replaces `to` with `from` in one step.

@@ -1,7 +1,7 @@
 // The content file: one JSON document, indented, holding the category table, the articles in store
 // order and the revision history (left out while empty). Written whole through a temporary
-// sibling after construction from the seed and after every accepted update; read once at
-// construction when it exists.
+// sibling after construction from the seed and in the background after accepted updates (which
+// the journal holds until then); read once at construction when it exists.
 
 #include "content/content_file.hpp"
 

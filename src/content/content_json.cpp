@@ -205,6 +205,14 @@ bool readContent(const json::Value& v, Content& c) {
   });
 }
 
+std::optional<Content> decodeSnapshot(std::string_view snapshot) {
+  const auto document = json::parseDocument(snapshot);
+  if (!document || document->kind != json::Kind::Object) return std::nullopt;
+  Content article;
+  if (!readContent(*document, article)) return std::nullopt;
+  return article;
+}
+
 bool readStoredContent(const json::Value& v, Content& c, std::string_view& badKey) {
   return readRecord(v, kContentKeys, kSlug, badKey, [&c](std::size_t key, const json::Value& m) {
     return readContentField(key, m, c);

@@ -1,6 +1,9 @@
 #pragma once
 // JSON forms of the content records, in the system's conventions.
 
+#include <optional>
+#include <string_view>
+
 #include "content/content.hpp"
 #include "json/json_reader.hpp"
 #include "json/json_writer.hpp"
@@ -20,6 +23,8 @@ void writeRevision(json::Writer& w, const ContentRevision& r);
 // Maps a decoded value onto a fresh article by the reading rules: null leaves it empty and
 // succeeds; any other non-object, or a member of the wrong kind, fails.
 bool readContent(const json::Value& v, Content& c);
+// A revision's snapshot decoded by the reading rules; nothing when it is not a JSON article object.
+std::optional<Content> decodeSnapshot(std::string_view snapshot);
 
 // The article form of the content file: no "id"; "badges" always an array; "author" left out
 // when empty; "publishedAt" left out when absent.

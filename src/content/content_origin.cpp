@@ -1,8 +1,10 @@
 #include "content/content_origin.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
+#include "base/log.hpp"
 #include "content/content_rules.hpp"
 
 namespace vemra::content {
@@ -59,16 +61,42 @@ std::shared_ptr<const ContentState> loadedState(StoredFile stored) {
 
 Result<ContentOrigin> contentOrigin(std::vector<Content> seed, const std::string& file,
                                     FileSystem& fs) {
+  const std::string journalPath = file.empty() ? std::string() : journalPathOf(file);
+  std::optional<JournalText> journal;
+  std::string journalText;
+  if (!file.empty() && fs.exists(journalPath)) {
+    auto text = fs.readFile(journalPath);
+    if (!text) return std::unexpected(text.error());
+    journalText = std::move(*text);
+    auto decoded = decodeJournal(journalText, journalPath);
+    if (!decoded) return std::unexpected(decoded.error());
+    journal = std::move(*decoded);
+  }
   if (!file.empty() && fs.exists(file)) {
     auto text = fs.readFile(file);
     if (!text) return std::unexpected(text.error());
     auto stored = decodeContentFile(*text);
     if (!stored) return std::unexpected(stored.error());
+    JournalTail tail;
+    if (journal) {
+      auto replayed = replayJournal(*stored, *journal, journalText, journalPath);
+      if (!replayed) return std::unexpected(replayed.error());
+      tail = std::move(*replayed);
+      if (tail.torn) {
+        logLine("VEMRA content journal " + journalPath + ": dropped a torn last record at offset " +
+                std::to_string(journal->tornAt));
+      }
+    }
     std::vector<ContentRevision> history = std::move(stored->history);
-    return ContentOrigin{loadedState(std::move(*stored)), std::move(history), false};
+    return ContentOrigin{loadedState(std::move(*stored)), std::move(history), false,
+                         std::move(tail)};
+  }
+  if (journal && !journal->records.empty()) {
+    return fail("content journal " + journalPath + " has changes but the content file " + file +
+                " is missing");
   }
   if (seed.empty()) return fail("no seed content available");
-  return ContentOrigin{seededState(std::move(seed)), {}, true};
+  return ContentOrigin{seededState(std::move(seed)), {}, true, {}};
 }
 
 }  // namespace vemra::content

@@ -11,6 +11,7 @@
 #include "base/files.hpp"
 #include "content/content.hpp"
 #include "content/content_file.hpp"
+#include "content/content_journal.hpp"
 #include "content/content_state.hpp"
 
 namespace vemra::content {
@@ -28,11 +29,14 @@ struct ContentOrigin {
   std::shared_ptr<const ContentState> state;
   std::vector<ContentRevision> history;
   bool seeded = false;  // built from the seed: there is no content file yet
+  JournalTail journal;  // the journal's records after the content file's history
 };
 
 // The start-up rule: the content file when `file` names one that exists (the seed is then not
-// used), otherwise the seed. Errors: "no seed content available" for an empty seed; the file's
-// reading and parsing errors unchanged.
+// used), with the changes of its journal replayed, otherwise the seed. A torn last record of the
+// journal is dropped with one log line. Errors: "no seed content available" for an empty seed; the
+// file's and the journal's reading and parsing errors unchanged; a journal with records but no
+// content file, which would start over from the seed without them.
 Result<ContentOrigin> contentOrigin(std::vector<Content> seed, const std::string& file,
                                     FileSystem& fs);
 

@@ -52,9 +52,12 @@ constexpr std::chrono::seconds kStopGrace{10};
 }
 
 // The store and where its articles came from, for the profile line.
+// A memory store also keeps what its content file is behind by (the journal's tail), to be
+// written when the server stops.
 struct OpenedStore {
   std::shared_ptr<store::ContentStore> store;
   std::string origin;
+  std::shared_ptr<store::MemoryStore> memory;
 };
 
 // "<count> [seeded ]article(s)<where>", counting the store's first state.
@@ -76,11 +79,12 @@ OpenedStore openStore(const config::Config& config, std::vector<content::Content
     if (!store && config.contentFile.empty()) fatal(store.error().message);
     if (!store) fatal("content file " + config.contentFile + ": " + store.error().message);
     if (fromFile) {
-      return {*store, describeOrigin(**store, false, " from content file " + config.contentFile)};
+      return {*store, describeOrigin(**store, false, " from content file " + config.contentFile),
+              *store};
     }
     const std::string kept =
         config.contentFile.empty() ? "" : ", now in content file " + config.contentFile;
-    return {*store, describeOrigin(**store, true, kept)};
+    return {*store, describeOrigin(**store, true, kept), *store};
   }
   const auto where = pg::describeTarget(config.postgresUrl);
   if (!where) fatal(where.error().message);
@@ -93,7 +97,7 @@ OpenedStore openStore(const config::Config& config, std::vector<content::Content
   }
   auto store = openPostgresStore(std::move(seed), config.contentFile, std::move(options));
   if (!store) fatal(store.error().message);
-  return {*store, describeOrigin(**store, false, " from database " + *where)};
+  return {*store, describeOrigin(**store, false, " from database " + *where), nullptr};
 }
 
 // The line that says who may edit and where the articles came from.
@@ -133,7 +137,7 @@ int serve(const config::Config& config) {
   storeMetrics.setKind(config.store == config::StoreKind::Postgres ? "postgres" : "memory");
 
   // The store, and the encoded-answer cache over its snapshots.
-  const auto [store, origin] =
+  const auto [store, origin, memoryStore] =
       openStore(config, content::seedCatalogue(), metricsOn ? &storeMetrics : nullptr);
   const auto answers = std::make_shared<const web::ContentCache>(*store);
 
@@ -208,6 +212,11 @@ int serve(const config::Config& config) {
   }).detach();
 
   if (auto served = server.run(); !served) fatal(served.error().message);
+  if (memoryStore) {
+    if (auto written = memoryStore->writeContentFile(); !written) {
+      fatal("VEMRA content file not rewritten: " + written.error().message);
+    }
+  }
   logLine("VEMRA stopped");
   std::exit(0);
 }

@@ -1,43 +1,32 @@
 #include "store/content_mirror.hpp"
 
-#include <chrono>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "content/content_rules.hpp"
-#include "metrics/store_metrics.hpp"
 
 namespace vemra::store {
 
-void ContentFileMirror::append(const content::ContentRevision& revision) {
-  const std::size_t before = pending_.size();
-  bool encoded = false;
-  try {
-    encoded = content::encodeHistoryElement(pending_, revision, appended_ == 0);
-  } catch (...) {
-    pending_.resize(before);  // no half of an element stays behind to be written
-    throw;
-  }
+ContentFileMirror::Element ContentFileMirror::append(const content::ContentRevision& revision) {
+  auto element = std::make_shared<std::string>();
+  const bool encoded = content::encodeHistoryElement(*element, revision, appended_ == 0);
+  pending_.push_back(element);  // when it throws, nothing was appended
   pendingEncoded_ = encoded && pendingEncoded_;
   ++appended_;
+  return element;
 }
 
 void ContentFileMirror::seal() {
-  history_.append(pending_);  // when it throws, history_ is as it was and nothing below runs
+  // Moving shared pointers cannot throw: a throw (a failed allocation) leaves history_ as it was.
+  history_.insert(history_.end(), std::make_move_iterator(pending_.begin()),
+                  std::make_move_iterator(pending_.end()));
   pending_.clear();
   historyEncoded_ = historyEncoded_ && pendingEncoded_;
   pendingEncoded_ = true;
 }
 
 Status ContentFileMirror::write(const content::ContentState& state) {
-  const auto start = std::chrono::steady_clock::now();
-  Status written = writeFile(state);
-  if (metrics_ != nullptr) {
-    metrics_->recordWrite(written.has_value(), std::chrono::steady_clock::now() - start);
-  }
-  return written;
-}
-
-Status ContentFileMirror::writeFile(const content::ContentState& state) {
   const auto unencodable = [] {
     return fail(ErrorKind::StorageFailure, std::string(content::kUnencodableTime));
   };
@@ -52,7 +41,11 @@ Status ContentFileMirror::writeFile(const content::ContentState& state) {
   const std::size_t headSize = buffer_.size();
   content::appendContentFileTail(buffer_);
   const std::string_view text = buffer_;
-  const std::string_view pieces[] = {text.substr(0, headSize), history_, text.substr(headSize)};
+  std::vector<std::string_view> pieces;
+  pieces.reserve(history_.size() + 2);
+  pieces.push_back(text.substr(0, headSize));
+  for (const Element& element : history_) pieces.push_back(*element);
+  pieces.push_back(text.substr(headSize));
   return replaceFile(fs_, path_, pieces);
 }
 

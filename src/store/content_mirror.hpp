@@ -1,31 +1,35 @@
 #pragma once
 // The content file as the in-memory store's mirror: it owns the file's path, the file-system
-// seam, the revision history kept encoded (each revision once, as the file holds it) and the
-// buffer of the last write. The store tells it of every revision and asks it to write the whole
+// seam, the revision history kept encoded (each revision once, as the file holds it, in a string
+// of its own that the revision index shares instead of a decoded copy) and the buffer of the last
+// write. The store tells it of every revision and asks it to write the whole
 // file from a state; it never reads the store itself.
 //
 // Thread safety: append() and seal() run under the store's writer lock; write() runs without it,
-// but only by the one writer that sealed, and never concurrently with another seal() or write().
+// but only by the one rewriter that sealed, and never concurrently with another seal() or write().
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "content/content_file.hpp"
 #include "content/content_state.hpp"
-#include "metrics/store_metrics.hpp"
 
 namespace vemra::store {
 
 class ContentFileMirror {
  public:
-  // `fs` must outlive the mirror, and so must `metrics` when it is not null: it is told of every
-  // write.
-  ContentFileMirror(std::string path, FileSystem& fs, metrics::StoreMetrics* metrics = nullptr)
-      : path_(std::move(path)), fs_(fs), metrics_(metrics) {}
+  // `fs` must outlive the mirror.
+  ContentFileMirror(std::string path, FileSystem& fs) : path_(std::move(path)), fs_(fs) {}
 
-  // Adds a revision after every one added so far. A throw (a failed allocation) adds nothing.
-  void append(const content::ContentRevision& revision);
+  // One revision as an element of the file's "history" array, its separator included.
+  using Element = std::shared_ptr<const std::string>;
+
+  // Adds a revision after every one added so far, and answers its element. A throw (a failed
+  // allocation) adds nothing.
+  Element append(const content::ContentRevision& revision);
   // Takes every revision appended so far into the next write. A throw takes none: they stay
   // appended for the next seal.
   void seal();
@@ -37,19 +41,16 @@ class ContentFileMirror {
   std::size_t revisions() const { return appended_; }
 
  private:
-  Status writeFile(const content::ContentState& state);
-
   const std::string path_;
   FileSystem& fs_;
-  metrics::StoreMetrics* const metrics_;
 
   // Appended, not yet sealed: guarded by the store's writer lock.
-  std::string pending_;
+  std::vector<Element> pending_;
   std::size_t appended_ = 0;
   bool pendingEncoded_ = true;  // false once a revision's time could not be written
 
   // Sealed: only the writer touches these.
-  std::string history_;  // the elements of the file's "history" array
+  std::vector<Element> history_;  // the elements of the file's "history" array
   bool historyEncoded_ = true;
   // The encoded articles of the last write, kept so that its capacity serves the next one.
   std::string buffer_;

@@ -1,9 +1,14 @@
 #include "store/memory_store.hpp"
 
+#include <malloc.h>
+
+#include <chrono>
 #include <cstddef>
 #include <exception>
+#include <new>
 #include <utility>
 
+#include "content/content_journal.hpp"
 #include "content/content_origin.hpp"
 #include "content/content_query.hpp"
 #include "content/content_rules.hpp"
@@ -24,6 +29,17 @@ class Unlocked {
   std::unique_lock<std::mutex>& lock_;
 };
 
+// Runs a durable write that a save (or the seed) waits for, and tells the metrics how it went.
+template <class Write>
+Status counted(metrics::StoreMetrics* metrics, Write write) {
+  const auto start = std::chrono::steady_clock::now();
+  Status written = write();
+  if (metrics != nullptr) {
+    metrics->recordWrite(written.has_value(), std::chrono::steady_clock::now() - start);
+  }
+  return written;
+}
+
 }  // namespace
 
 Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Content> seed,
@@ -35,33 +51,130 @@ Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Conten
 Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Content> seed,
                                                      std::string file, FileSystem& fs,
                                                      metrics::StoreMetrics* metrics) {
-  auto origin = content::contentOrigin(std::move(seed), file, fs);
-  if (!origin) return std::unexpected(origin.error());
-  std::unique_ptr<ContentFileMirror> mirror;
-  if (!file.empty()) {
-    mirror = std::make_unique<ContentFileMirror>(std::move(file), fs, metrics);
-    // The file's history is the start of the history the mirror writes.
-    for (const content::ContentRevision& revision : origin->history) mirror->append(revision);
-    if (origin->seeded) {
-      if (auto written = mirror->write(*origin->state); !written) {
-        return std::unexpected(written.error());
+  // A store too large for the memory the process may have ends the start with a clear error, not
+  // with a failed allocation nobody catches.
+  const auto open = [&]() -> Result<std::shared_ptr<MemoryStore>> {
+    auto origin = content::contentOrigin(std::move(seed), file, fs);
+    if (!origin) return std::unexpected(origin.error());
+    std::unique_ptr<ContentFileMirror> mirror;
+    std::unique_ptr<JournalWriter> journal;
+    std::vector<ContentFileMirror::Element> encoded;
+    // Changes replayed from the journal: the content file lacks them until the first rewrite.
+    const bool behind = !origin->journal.ends.empty();
+    if (!file.empty()) {
+      journal = std::make_unique<JournalWriter>(content::journalPathOf(file), fs,
+                                                std::move(origin->journal));
+      mirror = std::make_unique<ContentFileMirror>(file, fs);
+      // The file's history is the start of the history the mirror writes, and the index shares
+      // its encoded elements rather than keep the snapshots a second time.
+      encoded.reserve(origin->history.size());
+      for (const content::ContentRevision& revision : origin->history) {
+        encoded.push_back(mirror->append(revision));
       }
+      mirror->seal();
+      if (origin->seeded) {
+        const auto seeded = [&] { return mirror->write(*origin->state); };
+        if (auto written = counted(metrics, seeded); !written) {
+          return std::unexpected(written.error());
+        }
+      }
+      if (auto opened = journal->open(); !opened) return std::unexpected(opened.error());
     }
+    const std::vector<IndexedRevisionPtr> history =
+        indexedHistory(std::move(origin->history), encoded);
+    encoded.clear();
+    // The file's text and its parse are gone: their pages go back to the system rather than stay
+    // in the heap as free space the size of the file, or several times it.
+    ::malloc_trim(0);
+    return std::shared_ptr<MemoryStore>(new MemoryStore(
+        std::move(origin->state), std::move(mirror), std::move(journal), behind, history, metrics));
+  };
+  try {
+    return open();
+  } catch (const std::bad_alloc&) {
+    return fail(ErrorKind::StorageFailure,
+                file.empty() ? std::string("not enough memory to build the store")
+                             : "not enough memory to load the content file " + file);
   }
-  const std::vector<IndexedRevisionPtr> history = indexedHistory(std::move(origin->history));
-  return std::shared_ptr<MemoryStore>(
-      new MemoryStore(std::move(origin->state), std::move(mirror), history, metrics));
 }
 
 MemoryStore::MemoryStore(std::shared_ptr<const content::ContentState> initial,
                          std::unique_ptr<ContentFileMirror> mirror,
+                         std::unique_ptr<JournalWriter> journal, bool behind,
                          std::span<const IndexedRevisionPtr> history,
                          metrics::StoreMetrics* metrics)
     : latest_(initial),
+      behind_(behind),
       published_(std::move(initial), history),
       mirror_(std::move(mirror)),
+      journal_(std::move(journal)),
       metrics_(metrics) {
   reportHoldings();
+  if (mirror_) rewriter_ = std::thread([this] { rewriteLoop(); });
+}
+
+MemoryStore::~MemoryStore() {
+  if (!rewriter_.joinable()) return;
+  {
+    const std::lock_guard lock(writerMu_);
+    stopping_ = true;
+  }
+  rewriteWanted_.notify_all();
+  rewriter_.join();
+}
+
+void MemoryStore::rewriteLoop() {
+  // Changes that come within a second of a rewrite wait for the next, so that a stream of saves
+  // costs one rewrite a second, not one each.
+  constexpr auto kInterval = std::chrono::seconds(1);
+  std::unique_lock lock(writerMu_);
+  auto last = std::chrono::steady_clock::now();
+  for (;;) {
+    rewriteWanted_.wait(lock, [this] { return behind_ || stopping_; });
+    rewriteWanted_.wait_until(lock, last + kInterval, [this] { return stopping_; });
+    rewriteDone_.wait(lock, [this] { return !rewriting_; });
+    if (behind_) {
+      try {
+        if (auto written = rewrite(lock); !written) {
+          rewriteFailures_.log("VEMRA content file not rewritten: " + written.error().message);
+        }
+      } catch (const std::bad_alloc&) {
+        rewriteFailures_.log("VEMRA content file not rewritten: out of memory");
+      }
+    }
+    last = std::chrono::steady_clock::now();
+    if (stopping_) return;
+  }
+}
+
+Status MemoryStore::writeContentFile() {
+  if (!mirror_) return {};
+  std::unique_lock lock(writerMu_);
+  rewriteDone_.wait(lock, [this] { return !rewriting_; });
+  if (!behind_) return {};
+  return rewrite(lock);
+}
+
+Status MemoryStore::rewrite(std::unique_lock<std::mutex>& lock) {
+  behind_ = false;
+  rewriting_ = true;
+  Status written;
+  bool threw = false;  // a failed allocation: the error is made once the flags are right again
+  try {
+    mirror_->seal();
+    const std::shared_ptr<const content::ContentState> state = latest_;
+    const std::uint64_t held = mirror_->revisions();
+    const Unlocked unlocked(lock);
+    written = mirror_->write(*state);
+    if (written) written = journal_->cut(held);
+  } catch (...) {
+    threw = true;
+  }
+  rewriting_ = false;
+  rewriteDone_.notify_all();
+  if (threw || !written) behind_ = true;  // the next rewrite tries again
+  if (threw) return fail(ErrorKind::StorageFailure, "out of memory");
+  return written;
 }
 
 void MemoryStore::reportHoldings() const {
@@ -115,20 +228,26 @@ Status MemoryStore::remove(std::string_view slug, std::string_view actor,
 Result<content::Content> MemoryStore::commit(std::unique_lock<std::mutex>& lock,
                                              std::shared_ptr<const content::ContentState> next,
                                              content::Planned planned) {
-  IndexedRevisionPtr revision = indexedRevision(std::move(planned.revision), planned.article);
+  const std::shared_ptr<IndexedRevision> revision =
+      indexedRevision(std::move(planned.revision), planned.article);
   // Whatever can fail (a failed allocation) comes before the change is made, so that a throw
   // leaves the store as it was and no batch waits for it.
   if (!mirror_) {
-    published_.publish(next, {&revision, 1});
+    const IndexedRevisionPtr published = revision;
+    published_.publish(next, {&published, 1});
     latest_ = std::move(next);
     reportHoldings();
     return content::cloneContent(planned.article);
   }
   if (!open_) open_ = std::make_shared<Batch>();
   unpublished_.push_back(revision);
+  const JournalWriter::Mark staged = journal_->mark();
   try {
-    mirror_->append(revision->revision);
+    journal_->stage(mirror_->revisions(), revision->revision);
+    // Nothing reads the revision before it is published: it may still change here.
+    keepEncoded(*revision, mirror_->append(revision->revision));
   } catch (...) {
+    journal_->rollback(staged);
     unpublished_.pop_back();
     throw;
   }
@@ -165,28 +284,24 @@ Status MemoryStore::writeBatch(std::unique_lock<std::mutex>& lock) {
   // Copied, not taken: they stay unpublished until their state is published, so that a publication
   // that fails leaves them to the next one.
   const std::vector<IndexedRevisionPtr> revisions = unpublished_;
-  std::exception_ptr thrown;
-  try {
-    mirror_->seal();
-  } catch (...) {
-    thrown = std::current_exception();  // nothing sealed: the next write takes it all
-  }
+  JournalWriter::Staged staged = journal_->takeStaged();
   const std::shared_ptr<const content::ContentState> state = latest_;
+  std::exception_ptr thrown;
   Status result;
   {
     const Unlocked unlocked(lock);
-    if (!thrown) {
-      try {
-        result = mirror_->write(*state);
-      } catch (...) {
-        thrown = std::current_exception();
-      }
+    try {
+      result = counted(metrics_, [&] { return journal_->flush(std::move(staged)); });
+    } catch (...) {
+      thrown = std::current_exception();
     }
-    // Visible whether or not the write succeeded: the change is in effect either way.
+    // Visible whether or not the append succeeded: the change is in effect either way.
     published_.publish(state, revisions);
   }
   unpublished_.erase(unpublished_.begin(),
                      unpublished_.begin() + static_cast<std::ptrdiff_t>(revisions.size()));
+  behind_ = true;
+  rewriteWanted_.notify_one();
   if (thrown) std::rethrow_exception(thrown);
   return result;
 }

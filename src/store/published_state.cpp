@@ -22,7 +22,7 @@ void PublishedState::publish(std::shared_ptr<const content::ContentState> state,
   visibleRevisions_ += revisions.size();
 }
 
-StoreCopy PublishedState::copy() const {
+Result<StoreCopy> PublishedState::copy() const {
   std::shared_ptr<const content::ContentState> state;
   std::size_t revisions = 0;
   {
@@ -32,7 +32,9 @@ StoreCopy PublishedState::copy() const {
   }
   StoreCopy copied{std::move(state), {}};
   for (const IndexedRevisionPtr& entry : history_.first(revisions)) {
-    copied.history.push_back(entry->revision);
+    auto revision = wholeRevision(*entry);
+    if (!revision) return fail(ErrorKind::StorageFailure, "revision snapshot unreadable");
+    copied.history.push_back(std::move(*revision));
   }
   return copied;
 }
@@ -72,7 +74,7 @@ Result<RevisionDetail> PublishedState::revision(std::string_view slug, std::uint
     return fail(ErrorKind::NotFound, "revision not found");
   }
   // Every indexed snapshot is an article: the store encoded it, or loading decoded it.
-  auto article = decodeSnapshot(entry->revision.snapshot);
+  auto article = snapshotArticle(*entry);
   if (!article) return fail(ErrorKind::StorageFailure, "revision snapshot unreadable");
   return RevisionDetail{number, entry->revision.createdAt, std::move(*article)};
 }

@@ -43,7 +43,7 @@ class PublishedState {
                                                  std::int64_t offset) const;
   Result<RevisionDetail> revision(std::string_view slug, std::uint64_t number) const;
   // As ContentStore's.
-  StoreCopy copy() const;
+  Result<StoreCopy> copy() const;
 
  private:
   mutable std::mutex mu_;

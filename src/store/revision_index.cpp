@@ -8,31 +8,53 @@
 
 namespace vemra::store {
 
-IndexedRevisionPtr indexedRevision(content::ContentRevision revision,
-                                   const content::Content& saved) {
-  return std::make_shared<const IndexedRevision>(
+std::shared_ptr<IndexedRevision> indexedRevision(content::ContentRevision revision,
+                                                 const content::Content& saved) {
+  return std::make_shared<IndexedRevision>(
       IndexedRevision{saved.slug, saved.title, saved.status, std::move(revision)});
 }
 
-std::vector<IndexedRevisionPtr> indexedHistory(std::vector<content::ContentRevision> history) {
+void keepEncoded(IndexedRevision& indexed, std::shared_ptr<const std::string> encoded) noexcept {
+  indexed.encoded = std::move(encoded);
+  std::string().swap(indexed.revision.snapshot);
+}
+
+std::vector<IndexedRevisionPtr> indexedHistory(
+    std::vector<content::ContentRevision> history,
+    std::span<const std::shared_ptr<const std::string>> encoded) {
   std::vector<IndexedRevisionPtr> indexed;
   indexed.reserve(history.size());
-  for (content::ContentRevision& revision : history) {
-    auto article = decodeSnapshot(revision.snapshot);
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    content::ContentRevision& revision = history[i];
+    auto article = content::decodeSnapshot(revision.snapshot);
     if (!article || article->slug.empty()) continue;
-    indexed.push_back(std::make_shared<const IndexedRevision>(
+    auto entry = std::make_shared<IndexedRevision>(
         IndexedRevision{std::move(article->slug), std::move(article->title),
-                        std::move(article->status), std::move(revision)}));
+                        std::move(article->status), std::move(revision)});
+    if (i < encoded.size()) keepEncoded(*entry, encoded[i]);
+    indexed.push_back(std::move(entry));
   }
   return indexed;
 }
 
-std::optional<content::Content> decodeSnapshot(std::string_view snapshot) {
-  const auto document = json::parseDocument(snapshot);
-  if (!document || document->kind != json::Kind::Object) return std::nullopt;
-  content::Content article;
-  if (!content::readContent(*document, article)) return std::nullopt;
-  return article;
+std::optional<content::ContentRevision> wholeRevision(const IndexedRevision& indexed) {
+  if (!indexed.encoded) return indexed.revision;
+  // The element starts with its separator: the revision's object follows it.
+  const std::string_view element = *indexed.encoded;
+  const auto open = element.find('{');
+  if (open == std::string_view::npos) return std::nullopt;
+  const auto document = json::parseDocument(element.substr(open));
+  content::ContentRevision revision;
+  std::string_view badKey;
+  if (!document || !content::readRevision(*document, revision, badKey)) return std::nullopt;
+  return revision;
+}
+
+std::optional<content::Content> snapshotArticle(const IndexedRevision& indexed) {
+  if (!indexed.encoded) return content::decodeSnapshot(indexed.revision.snapshot);
+  const auto revision = wholeRevision(indexed);
+  if (!revision) return std::nullopt;
+  return content::decodeSnapshot(revision->snapshot);
 }
 
 void RevisionIndex::add(std::span<const IndexedRevisionPtr> revisions) {

@@ -23,23 +23,33 @@
 
 namespace vemra::store {
 
-// A revision with what a history page shows of its snapshot.
+// A revision with what a history page shows of its snapshot. Its snapshot is held once: in
+// `revision.snapshot`, or, when the store keeps the revision as the content file holds it, only
+// there, in `encoded` (and `revision.snapshot` is empty).
 struct IndexedRevision {
   std::string slug;
   std::string title;
   std::string status;
   content::ContentRevision revision;
+  std::shared_ptr<const std::string> encoded{};  // an element of the file's "history" array
 };
 using IndexedRevisionPtr = std::shared_ptr<const IndexedRevision>;
 
 // The revision an update of `saved` left, taken over without copying its snapshot.
-IndexedRevisionPtr indexedRevision(content::ContentRevision revision,
-                                   const content::Content& saved);
-// The revisions read from the content file, in file order. A revision whose snapshot is not an
-// article object with a slug belongs to no article and is left out (the file still keeps it).
-std::vector<IndexedRevisionPtr> indexedHistory(std::vector<content::ContentRevision> history);
-// A snapshot decoded by the reading rules; nothing when it is not a JSON article object.
-std::optional<content::Content> decodeSnapshot(std::string_view snapshot);
+std::shared_ptr<IndexedRevision> indexedRevision(content::ContentRevision revision,
+                                                 const content::Content& saved);
+// Lets `indexed` hold its snapshot only in `encoded`, its element of the content file. Nothrow.
+void keepEncoded(IndexedRevision& indexed, std::shared_ptr<const std::string> encoded) noexcept;
+// The revisions read from the content file, in file order, each with its element of the file when
+// `encoded` has one per revision. A revision whose snapshot is not an article object with a slug
+// belongs to no article and is left out (the file still keeps it).
+std::vector<IndexedRevisionPtr> indexedHistory(
+    std::vector<content::ContentRevision> history,
+    std::span<const std::shared_ptr<const std::string>> encoded = {});
+// The revision with its snapshot, wherever that is held; nothing when its element is unreadable.
+std::optional<content::ContentRevision> wholeRevision(const IndexedRevision& indexed);
+// The article of the revision's snapshot, wherever it is held; nothing when it is not one.
+std::optional<content::Content> snapshotArticle(const IndexedRevision& indexed);
 
 class RevisionIndex {
  public:

@@ -166,6 +166,11 @@ class StepsFileSystem : public FileSystem {
     files[path] = bytes;
     return {};
   }
+  Status appendFile(const std::string& path, std::string_view bytes) override {
+    if (auto done = step("append", path); !done) return done;
+    files[path] += bytes;
+    return {};
+  }
   Status syncFile(const std::string& path) override { return step("sync", path); }
   Status rename(const std::string& from, const std::string& to) override {
     if (auto done = step("rename", from + " " + to); !done) return done;

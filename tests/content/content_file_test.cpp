@@ -94,6 +94,7 @@ TEST(ContentFileWrite, HistoryAppearsWithItsSnapshotEscapedOnceMore) {
   ASSERT_TRUE(store);
   auto saved = store->update(findArticle(*store->snapshot(), "shell-tips").value(), {}, nullptr);
   ASSERT_TRUE(saved.has_value());
+  ASSERT_TRUE(store->writeContentFile());
   const std::string& text = fs.files.at(kFile);
   std::string snapshot = R"(")";
   for (const char ch : compactJson(Content(*saved))) {
@@ -139,6 +140,7 @@ TEST(ContentFileRoundTrip, ReadingAndWritingAgainKeepsEveryByte) {
   edited.summary = "edited & saved";
   edited.publishedAt = Time::withOffset(kJan15 + 3, 20000000, -3 * 3600);
   ASSERT_TRUE(first->update(edited, {}, nullptr).has_value());
+  ASSERT_TRUE(first->writeContentFile());
   const std::string written = fs.files.at(kFile);
 
   auto decoded = decodeContentFile(written);
@@ -296,15 +298,21 @@ TEST(ContentFileLoad, FileWithoutAuthorsLeavesNobodyButUpdateToEdit) {
   EXPECT_TRUE(store->update(a, {}, nullptr).has_value());
 }
 
+// A save is made durable by its journal append; the content file is rewritten apart. Whichever of
+// them fails, the old file stays, the change stays in memory, and the next save or rewrite holds
+// it.
 TEST(ContentFileFailure, AFailedWriteKeepsTheOldFileAndTheChangeInMemory) {
   const struct {
     const char* name;
     int MemoryFileSystem::*fault;
+    bool duringRewrite;  // else during the save's append
     std::string wantError;
   } cases[] = {
-      {"write fails", &MemoryFileSystem::failWrites,
+      {"append fails", &MemoryFileSystem::failWrites, false,
+       R"(write data/content\.json\.journal: no space left on device)"},
+      {"rewrite's write fails", &MemoryFileSystem::failWrites, true,
        R"(write data/content\.json\.tmp-[0-9a-f]{16}: no space left on device)"},
-      {"rename fails", &MemoryFileSystem::failRenames,
+      {"rewrite's rename fails", &MemoryFileSystem::failRenames, true,
        R"(rename data/content\.json\.tmp-[0-9a-f]{16} data/content\.json: permission denied)"},
   };
   for (const auto& c : cases) {
@@ -316,8 +324,15 @@ TEST(ContentFileFailure, AFailedWriteKeepsTheOldFileAndTheChangeInMemory) {
 
     Content plain = findArticle(*store->snapshot(), "plain").value();
     plain.title = "first change";
-    fs.*c.fault = 1;
-    auto failed = store->update(plain, {}, nullptr);
+    if (!c.duringRewrite) fs.*c.fault = 1;
+    auto saved = store->update(plain, {}, nullptr);
+    if (c.duringRewrite) {
+      ASSERT_TRUE(saved.has_value());
+      fs.*c.fault = 1;
+    }
+    const Status failed = c.duringRewrite ? store->writeContentFile()
+                          : saved         ? Status{}
+                                          : std::unexpected(saved.error());
     ASSERT_FALSE(failed.has_value());
     EXPECT_THAT(failed.error().message, ::testing::MatchesRegex(c.wantError));
     EXPECT_EQ(failed.error().kind, ErrorKind::StorageFailure);
@@ -328,6 +343,10 @@ TEST(ContentFileFailure, AFailedWriteKeepsTheOldFileAndTheChangeInMemory) {
     Content tips = findArticle(*store->snapshot(), "shell-tips").value();
     tips.title = "second change";
     ASSERT_TRUE(store->update(tips, {}, nullptr).has_value());
+    // What a restart finds now, from the journal, and what the rewritten file holds.
+    const auto restarted = build({}, kFile, fs);
+    ASSERT_TRUE(restarted);
+    ASSERT_TRUE(store->writeContentFile());
     auto file = decodeContentFile(fs.files.at(kFile));
     ASSERT_TRUE(file.has_value());
     std::vector<std::string> titles;
@@ -336,6 +355,9 @@ TEST(ContentFileFailure, AFailedWriteKeepsTheOldFileAndTheChangeInMemory) {
     ASSERT_EQ(file->history.size(), 2u);
     EXPECT_THAT(file->history[0].snapshot, HasSubstr("first change"));
     EXPECT_THAT(file->history[1].snapshot, HasSubstr("second change"));
+    EXPECT_EQ(findArticle(*restarted->snapshot(), "plain").value().title, "first change");
+    EXPECT_EQ(findArticle(*restarted->snapshot(), "shell-tips").value().title, "second change");
+    EXPECT_EQ(fs.files.at(std::string(kFile) + ".journal"), "");
   }
 }
 

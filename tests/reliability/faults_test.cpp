@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <thread>
@@ -73,8 +74,10 @@ std::vector<std::string> articlesBy(std::string_view author) {
   return slugs;
 }
 
-std::string editBody(const std::string& title) {
-  return R"({"title":")" + title + R"(","body":"body of )" + title + R"(","status":"published"})";
+// `padding` more bytes of body, so that a save needs room of its own on a nearly full disk.
+std::string editBody(const std::string& title, std::size_t padding = 0) {
+  return R"({"title":")" + title + R"(","body":"body of )" + title + std::string(padding, '.') +
+         R"(","status":"published"})";
 }
 
 // Slug to title of every article in the content file, and the slug and title of every revision.
@@ -98,6 +101,18 @@ std::optional<FileState> readContentFile(const fs::path& file) {
   return state;
 }
 
+// What a restart finds: the content file, which must parse as it was left, with its journal
+// replayed, as a store restarted from copies of both rewrites it.
+std::optional<FileState> restartedState(const fs::path& file, const fs::path& copies) {
+  const auto onDisk = decodeContentFile(readWhole(file));
+  EXPECT_TRUE(onDisk) << "the content file as left does not parse: " << onDisk.error().message;
+  const auto store = restartedFromCopies(file, copies);
+  if (!store) return std::nullopt;
+  const Status rewritten = store->writeContentFile();
+  EXPECT_TRUE(rewritten) << rewritten.error().message;
+  return readContentFile(copies / file.filename());
+}
+
 class Faults : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(serverBinary().empty()) << "VEMRA_SERVER_BIN is not set"; }
@@ -113,12 +128,11 @@ class Faults : public ::testing::Test {
     static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
     return std::regex_replace(text, special, R"(\$&)");
   }
-  // The temporary sibling's name as a regular expression: random digits follow ".tmp-".
-  std::string temporaryPattern() const { return quoted(file.string() + ".tmp-") + "[0-9a-f]{16}"; }
+  fs::path journal() const { return file.string() + ".journal"; }
 
-  // A write refused by `fault` answers 400 with the system's reason (a regular expression), keeps
-  // the change in memory and the old file as it was, and leaves no temporary sibling behind; once
-  // `mend` has run, the next write holds both changes.
+  // A save refused by `fault` (its journal append) answers 400 with the system's reason (a regular
+  // expression), keeps the change in memory and the old file as it was, and leaves no temporary
+  // sibling behind; once `mend` has run, the next save holds both changes, and so does a restart.
   void expectRefusedWriteKeptInMemory(const std::function<void()>& fault,
                                       const std::function<void()>& mend,
                                       const std::string& reason) {
@@ -131,27 +145,29 @@ class Faults : public ::testing::Test {
     const std::string before = readWhole(file);
 
     fault();
-    const HttpReply refused = server.send("PUT", first, auth, editBody("during the fault"));
+    const HttpReply refused =
+        server.send("PUT", first, auth, editBody("during the fault", 64 * 1024));
     EXPECT_EQ(refused.status, 400);
     EXPECT_THAT(refused.body, ::testing::MatchesRegex(R"(\{"error":")" + reason + R"("\}\s)"));
     EXPECT_THAT(server.get(first).body, HasSubstr(R"("title":"during the fault")"));
     mend();
     EXPECT_EQ(readWhole(file), before);
     for (const auto& entry : fs::directory_iterator(data)) {
-      EXPECT_EQ(entry.path(), file) << "left behind";
+      EXPECT_TRUE(entry.path() == file || entry.path() == journal())
+          << entry.path() << " left behind";
     }
 
     ASSERT_EQ(server.send("PUT", second, auth, editBody("after the fault")).status, 200);
-    const auto state = readContentFile(file);
+    EXPECT_TRUE(server.serving());
+    const std::string log = server.killAndReadLog();
+    EXPECT_FALSE(logShowsAFault(log)) << log;
+    const auto state = restartedState(file, dir.path() / "restarted");
     ASSERT_TRUE(state);
     EXPECT_EQ(state->titles.at(mine[0]), "during the fault");
     EXPECT_EQ(state->titles.at(mine[1]), "after the fault");
     const std::vector<std::pair<std::string, std::string>> revisions = {
         {mine[0], "before the fault"}, {mine[0], "during the fault"}, {mine[1], "after the fault"}};
     EXPECT_EQ(state->revisions, revisions);
-    EXPECT_TRUE(server.serving());
-    const std::string log = server.killAndReadLog();
-    EXPECT_FALSE(logShowsAFault(log)) << log;
   }
 
   TempDir dir;
@@ -170,7 +186,7 @@ TEST_F(Faults, DirectoryReplacedByAFileMidRun) {
         fs::remove(data);
         fs::rename(away, data);
       },
-      quoted("mkdir " + data.string() + ": not a directory"));
+      quoted("open " + journal().string() + ": not a directory"));
 }
 
 TEST_F(Faults, FileSystemTurnedReadOnlyMidRun) {
@@ -178,7 +194,7 @@ TEST_F(Faults, FileSystemTurnedReadOnlyMidRun) {
   if (!disk.mounted()) GTEST_SKIP() << "needs root and mount(2) to mount a tmpfs";
   expectRefusedWriteKeptInMemory([&] { ASSERT_TRUE(disk.readOnly(true)); },
                                  [&] { ASSERT_TRUE(disk.readOnly(false)); },
-                                 "open " + temporaryPattern() + ": read-only file system");
+                                 quoted("open " + journal().string()) + ": read-only file system");
 }
 
 TEST_F(Faults, FileSystemFullMidRun) {
@@ -196,7 +212,8 @@ TEST_F(Faults, FileSystemFullMidRun) {
         EXPECT_EQ(errno, ENOSPC);
         ::close(fd);
       },
-      [&] { fs::remove(filler); }, "write " + temporaryPattern() + ": no space left on device");
+      [&] { fs::remove(filler); },
+      quoted("write " + journal().string()) + ": no space left on device");
 }
 
 TEST_F(Faults, ClientsLeavingMidRequestOrMidResponse) {
@@ -266,14 +283,19 @@ struct Editor {
 };
 
 TEST_F(Faults, KillDuringAStreamOfUpdatesLosesNothingAnswered) {
-  // Eight at once, so that updates arriving during a write share the next one.
+  // Eight at once, so that updates arriving during an append share the next one. The first kill
+  // comes before the content file's first rewrite, so that the journal alone holds the saves; the
+  // later ones while the file is rewritten every second beside the appends.
   std::vector<Editor> editors;
   for (std::size_t i = 0; i < 8; ++i) {
     editors.push_back({std::string(demoAuthors[i % demoAuthors.size()]), i / 3, {}});
   }
   std::map<std::string, std::string> seedTitles;
   for (const Content& c : seedCatalogue()) seedTitles[c.slug] = c.title;
-  for (int round = 0; round < 2; ++round) {
+  const std::chrono::milliseconds killAfter[] = {std::chrono::milliseconds(0),
+                                                 std::chrono::milliseconds(1'600),
+                                                 std::chrono::milliseconds(2'700)};
+  for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // The second round starts from the file the first one's kill left behind.
     RunningServer server(envWithFile());
@@ -286,7 +308,7 @@ TEST_F(Faults, KillDuringAStreamOfUpdatesLosesNothingAnswered) {
       const std::string auth = bearer(server.signIn(e.user, e.user + "-pw"));
       threads.emplace_back([&, auth] {
         const auto mine = articlesBy(e.user);
-        for (std::size_t i = 0; i < 1000; ++i) {
+        for (std::size_t i = 0; i < 100'000; ++i) {
           e.sent.push_back({mine[e.share * 5 + i % 5], "r" + std::to_string(round) + "-" + e.user +
                                                            std::to_string(e.share) + "-" +
                                                            std::to_string(i)});
@@ -298,7 +320,9 @@ TEST_F(Faults, KillDuringAStreamOfUpdatesLosesNothingAnswered) {
         }
       });
     }
+    const auto started = std::chrono::steady_clock::now();
     for (int waited = 0; answered.load() < 30 && waited < 1000; ++waited) usleep(10'000);
+    std::this_thread::sleep_until(started + killAfter[round]);
     const std::string log = server.killAndReadLog();
     for (auto& t : threads) t.join();
     EXPECT_GE(answered.load(), 30);
@@ -311,8 +335,7 @@ TEST_F(Faults, KillDuringAStreamOfUpdatesLosesNothingAnswered) {
       }
     }
 
-    ASSERT_TRUE(openMemoryStore({}, file.string())) << "the file no longer loads";
-    const auto state = readContentFile(file);
+    const auto state = restartedState(file, dir.path() / "restarted");
     ASSERT_TRUE(state);
     const std::set<std::pair<std::string, std::string>> revisions(state->revisions.begin(),
                                                                   state->revisions.end());

@@ -12,7 +12,9 @@
 #include <thread>
 #include <tuple>
 
+#include "content/content_query.hpp"
 #include "reliability/server_harness.hpp"
+#include "store/memory_store.hpp"
 #include "support/layers.hpp"
 
 namespace vemra::testing {
@@ -275,9 +277,13 @@ TEST(HostileClientsDescriptors, RunningOutOfDescriptorsClosesTheLongestIdleConne
   clients.clear();
 
   EXPECT_EQ(server.send("PUT", kArticle, auth, edit("descriptors back")).status, 200);
-  EXPECT_NE(readWhole(file).find("\"title\": \"descriptors back\""), std::string::npos);
   EXPECT_TRUE(server.serving());
   const std::string log = server.killAndReadLog();
+  // Saved: a restart from what the kill left finds it.
+  const auto restarted = openMemoryStore({}, file.string());
+  ASSERT_TRUE(restarted) << restarted.error().message;
+  EXPECT_EQ(findArticle(*(*restarted)->snapshot(), "built-with-ai").value().title,
+            "descriptors back");
   EXPECT_THAT(log, HasSubstr("too many open files; retrying in"));
   EXPECT_FALSE(logShowsAFault(log)) << log;
 }

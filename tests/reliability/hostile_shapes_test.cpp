@@ -14,6 +14,7 @@
 #include <regex>
 #include <thread>
 
+#include "content/content_query.hpp"
 #include "reliability/server_harness.hpp"
 #include "support/layers.hpp"
 
@@ -203,7 +204,10 @@ TEST(HostileShapes, NoShapeEndsTheProcessTakesItsMemoryOrStopsOthers) {
     const long resident = residentKiB();
     ASSERT_GT(resident, 0) << "the server is gone";
     EXPECT_LT(resident, before + ((kBudgetMiB + kMarginMiB) << 10)) << "KiB resident";
-    EXPECT_THAT(readWhole(file), HasSubstr("\"title\": \"" + title + "\""));
+    // Saved for good: a restart from the files as they are now finds it.
+    const auto restarted = restartedFromCopies(file, dir.path() / "restarted");
+    ASSERT_TRUE(restarted);
+    EXPECT_EQ(findArticle(*restarted->snapshot(), "built-with-ai").value().title, title);
     shape.check(fds);
     for (const int fd : fds) resetAndClose(fd);
   }

@@ -4,6 +4,7 @@
 // requests and misbehaving sockets; temporary directories that are removed afterwards.
 // Header-only.
 
+#include <gtest/gtest.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/memory_store.hpp"
 #include "support/http_client.hpp"
 #include "support/layers.hpp"
 #include "support/process.hpp"
@@ -52,6 +54,24 @@ inline std::string readWhole(const fs::path& file) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// What a restart after a kill would find: the store opened from copies of the content file and
+// its journal as they are now, made in the folder `copies` (emptied first), so that the files
+// themselves stay as they are for the server that writes them. Null, with a failure recorded,
+// when they do not load.
+inline std::shared_ptr<store::MemoryStore> restartedFromCopies(const fs::path& file,
+                                                               const fs::path& copies) {
+  fs::remove_all(copies);
+  fs::create_directories(copies);
+  const fs::path copy = copies / file.filename();
+  fs::copy_file(file, copy);
+  const fs::path journal = file.string() + ".journal";
+  if (fs::exists(journal)) fs::copy_file(journal, copy.string() + ".journal");
+  auto store = store::openMemoryStore({}, copy.string());
+  EXPECT_TRUE(store) << "the content file and its journal no longer load: "
+                     << store.error().message;
+  return store ? *store : nullptr;
 }
 
 // The number of header fields of a reply with this name, ignoring letter case.

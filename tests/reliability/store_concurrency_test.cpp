@@ -327,6 +327,7 @@ TEST_P(StoreUnderLoad, LosesNoUpdateAndEveryTokenWorks) {
   EXPECT_GE(tokens[0].size() + tokens[1].size(), 6u);
 
   if (file.empty()) return;
+  ASSERT_TRUE(store->writeContentFile());
   auto stored = decodeContentFile(readWhole(file));
   ASSERT_TRUE(stored) << stored.error().message;
   ASSERT_EQ(stored->history.size(), total);
@@ -452,6 +453,7 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
       }
     }
   }
+  ASSERT_TRUE(store->writeContentFile());
   auto stored = decodeContentFile(readWhole((dir.path() / "content.json").string()));
   ASSERT_TRUE(stored) << stored.error().message;
   EXPECT_EQ(stored->history.size(), std::size_t{kEditors * kRounds});

@@ -185,7 +185,9 @@ TEST(ApiOwnership, AuthorsKeepTheirArticlesAcrossARestartFromTheContentFile) {
     EXPECT_EQ(restarted.send("PUT", kZadu, auth, kEdit).status, 200);
     EXPECT_EQ(restarted.send("PUT", kTux, auth, kEdit).status, 400);
   }
-  // A file written without authors: nobody identified may edit anything.
+  // A file written without authors: nobody identified may edit anything. Put in place of the
+  // store's own, with the journal of the changes since its last rewrite gone.
+  fs::remove(dir / "content.json.journal");
   std::ofstream(dir / "content.json", std::ios::trunc)
       << R"({"content":[{"slug":"built-with-ai","title":"A","body":"B","status":"published"}]})";
   Server noAuthors(env);

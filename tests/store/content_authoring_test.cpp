@@ -212,6 +212,7 @@ TEST(ContentAuthoringFile, CreatedAndRetiredArticlesSurviveARestartWithTheirHist
   auto first = build(kFile, fs);
   const Content created = first->create(submission("Cr\xC3\xA8me"), "sso-owner").value();
   ASSERT_TRUE(first->remove("tux-notes", "tux", nullptr).has_value());
+  ASSERT_TRUE(first->writeContentFile());
   const std::string written = fs.files.at(kFile);
   EXPECT_THAT(operationsIn(written), ElementsAre("created 3", "deleted 2"));
   // The retirement's snapshot is the article's last state.
@@ -230,6 +231,7 @@ TEST(ContentAuthoringFile, CreatedAndRetiredArticlesSurviveARestartWithTheirHist
   // The next change writes the old history and its own after it.
   reloaded.title = "Edited";
   ASSERT_TRUE(second->update(reloaded, "sso-owner", nullptr).has_value());
+  ASSERT_TRUE(second->writeContentFile());
   EXPECT_THAT(operationsIn(fs.files.at(kFile)), ElementsAre("created 3", "deleted 2", "updated 1"));
 }
 

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "store/memory_store.hpp"
 #include "support/content_fixture.hpp"
 #include "support/layers.hpp"
+#include "support/store_reads.hpp"
 
 namespace vemra {
 namespace {
@@ -29,14 +31,14 @@ using namespace vemra::testing;
 constexpr const char* kFile = "data/content.json";
 constexpr int kQueued = 4;
 
-// Holds every write at its start until released; counts the writes that began, and makes the
-// one numbered `failing` (from 1) fail, or throw a failed allocation once released.
+// Holds every journal append at its start until released; counts the appends that began, and
+// makes the one numbered `failing` (from 1) fail, or throw a failed allocation once released.
 class WriteGate {
  public:
   enum class Failure { Fails, Throws };
 
   void arm(MemoryFileSystem& fs, int failing = 0, Failure how = Failure::Fails) {
-    fs.beforeWrite = [this, &fs, failing, how] {
+    fs.beforeAppend = [this, &fs, failing, how] {
       std::unique_lock lock(mu_);
       const bool failure = ++begun_ == failing;
       if (failure && how == Failure::Fails) fs.failWrites = 1;
@@ -74,12 +76,6 @@ std::vector<Content> seed() {
   return articles;
 }
 
-Content titled(const MemoryStore& store, const std::string& slug, const std::string& title) {
-  Content c = findArticle(*store.snapshot(), slug).value();
-  c.title = title;
-  return c;
-}
-
 std::set<std::string> titlesIn(const std::string& file) {
   std::set<std::string> titles;
   const auto decoded = decodeContentFile(file);
@@ -94,6 +90,17 @@ class GroupCommit : public ::testing::Test {
   std::shared_ptr<MemoryStore> owned = openMemoryStore(seed(), kFile, fs).value();
   MemoryStore& store = *owned;
   WriteGate gate;
+
+  // The content file a restart would write now: the files as they are, the journal replayed.
+  std::string restartedFile() {
+    MemoryFileSystem copy;
+    copy.files = fs.snapshotFiles();
+    const auto restarted = openMemoryStore({}, kFile, copy);
+    EXPECT_TRUE(restarted) << restarted.error().message;
+    if (!restarted) return {};
+    EXPECT_TRUE((*restarted)->writeContentFile());
+    return copy.files.at(kFile);
+  }
 };
 
 TEST_F(GroupCommit, AFailedWriteFailsItsWholeBatchAndTheNextWriteHoldsIt) {
@@ -120,26 +127,33 @@ TEST_F(GroupCommit, AFailedWriteFailsItsWholeBatchAndTheNextWriteHoldsIt) {
   for (std::thread& t : editors) t.join();
 
   ASSERT_TRUE(first) << first.error().message;
-  // One write for the first update, one for the whole batch.
+  // One append for the first update, one for the whole batch.
   EXPECT_EQ(gate.begun(), 2);
   for (int i = 0; i < kQueued; ++i) {
     SCOPED_TRACE(i + 1);
     ASSERT_FALSE(queued[i]);
-    // One write failed for the whole batch: every update of it gets that write's error.
-    EXPECT_THAT(queued[i].error().message,
-                ::testing::MatchesRegex(
-                    "write data/content\\.json\\.tmp-[0-9a-f]{16}: no space left on device"));
+    // One append failed for the whole batch: every update of it gets that append's error.
+    EXPECT_THAT(
+        queued[i].error().message,
+        ::testing::MatchesRegex("write data/content\\.json\\.journal: no space left on device"));
     EXPECT_EQ(queued[i].error().message, queued[0].error().message);
     EXPECT_EQ(queued[i].error().kind, ErrorKind::StorageFailure);
     EXPECT_EQ(findArticle(*store.snapshot(), "a" + std::to_string(i + 1))->title,
               "qa" + std::to_string(i + 1));
   }
-  EXPECT_THAT(titlesIn(fs.files.at(kFile)), ::testing::Contains("first"));
-  EXPECT_THAT(titlesIn(fs.files.at(kFile)), ::testing::Not(::testing::Contains("qa1")));
+  EXPECT_THAT(titlesIn(restartedFile()), ::testing::Contains("first"));
+  // The content file is as it was; of the failed append, a restart may find whole records (their
+  // changes are in effect all the same), never the torn one.
+  EXPECT_THAT(titlesIn(fs.snapshotFiles().at(kFile)), ::testing::Not(::testing::Contains("first")));
+  const std::set<std::string> restarted = titlesIn(restartedFile());
+  EXPECT_LT(std::count_if(restarted.begin(), restarted.end(),
+                          [](const std::string& title) { return title.starts_with("qa"); }),
+            kQueued)
+      << "the torn record of the batch was replayed";
 
   ASSERT_TRUE(store.update(titled(store, "a5", "after"), {}, nullptr));
-  const auto file = decodeContentFile(fs.files.at(kFile)).value();
-  EXPECT_THAT(titlesIn(fs.files.at(kFile)),
+  const auto file = decodeContentFile(restartedFile()).value();
+  EXPECT_THAT(titlesIn(restartedFile()),
               ::testing::IsSupersetOf({"first", "qa1", "qa2", "qa3", "qa4", "after"}));
   // One revision per update, in the order they were applied: the first, the batch, the last.
   ASSERT_EQ(file.history.size(), kQueued + 2u);
@@ -177,10 +191,10 @@ TEST_F(GroupCommit, AWriteThatThrowsAnswersItsWholeBatchWithItAndTheNextWriteHol
   EXPECT_EQ(findArticle(*store.snapshot(), "a4")->title, "qa4");
 
   ASSERT_TRUE(store.update(titled(store, "a5", "after"), {}, nullptr));
-  EXPECT_THAT(titlesIn(fs.files.at(kFile)),
+  EXPECT_THAT(titlesIn(restartedFile()),
               ::testing::IsSupersetOf({"first", "qa1", "qa2", "qa3", "qa4", "after"}));
-  EXPECT_EQ(decodeContentFile(fs.files.at(kFile)).value().history.size(), kQueued + 2u);
-  EXPECT_EQ(fs.files.size(), 1u) << "a temporary sibling was left behind";
+  EXPECT_EQ(decodeContentFile(restartedFile()).value().history.size(), kQueued + 2u);
+  EXPECT_EQ(fs.snapshotFiles().size(), 2u) << "a temporary sibling was left behind";
 }
 
 // Refused updates neither join a batch nor wait for a write.
@@ -197,7 +211,7 @@ TEST_F(GroupCommit, RefusalsAnswerAtOnceWhileAWriteIsHeld) {
   gate.open();
   leader.join();
   EXPECT_EQ(gate.begun(), 1);
-  EXPECT_EQ(decodeContentFile(fs.files.at(kFile)).value().history.size(), 1u);
+  EXPECT_EQ(decodeContentFile(restartedFile()).value().history.size(), 1u);
 }
 
 }  // namespace

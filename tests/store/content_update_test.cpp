@@ -49,6 +49,7 @@ class ContentUpdate : public ::testing::Test {
   Content stored(std::string_view slug) { return findArticle(*store->snapshot(), slug).value(); }
 
   std::vector<ContentRevision> history() {
+    EXPECT_TRUE(store->writeContentFile());
     auto file = decodeContentFile(fs.files.at(kFile));
     EXPECT_TRUE(file.has_value());
     return file ? file->history : std::vector<ContentRevision>{};

@@ -80,12 +80,6 @@ std::vector<Content> seed() {
           article({.slug = "a2", .updatedHours = -2})};
 }
 
-Content titled(const MemoryStore& store, const std::string& slug, const std::string& title) {
-  Content c = findArticle(*store.snapshot(), slug).value();
-  c.title = title;
-  return c;
-}
-
 // The save after the fault, on a thread of its own: a store whose writes wedged never answers it,
 // and cannot be torn down either.
 Result<Content> saveAfterTheFault(MemoryStore& store, Content c) {
@@ -122,14 +116,26 @@ void PrintTo(const Listed& r, std::ostream* out) {
   *out << r.operation << " " << r.slug << " \"" << r.title << "\"";
 }
 
-// The file must hold exactly what the store holds: its articles, and its history revision for
-// revision as the store lists it. Returns the file's history.
-std::vector<Listed> expectFileHoldsTheStore(const MemoryFileSystem& fs, const MemoryStore& store) {
+// The file must hold exactly what the store holds once it is rewritten: its articles, and its
+// history revision for revision as the store lists it; and so must a store restarted from the
+// journal before that. Returns the file's history.
+std::vector<Listed> expectFileHoldsTheStore(MemoryFileSystem& fs, MemoryStore& store) {
+  const auto listedArticles = [](const MemoryStore& s) {
+    return articlesOf(vemra::testing::listed(s, 100, 0, "", "", {}).value());
+  };
+  {
+    const auto restarted = openMemoryStore({}, kFile, fs);
+    EXPECT_TRUE(restarted) << restarted.error().message;
+    if (restarted) {
+      EXPECT_EQ(listedArticles(**restarted), listedArticles(store)) << "restarted";
+    }
+  }
+  const Status rewritten = store.writeContentFile();
+  EXPECT_TRUE(rewritten) << rewritten.error().message;
   const auto file = decodeContentFile(fs.files.at(kFile));
   EXPECT_TRUE(file) << file.error().message;
   if (!file) return {};
-  EXPECT_EQ(articlesOf(file->articles),
-            articlesOf(vemra::testing::listed(store, 100, 0, "", "", {}).value()));
+  EXPECT_EQ(articlesOf(file->articles), listedArticles(store));
   std::vector<Listed> history;
   std::set<std::string> slugs;
   for (const ContentRevision& r : file->history) {
@@ -150,9 +156,12 @@ std::vector<Listed> expectFileHoldsTheStore(const MemoryFileSystem& fs, const Me
     }
     EXPECT_EQ(listed, inFile) << slug;
   }
+  const std::string journal = std::string(kFile) + ".journal";
   std::set<std::string> files;
   for (const auto& [path, bytes] : fs.files) files.insert(path);
-  EXPECT_EQ(files, std::set<std::string>{kFile}) << "a temporary sibling was left behind";
+  EXPECT_EQ(files, (std::set<std::string>{kFile, journal}))
+      << "a temporary sibling was left behind";
+  EXPECT_EQ(fs.files[journal], "") << "the rewritten file's changes are still in the journal";
   return history;
 }
 
@@ -185,8 +194,7 @@ const Change kChanges[] = {
 
 // What the file must hold after the fault and the save that follows it: the change when the
 // store kept it, then the save.
-void expectKeptOnceThenTheSave(const MemoryFileSystem& fs, const MemoryStore& store,
-                               const Change& change) {
+void expectKeptOnceThenTheSave(MemoryFileSystem& fs, MemoryStore& store, const Change& change) {
   std::vector<Listed> expected;
   if (change.kept(store)) expected.push_back(change.revision);
   expected.push_back({"a2", "updated", "after"});
@@ -219,6 +227,50 @@ TEST(ContentWriteFaults, EveryFailedAllocationOfAChangeLeavesTheNextSaveWorkingA
   }
 }
 
+// A start that runs out of memory wherever it does (reading the file or the journal, replaying,
+// indexing) answers one clear error, and loses nothing for a start with more.
+TEST(ContentWriteFaults, EveryFailedAllocationOfAStartAnswersAClearError) {
+  MemoryFileSystem fs;
+  {
+    auto store = openMemoryStore(seed(), kFile, fs).value();
+    ASSERT_TRUE(store->update(titled(*store, "a0", "saved"), {}, nullptr));
+    ASSERT_TRUE(store->writeContentFile());
+    ASSERT_TRUE(store->update(titled(*store, "a1", "journaled"), {}, nullptr));
+    const MemoryFileSystem::Files left = fs.snapshotFiles();
+    store.reset();
+    fs.files = left;  // as a kill leaves them: the last save in the journal alone
+  }
+  const MemoryFileSystem::Files before = fs.snapshotFiles();
+  long struck = 0;
+  for (long nth = 1;; ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth) + " fails");
+    fs.files = before;         // a start that succeeded rewrote them when its store went
+    std::string path = kFile;  // made before the count starts: the start's own allocations fail
+    allocationFailed = false;
+    allocationsBeforeFailure = nth;
+    auto opened = openMemoryStore({}, std::move(path), fs);
+    allocationsBeforeFailure = 0;
+    if (!allocationFailed) {
+      ASSERT_TRUE(opened) << opened.error().message;
+      EXPECT_EQ(findArticle(*(*opened)->snapshot(), "a1")->title, "journaled");
+      break;
+    }
+    ++struck;
+    if (opened) {
+      // A failure the library works around (a sort's spare buffer): the start is whole.
+      EXPECT_EQ(findArticle(*(*opened)->snapshot(), "a1")->title, "journaled");
+      continue;
+    }
+    EXPECT_EQ(opened.error().message,
+              "not enough memory to load the content file " + std::string(kFile));
+    // Nothing was lost on the way: a start with the memory it needs finds every save.
+    const auto again = openMemoryStore({}, kFile, fs);
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ(findArticle(*(*again)->snapshot(), "a1")->title, "journaled");
+  }
+  EXPECT_GT(struck, 20);
+}
+
 // A file system whose step `failing` throws a failed allocation, once.
 class ThrowingFileSystem : public MemoryFileSystem {
  public:
@@ -235,6 +287,10 @@ class ThrowingFileSystem : public MemoryFileSystem {
   Status writePieces(const std::string& path, std::span<const std::string_view> pieces) override {
     strike("writePieces");
     return MemoryFileSystem::writePieces(path, pieces);
+  }
+  Status appendFile(const std::string& path, std::string_view bytes) override {
+    strike("appendFile");
+    return MemoryFileSystem::appendFile(path, bytes);
   }
   Status syncFile(const std::string& path) override {
     strike("syncFile");
@@ -257,21 +313,56 @@ class ThrowingFileSystem : public MemoryFileSystem {
   }
 };
 
+// A save's append and sync, the replacement of a journal that a failed append may have torn, and
+// the content file's rewrite: a failed allocation in any of their steps fails that save (or that
+// rewrite) alone.
 TEST(ContentWriteFaults, AFailedAllocationInAnyStepOfTheFileWriteFailsThatSaveAlone) {
-  for (const char* step :
-       {"createDirectories", "createFile", "writePieces", "syncFile", "rename", "syncDirectory"}) {
-    SCOPED_TRACE(step);
+  enum class Phase { Append, Replace, Rewrite };
+  const struct {
+    const char* step;
+    Phase phase;
+  } cases[] = {
+      {"appendFile", Phase::Append},
+      {"syncFile", Phase::Append},
+      {"createDirectories", Phase::Replace},
+      {"createFile", Phase::Replace},
+      {"writePieces", Phase::Replace},
+      {"syncFile", Phase::Replace},
+      {"rename", Phase::Replace},
+      {"syncDirectory", Phase::Replace},
+      {"createDirectories", Phase::Rewrite},
+      {"createFile", Phase::Rewrite},
+      {"writePieces", Phase::Rewrite},
+      {"syncFile", Phase::Rewrite},
+      {"rename", Phase::Rewrite},
+      {"syncDirectory", Phase::Rewrite},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + " in phase " + std::to_string(static_cast<int>(c.phase)));
     ThrowingFileSystem fs;
     std::shared_ptr<MemoryStore> store = openMemoryStore(seed(), kFile, fs).value();
-    fs.failing = step;
-    EXPECT_THROW((void)store->update(titled(*store, "a0", "changed"), {}, nullptr), std::bad_alloc);
+    if (c.phase == Phase::Replace) {
+      fs.failWrites = 1;  // the append fails: the next save replaces the journal whole
+      ASSERT_FALSE(store->update(titled(*store, "a1", "torn"), {}, nullptr));
+    }
+    if (c.phase == Phase::Rewrite) {
+      ASSERT_TRUE(store->update(titled(*store, "a0", "changed"), {}, nullptr));
+      fs.failing = c.step;
+      EXPECT_FALSE(store->writeContentFile());
+    } else {
+      fs.failing = c.step;
+      EXPECT_THROW((void)store->update(titled(*store, "a0", "changed"), {}, nullptr),
+                   std::bad_alloc);
+    }
     EXPECT_TRUE(fs.failing.empty()) << "the step never ran";
     // As after any failed write: the change is in effect, and the next write holds it.
     EXPECT_EQ(findArticle(*store->snapshot(), "a0")->title, "changed");
 
     const auto saved = saveAfterTheFault(*store, titled(*store, "a2", "after"));
     ASSERT_TRUE(saved) << saved.error().message;
-    expectKeptOnceThenTheSave(fs, *store, kChanges[0]);
+    std::vector<Listed> expected{{"a0", "updated", "changed"}, {"a2", "updated", "after"}};
+    if (c.phase == Phase::Replace) expected.insert(expected.begin(), {"a1", "updated", "torn"});
+    EXPECT_EQ(expectFileHoldsTheStore(fs, *store), expected);
   }
 }
 

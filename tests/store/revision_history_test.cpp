@@ -143,7 +143,7 @@ TEST(RevisionHistory, RevisionIsReadableWithItsStateEvenWhenTheWriteFails) {
   MemoryFileSystem fs;
   auto store = openMemoryStore(twoArticles(), kFile, fs).value();
   std::size_t seenDuringWrite = 99;
-  fs.beforeWrite = [&] { seenDuringWrite = store->revisions("alpha", 20, 0)->size(); };
+  fs.beforeAppend = [&] { seenDuringWrite = store->revisions("alpha", 20, 0)->size(); };
   fs.failWrites = 1;
   EXPECT_FALSE(store->update(edit("alpha", "a1"), {}, nullptr));
   EXPECT_EQ(seenDuringWrite, 0u);

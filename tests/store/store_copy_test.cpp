@@ -2,6 +2,9 @@
 // retired article's included, oldest first.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "content/content_query.hpp"
 #include "store/memory_store.hpp"
@@ -37,6 +40,29 @@ TEST(StoreCopy, HoldsTheStateAndEveryRevisionThatLedToIt) {
   EXPECT_EQ(copy->state, store.snapshot());
   EXPECT_EQ(operations(*copy), (std::vector<std::string>{"updated", "created", "deleted"}));
   EXPECT_NE(copy->history[2].snapshot.find("\"slug\":\"beta\""), std::string::npos);
+}
+
+// A store started from its content file holds the file's revisions as the file encodes them; the
+// copy still gives each one whole.
+TEST(StoreCopy, GivesTheSnapshotsOfRevisionsReadFromTheContentFile) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("vemra-store-copy-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "content.json").string();
+  {
+    auto first = openMemoryStore({article({.slug = "alpha", .author = "zadu"})}, file);
+    ASSERT_TRUE(first) << first.error().message;
+    ASSERT_TRUE((*first)->create(article({.slug = "beta"}), "tux"));
+    ASSERT_TRUE((*first)->writeContentFile());
+  }
+  auto reopened = openMemoryStore({}, file);
+  ASSERT_TRUE(reopened) << reopened.error().message;
+  const auto copy = (*reopened)->copy();
+  ASSERT_TRUE(copy) << copy.error().message;
+  ASSERT_EQ(operations(*copy), (std::vector<std::string>{"created"}));
+  EXPECT_NE(copy->history[0].snapshot.find("\"slug\":\"beta\""), std::string::npos);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

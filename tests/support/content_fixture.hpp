@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -75,27 +76,40 @@ inline std::vector<std::string> slugsOf(const std::vector<Content>& items) {
 }
 
 // Files and directories in memory. Each operation can be made to fail once armed: a failing write
-// leaves the first half of the bytes behind, as a full disk would. Not safe for concurrent use:
-// the store writes from one thread at a time, and tests read it once the writers are done.
+// leaves the first half of the bytes behind, as a full disk would. Its operations may run on
+// several threads at once (the store appends to its journal while it rewrites its content file);
+// tests read the members once the store has written what they look for.
 class MemoryFileSystem : public FileSystem {
  public:
-  std::map<std::string, std::string> files;
+  using Files = std::map<std::string, std::string>;
+  Files files;
   std::set<std::string> directories;
   std::set<std::string> synced;  // directories synced so far
   int failWrites = 0;            // how many further writes fail
   int failRenames = 0;           // how many further renames fail
-  // Called as each write begins, before it succeeds or fails: a test can hold a write there.
+  // Called as each write of a whole file (beforeWrite) or each append (beforeAppend) begins,
+  // before it succeeds or fails: a test can hold it there.
   std::function<void()> beforeWrite;
+  std::function<void()> beforeAppend;
+
+  // The files as they are now, taken while no operation runs: what a crash would leave.
+  Files snapshotFiles() {
+    const std::lock_guard lock(mu_);
+    return files;
+  }
 
   bool exists(const std::string& path) override {
+    const std::lock_guard lock(mu_);
     return files.contains(path) || directories.contains(path);
   }
   Result<std::string> readFile(const std::string& path) override {
+    const std::lock_guard lock(mu_);
     const auto file = files.find(path);
     if (file == files.end()) return std::unexpected(systemError("open", path, ENOENT));
     return file->second;
   }
   Status createDirectories(const std::string& path, unsigned) override {
+    const std::lock_guard lock(mu_);
     for (auto slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
       directories.insert(path.substr(0, slash));
@@ -104,12 +118,14 @@ class MemoryFileSystem : public FileSystem {
     return {};
   }
   Status createFile(const std::string& path, unsigned) override {
+    const std::lock_guard lock(mu_);
     if (files.contains(path)) return std::unexpected(systemError("open", path, EEXIST));
     files[path];
     return {};
   }
   Status writeFile(const std::string& path, std::string_view bytes) override {
     if (beforeWrite) beforeWrite();
+    const std::lock_guard lock(mu_);
     if (failWrites > 0) {
       --failWrites;
       files[path] = bytes.substr(0, bytes.size() / 2);
@@ -118,12 +134,28 @@ class MemoryFileSystem : public FileSystem {
     files[path] = bytes;
     return {};
   }
+  // Fails like a write when armed, and on a file that does not exist.
+  Status appendFile(const std::string& path, std::string_view bytes) override {
+    if (beforeAppend) beforeAppend();
+    const std::lock_guard lock(mu_);
+    const auto file = files.find(path);
+    if (file == files.end()) return std::unexpected(systemError("open", path, ENOENT));
+    if (failWrites > 0) {
+      --failWrites;
+      file->second += bytes.substr(0, bytes.size() / 2);
+      return std::unexpected(systemError("write", path, ENOSPC));
+    }
+    file->second += bytes;
+    return {};
+  }
   Status syncFile(const std::string&) override { return {}; }
   Status removeFile(const std::string& path) override {
+    const std::lock_guard lock(mu_);
     files.erase(path);
     return {};
   }
   Status rename(const std::string& from, const std::string& to) override {
+    const std::lock_guard lock(mu_);
     const auto file = files.find(from);
     if (failRenames > 0 || file == files.end()) {
       if (failRenames > 0) --failRenames;
@@ -134,9 +166,13 @@ class MemoryFileSystem : public FileSystem {
     return {};
   }
   Status syncDirectory(const std::string& path) override {
+    const std::lock_guard lock(mu_);
     synced.insert(path);
     return {};
   }
+
+ private:
+  std::mutex mu_;
 };
 
 }  // namespace vemra::testing

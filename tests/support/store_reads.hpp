@@ -32,6 +32,15 @@ inline Result<std::vector<Content>> searched(const ContentStore& store,
                         pageQuery(limit, offset, category, status, badges));
 }
 
+// The stored article `slug` (which must be there) with `title` in place of its own: an edit to
+// submit.
+inline Content titled(const ContentStore& store, const std::string& slug,
+                      const std::string& title) {
+  Content c = findArticle(*store.snapshot(), slug).value();
+  c.title = title;
+  return c;
+}
+
 inline Result<std::vector<Category>> listedCategories(const ContentStore& store) {
   return store.snapshot()->categories();
 }

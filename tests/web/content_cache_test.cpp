@@ -293,12 +293,14 @@ TEST(ContentCache, FileWithKeptHistoryIsTheWholeDocument) {
       ASSERT_TRUE((*built)->update(edited(**built, "beta", "B" + std::to_string(i), {}, "draft"),
                                    {}, nullptr));
     }
+    ASSERT_TRUE((*built)->writeContentFile());
     expectWholeDocument(path, 3, "after three updates");
   }
   auto reloaded = openMemoryStore({}, path);
   ASSERT_TRUE(reloaded.has_value()) << reloaded.error().message;
   ASSERT_TRUE(
       (*reloaded)->update(edited(**reloaded, "alpha", "A", {"x"}, "published"), {}, nullptr));
+  ASSERT_TRUE((*reloaded)->writeContentFile());
   expectWholeDocument(path, 4, "after a reload and one more update");
   EXPECT_THAT(slurp(path), ::testing::HasSubstr(R"(\"title\":\"B2\")"));
   std::filesystem::remove_all(dir);
