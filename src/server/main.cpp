@@ -110,6 +110,9 @@ int main() {
                                    .assets = std::move(*assets),
                                    .sso = sso,
                                    .demo = demo,
+                                   .identityRules = {.userHeader = config.ssoUserHeader,
+                                                     .editors = config.editors},
+                                   .loginUrl = config.ssoLoginUrl,
                                    .publicUrl = config.publicUrl,
                                    .metrics = metricsOn ? &requestMetrics : nullptr},
                      config.allowedOrigins);

@@ -69,7 +69,8 @@ void MemoryStore::reportHoldings() const {
   metrics_->setHoldings(latest_->items().size(), mirror_ ? mirror_->revisions() : 0);
 }
 
-Result<content::Content> MemoryStore::update(content::Content submitted, std::string_view actor,
+Result<content::Content> MemoryStore::update(content::Content submitted,
+                                             const content::Actor& actor,
                                              const content::TagCondition& condition) {
   auto normal = submittedArticle(std::move(submitted));
   if (!normal) return std::unexpected(normal.error());
@@ -83,7 +84,8 @@ Result<content::Content> MemoryStore::update(content::Content submitted, std::st
   return commit(lock, std::move(next), std::move(*planned));
 }
 
-Result<content::Content> MemoryStore::create(content::Content submitted, std::string_view author) {
+Result<content::Content> MemoryStore::create(content::Content submitted,
+                                             const content::Actor& author) {
   auto normal = content::submittedNewArticle(std::move(submitted));
   if (!normal) return std::unexpected(normal.error());
   std::unique_lock lock(writerMu_);
@@ -95,7 +97,7 @@ Result<content::Content> MemoryStore::create(content::Content submitted, std::st
   return commit(lock, std::move(next), std::move(*planned));
 }
 
-Status MemoryStore::remove(std::string_view slug, std::string_view actor,
+Status MemoryStore::remove(std::string_view slug, const content::Actor& actor,
                            const content::TagCondition& condition) {
   const auto wanted = content::wantedSlug(slug);
   if (!wanted) return std::unexpected(wanted.error());

@@ -58,10 +58,11 @@ class MemoryStore final : public ContentStore {
   std::shared_ptr<const content::ContentState> snapshot() const override {
     return published_.snapshot();
   }
-  Result<content::Content> create(content::Content submitted, std::string_view author) override;
-  Result<content::Content> update(content::Content submitted, std::string_view actor,
+  Result<content::Content> create(content::Content submitted,
+                                  const content::Actor& author) override;
+  Result<content::Content> update(content::Content submitted, const content::Actor& actor,
                                   const content::TagCondition& condition) override;
-  Status remove(std::string_view slug, std::string_view actor,
+  Status remove(std::string_view slug, const content::Actor& actor,
                 const content::TagCondition& condition) override;
   Result<std::vector<RevisionSummary>> revisions(std::string_view slug, std::int64_t limit,
                                                  std::int64_t offset) const override {

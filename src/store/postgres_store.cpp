@@ -205,7 +205,8 @@ Result<content::Content> PostgresStore::change(const Plan& plan, const Write& wr
   return content::cloneContent(planned->article);
 }
 
-Result<content::Content> PostgresStore::update(content::Content submitted, std::string_view actor,
+Result<content::Content> PostgresStore::update(content::Content submitted,
+                                               const content::Actor& actor,
                                                const content::TagCondition& condition) {
   auto normal = submittedArticle(std::move(submitted));
   if (!normal) return std::unexpected(normal.error());
@@ -223,7 +224,7 @@ Result<content::Content> PostgresStore::update(content::Content submitted, std::
 }
 
 Result<content::Content> PostgresStore::create(content::Content submitted,
-                                               std::string_view author) {
+                                               const content::Actor& author) {
   auto normal = content::submittedNewArticle(std::move(submitted));
   if (!normal) return std::unexpected(normal.error());
   return change(
@@ -252,7 +253,7 @@ Result<content::Content> PostgresStore::create(content::Content submitted,
       });
 }
 
-Status PostgresStore::remove(std::string_view slug, std::string_view actor,
+Status PostgresStore::remove(std::string_view slug, const content::Actor& actor,
                              const content::TagCondition& condition) {
   const auto wanted = content::wantedSlug(slug);
   if (!wanted) return std::unexpected(wanted.error());

@@ -30,6 +30,10 @@ struct AppParts {
   std::shared_ptr<const auth::ITokenVerifier> sso{};
   // Null outside the demo profile.
   std::shared_ptr<auth::DemoAuth> demo{};
+  // Who a verified request is: the single-sign-on user header and the editors.
+  auth::IdentityRules identityRules{};
+  // The proxy's sign-in page offered to anonymous visitors; empty: none.
+  std::string loginUrl{};
   // The site's public address for absolute links; empty: taken from each request.
   std::string publicUrl{};
   // When set, counts every request and demo sign-in; it must outlive the application.
@@ -44,6 +48,7 @@ struct AppServices {
   std::optional<http::AssetTree> assets;
   std::shared_ptr<auth::DemoAuth> demo;
   std::string publicUrl;
+  std::string loginUrl;
   // The application's document as pages are answered; absent without an index.html.
   std::optional<PageDocument> page;
   RequestMetrics* metrics;

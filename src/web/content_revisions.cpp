@@ -12,6 +12,13 @@
 namespace vemra::web {
 namespace {
 
+// Who made the revision, left out when nobody is known (older history, writes without identity).
+void writeActor(json::Writer& j, std::string_view actor) {
+  if (actor.empty()) return;
+  j.key("actor");
+  j.string(actor);
+}
+
 void writeSummary(json::Writer& j, const store::RevisionSummary& s) {
   j.beginObject();
   j.key("revision");
@@ -24,6 +31,7 @@ void writeSummary(json::Writer& j, const store::RevisionSummary& s) {
   j.string(s.title);
   j.key("status");
   j.string(s.status);
+  writeActor(j, s.actor);
   j.endObject();
 }
 
@@ -33,6 +41,7 @@ void writeDetail(json::Writer& j, const store::RevisionDetail& d) {
   j.unsignedInteger(d.number);
   j.key("createdAt");
   j.time(d.createdAt);
+  writeActor(j, d.actor);
   j.key("content");
   content::writeHandedOut(j, d.article);
   j.endObject();

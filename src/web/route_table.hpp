@@ -84,8 +84,8 @@ inline bool logoutMayWait(const AppServices& s, Exchange& x) {
 
 inline constexpr RouteEntry kRouteTable[] = {
     {"/health", [](const AppServices&, Exchange& x) { health(x); }, nullptr, nullptr},
-    {"/api/auth/session", [](const AppServices&, Exchange& x) { session(x); }, nullptr,
-     &routes::identityMayWait},
+    {"/api/auth/session", [](const AppServices& s, Exchange& x) { session(x, s.loginUrl); },
+     nullptr, &routes::identityMayWait},
     {"/api/auth/sudo",
      [](const AppServices& s, Exchange& x) { demoSignIn(x, s.demo.get(), s.metrics); },
      &routes::signInReadsBody, nullptr},

@@ -138,8 +138,9 @@ TEST(ContentFileRoundTrip, ReadingAndWritingAgainKeepsEveryByte) {
   Content edited = findArticle(*first->snapshot(), "odd-times").value();
   edited.summary = "edited & saved";
   edited.publishedAt = Time::withOffset(kJan15 + 3, 20000000, -3 * 3600);
-  ASSERT_TRUE(first->update(edited, {}, nullptr).has_value());
+  ASSERT_TRUE(first->update(edited, "tux", nullptr).has_value());
   const std::string written = fs.files.at(kFile);
+  EXPECT_THAT(written, HasSubstr("\"actor\": \"tux\""));
 
   auto decoded = decodeContentFile(written);
   ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
@@ -161,6 +162,7 @@ TEST(ContentFileRoundTrip, ReadingAndWritingAgainKeepsEveryByte) {
     EXPECT_EQ(compactJson((*after)[i]), compactJson(renumbered));
   }
   EXPECT_EQ(fs.files.at(kFile), written);  // loading writes nothing
+  EXPECT_EQ(second->revisions("odd-times", 20, 0).value().at(0).actor, "tux");
 }
 
 TEST(ContentFileLoad, EmptyObjectOrNullMeansAnEmptyStoreAndTheSeedIsNotUsed) {

@@ -257,7 +257,8 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
 
   void expectSession(const std::string& user, const std::string& token) {
     const auto session = serve("GET", "/api/auth/session", {{"Authorization", "Bearer " + token}});
-    if (session.body() != R"({"authenticated":true,"canEdit":true,"username":")" + user + "\"}\n") {
+    if (session.body() != R"({"authenticated":true,"canEdit":true,"username":")" + user +
+                              R"(","role":"author"})" + "\n") {
       problems.add("session of " + user + ": " + session.body());
     }
   }

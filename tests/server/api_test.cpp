@@ -148,8 +148,9 @@ TEST_F(Api, ATokenIssuedOnOneConnectionIdentifiesOnAnother) {
   ASSERT_EQ(second.size(), 48u);
   EXPECT_NE(first, second);
   for (const auto& token : {first, second}) {
-    EXPECT_EQ(server->get("/api/auth/session", "Authorization: Bearer " + token + "\r\n").body,
-              "{\"authenticated\":true,\"canEdit\":true,\"username\":\"zadu\"}\n");
+    EXPECT_EQ(
+        server->get("/api/auth/session", "Authorization: Bearer " + token + "\r\n").body,
+        "{\"authenticated\":true,\"canEdit\":true,\"username\":\"zadu\",\"role\":\"author\"}\n");
   }
   EXPECT_EQ(signIn(*server, "gopher", ""), "");  // no password configured for gopher
   EXPECT_EQ(

@@ -169,6 +169,46 @@ TEST_F(ContentAuthoring, DeleteIsTheOwnersAndADeletedSlugReadsAsUnknown) {
   EXPECT_EQ(findArticle(*store->snapshot(), "intro").value().author, "tux");
 }
 
+TEST_F(ContentAuthoring, EditorsChangeAnyArticleAuthorsTheirOwnAndRevisionsNameWhoDidIt) {
+  const App named(AppParts{.store = store,
+                           .answers = testing_web::cachedAnswers(store),
+                           .sso = sso,
+                           .demo = demo,
+                           .identityRules = {.userHeader = "X-SSO-User", .editors = {"alice"}}},
+                  "*");
+  const auto person = [&](const char* name) { return with(proxy, "X-SSO-User", name); };
+  const struct {
+    const char* label;
+    Fields who;
+    const char* method;
+    const char* slug;
+    unsigned status;
+  } steps[] = {
+      {"an author may not edit another's article", person("bob"), "PUT", "intro", 400},
+      {"nor delete it", person("bob"), "DELETE", "tux-notes", 403},
+      {"the header alone names nobody", {{"X-SSO-User", "alice"}}, "PUT", "intro", 401},
+      {"an editor edits another's article", person("alice"), "PUT", "intro", 200},
+      {"a demo author edits their own", zadu, "PUT", "intro", 200},
+      {"an editor deletes another's article", person("alice"), "DELETE", "tux-notes", 204},
+  };
+  for (const auto& step : steps) {
+    const std::string content = std::string(step.method) == "PUT" ? body("Edited") : "";
+    const http::Response w = testing_web::serve(
+        named,
+        request(step.method, std::string("/api/content/") + step.slug, {}, step.who, content));
+    EXPECT_EQ(w.result_int(), step.status) << step.label << ": " << w.body();
+  }
+  const std::string intro =
+      testing_web::serve(named, request("GET", "/api/content/intro/revisions", {}, {}, "")).body();
+  EXPECT_NE(intro.find(R"("revision":2,"operation":"updated")"), std::string::npos) << intro;
+  EXPECT_NE(intro.find(R"("status":"draft","actor":"zadu"})"), std::string::npos) << intro;
+  EXPECT_NE(intro.find(R"("status":"draft","actor":"alice"})"), std::string::npos) << intro;
+  const std::string deleted =
+      testing_web::serve(named, request("GET", "/api/content/tux-notes/revisions/1", {}, {}, ""))
+          .body();
+  EXPECT_NE(deleted.find(R"("actor":"alice","content":)"), std::string::npos) << deleted;
+}
+
 TEST_F(ContentAuthoring, IfMatchGuardsSavesAndDeletesAgainstChangesMeanwhile) {
   const std::string opened = field(serve("GET", "/api/content/intro", {}), "ETag");
   ASSERT_EQ(opened.size(), 18u);

@@ -69,13 +69,9 @@ class FakeStore final : public ContentStore {
     for (const Content& c : items) articles.push_back(std::make_shared<const Content>(c));
     return std::make_shared<const ContentState>(std::move(tables), std::move(articles));
   }
-  Result<Content> create(Content, std::string_view) override { return unused(); }
-  Result<Content> update(Content, std::string_view, const TagCondition&) override {
-    return unused();
-  }
-  Status remove(std::string_view, std::string_view, const TagCondition&) override {
-    return unused();
-  }
+  Result<Content> create(Content, const Actor&) override { return unused(); }
+  Result<Content> update(Content, const Actor&, const TagCondition&) override { return unused(); }
+  Status remove(std::string_view, const Actor&, const TagCondition&) override { return unused(); }
   Result<std::vector<RevisionSummary>> revisions(std::string_view, std::int64_t,
                                                  std::int64_t) const override {
     return unused();
