@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "base/error.hpp"
 #include "content/content.hpp"
 #include "content/content_state.hpp"
+#include "content/visibility.hpp"
 
 namespace vemra::content {
 
@@ -22,6 +24,8 @@ struct PageQuery {
   std::string category;  // empty: any
   std::string status;    // empty: any
   std::vector<std::string> badges;
+  // Only what this viewer may see (maySee); none: every article, as the store itself sees them.
+  std::optional<Viewer> viewer;
 };
 
 // A limit below 1 reads as 20 and one above 100 as 100; a negative offset as 0. A status of
@@ -36,7 +40,7 @@ inline constexpr std::size_t kMaxSearchBytes = 200;
 inline constexpr std::size_t kMaxSearchWords = 10;
 Result<std::vector<std::string>> searchWords(std::string_view query);
 
-// Whether the article passes the question's filters (not its page).
+// Whether the article passes the question's filters and its viewer may see it (not its page).
 bool matchesFilters(const PageQuery& q, const Content& item);
 
 // Calls visit(article) for each article of the page, given every article in store order, counting

@@ -113,6 +113,7 @@ int main() {
                                    .identityRules = {.userHeader = config.ssoUserHeader,
                                                      .editors = config.editors},
                                    .loginUrl = config.ssoLoginUrl,
+                                   .draftsPublic = config.draftsPublic,
                                    .publicUrl = config.publicUrl,
                                    .metrics = metricsOn ? &requestMetrics : nullptr},
                      config.allowedOrigins);

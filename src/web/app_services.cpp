@@ -9,11 +9,21 @@ AppServices::AppServices(AppParts parts)
       demo(parts.demo),
       publicUrl(std::move(parts.publicUrl)),
       loginUrl(std::move(parts.loginUrl)),
+      draftsPublic(parts.draftsPublic),
+      clock(parts.clock ? std::move(parts.clock) : std::function<Time()>(&Time::now)),
       metrics(parts.metrics),
       identities(std::move(parts.sso), std::move(parts.demo), std::move(parts.identityRules)) {
   if (const auto index = assets ? assets->readFile("index.html") : std::nullopt) {
     page.emplace(*index);
   }
+}
+
+content::Viewer AppServices::viewerOf(Exchange& x) const {
+  const auth::Identity& who = x.identity();
+  return content::Viewer{.name = who.ok ? who.username : std::string(),
+                         .editor = who.ok && who.editor,
+                         .draftsPublic = draftsPublic,
+                         .now = clock()};
 }
 
 }  // namespace vemra::web

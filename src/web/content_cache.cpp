@@ -38,11 +38,12 @@ ContentCache::Text encoded(Write write, bool tagged = false) {
   return std::make_shared<const http::CodedBody>(std::move(text), std::move(tag));
 }
 
-// The held answer for key made from `state`, or else the one encode() makes from it, then held.
-// Errors pass through and are not held.
+// The held answer for key made from `state`, or else the one encode() makes from it, then held;
+// an empty key holds nothing. Errors pass through and are not held.
 template <class Encode>
 Result<ContentCache::Text> cached(AnswerCache& answers, const std::string& key,
                                   const content::ContentState& state, Encode encode) {
+  if (key.empty()) return encode();
   if (ContentCache::Text hit = answers.find(key, state.version())) return hit;
   Result<ContentCache::Text> text = encode();
   if (text && *text) answers.insert(key, *text, state.version());
@@ -51,15 +52,31 @@ Result<ContentCache::Text> cached(AnswerCache& answers, const std::string& key,
 
 }  // namespace
 
-Result<ContentCache::Text> ContentCache::article(std::string_view slug) const {
-  // Keyed by the slug the state will be searched for; findArticle checks it.
+void ContentCache::appendView(std::string& key, const content::ContentState& state,
+                              const content::Viewer& viewer) const {
+  if (content::seesPrivateWork(viewer)) {
+    key.clear();  // held for nobody
+  } else {
+    appendKeyNumber(key, epoch_.at(state, viewer.now));
+  }
+}
+
+Result<ContentCache::Text> ContentCache::article(std::string_view slug,
+                                                 const content::Viewer& viewer) const {
+  const auto state = store_.snapshot();
+  // Keyed by the slug the state will be searched for (findArticle checks it) and the view.
   thread_local std::string key;
   key.assign("g");
   key.append(text::trimLower(slug));
-  const auto state = store_.snapshot();
+  key.push_back(',');
+  appendView(key, *state, viewer);
   return cached(answers_, key, *state, [&]() -> Result<Text> {
     const auto article = content::findArticle(*state, slug);
     if (!article) return std::unexpected(article.error());
+    // Exactly as an unknown slug, so that nothing tells that it exists.
+    if (!content::maySee(*article, viewer)) {
+      return fail(ErrorKind::NotFound, "content not found");
+    }
     return encoded([&](json::Writer& w) { content::writeContent(w, *article); }, true);
   });
 }
@@ -67,10 +84,13 @@ Result<ContentCache::Text> ContentCache::article(std::string_view slug) const {
 Result<ContentCache::Text> ContentCache::page(std::int64_t limit, std::int64_t offset,
                                               std::string_view category, std::string_view status,
                                               std::span<const std::string> badges,
-                                              std::span<const std::string> words) const {
-  // Keyed by the filters in normal form, so that the ways of asking for them share an answer, and
-  // by the page as asked, which the answer echoes.
-  const content::PageQuery q = content::pageQuery(limit, offset, category, status, badges);
+                                              std::span<const std::string> words,
+                                              const content::Viewer& viewer) const {
+  // Keyed by the filters in normal form, so that the ways of asking for them share an answer, by
+  // the page as asked, which the answer echoes, and by the view.
+  content::PageQuery q = content::pageQuery(limit, offset, category, status, badges);
+  q.viewer = viewer;
+  const auto state = store_.snapshot();
   thread_local std::string key;
   key.assign("l");
   appendKeyNumber(key, limit);
@@ -80,7 +100,7 @@ Result<ContentCache::Text> ContentCache::page(std::int64_t limit, std::int64_t o
   appendKeyNumber(key, q.badges.size());
   for (const std::string& badge : q.badges) appendKeyPart(key, badge);
   for (const std::string& word : words) appendKeyPart(key, word);
-  const auto state = store_.snapshot();
+  appendView(key, *state, viewer);
   return cached(answers_, key, *state, [&]() -> Result<Text> {
     const std::vector<content::Content> items =
         words.empty() ? listArticles(*state, q) : content::searchArticles(*state, words, q);

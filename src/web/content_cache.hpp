@@ -8,7 +8,8 @@
 // listArticles / searchArticles answer from the snapshot: compact JSON ended by a line feed (an
 // empty badge list written as null), its compressed forms made once, beside it; an article's body
 // carries its tag (articleTagOf). A null body means an article holds a time that cannot be
-// encoded.
+// encoded. Answers for viewers who see private work (an author, an editor) are encoded afresh and
+// never held; anonymous ones are held by the state's version and its visibility epoch.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "content/visibility.hpp"
 #include "http/coded_body.hpp"
 #include "store/content_store.hpp"
 #include "web/answer_cache.hpp"
@@ -41,17 +43,26 @@ class ContentCache {
   explicit ContentCache(const store::ContentStore& store, Budget budget = kDefaultBudget)
       : store_(store), answers_(budget.bytes, budget.entries) {}
 
-  // The article object; errors as findArticle.
-  Result<Text> article(std::string_view slug) const;
+  // The article object as the viewer may see it (maySee); errors as findArticle, and "content not
+  // found" (not found) for an article the viewer may not see.
+  Result<Text> article(std::string_view slug, const content::Viewer& viewer) const;
   // {"items": the page's articles, "limit": limit, "offset": offset}, the page echoed as asked;
-  // arguments as pageQuery, and search words as searchArticles takes them (none: no search).
+  // arguments as pageQuery, and search words as searchArticles takes them (none: no search); only
+  // what the viewer may see.
   Result<Text> page(std::int64_t limit, std::int64_t offset, std::string_view category,
                     std::string_view status, std::span<const std::string> badges,
-                    std::span<const std::string> words) const;
+                    std::span<const std::string> words, const content::Viewer& viewer) const;
 
  private:
+  // Ends the cache key with the anonymous view of `state` at the viewer's instant (its
+  // visibility epoch), or empties it for a viewer who sees private work: such an answer is not
+  // everyone's, and is never held or handed out.
+  void appendView(std::string& key, const content::ContentState& state,
+                  const content::Viewer& viewer) const;
+
   const store::ContentStore& store_;
   mutable AnswerCache answers_;
+  mutable content::VisibilityEpoch epoch_;
 };
 
 }  // namespace vemra::web

@@ -18,9 +18,27 @@ namespace {
 
 namespace beast = boost::beast::http;
 
-// Every published article of the state, in store order.
-std::vector<content::Content> allPublished(const content::ContentState& state) {
-  return listArticles(state, content::PageQuery{state.items().size(), 0, {}, "published", {}});
+// Every published article of the state that anonymous readers see at `now`, in store order.
+std::vector<content::Content> allPublished(const content::ContentState& state, const Time& now) {
+  return listArticles(
+      state,
+      content::PageQuery{.limit = state.items().size(),
+                         .offset = 0,
+                         .category = {},
+                         .status = "published",
+                         .badges = {},
+                         .viewer = content::Viewer{
+                             .name = {}, .editor = false, .draftsPublic = false, .now = now}});
+}
+
+// When the entries last changed for a reader: an update, or a scheduled publication whose time
+// has come, which changes the document without any write.
+Time lastChange(const std::vector<content::Content>& entries) {
+  Time latest = latestUpdate(entries);
+  for (const content::Content& entry : entries) {
+    if (entry.publishedAt && *entry.publishedAt > latest) latest = *entry.publishedAt;
+  }
+  return latest;
 }
 
 // Whether If-Modified-Since (looked at only without If-None-Match, as HTTP orders them) names
@@ -59,24 +77,25 @@ bool readOnly(const http::Request& r) { return r.method() == "GET" || r.method()
 }  // namespace
 
 void atomFeedEndpoint(Exchange& x, const store::ContentStore& store, const PageDocument* page,
-                      std::string_view publicUrl) {
+                      std::string_view publicUrl, const Time& now) {
   const http::Request& r = x.request;
   http::Response& w = x.response;
   if (!readOnly(r)) return methodNotAllowed(w);
   const std::vector<content::Content> entries =
-      newestPublished(allPublished(*store.snapshot()), kFeedEntries);
+      newestPublished(allPublished(*store.snapshot(), now), kFeedEntries);
   const std::string_view title = page ? page->siteTitle() : std::string_view();
   sendValidated(r, w, "application/atom+xml; charset=utf-8",
-                atomFeed(entries, siteAddress(publicUrl, r), title), latestUpdate(entries));
+                atomFeed(entries, siteAddress(publicUrl, r), title), lastChange(entries));
 }
 
-void sitemapEndpoint(Exchange& x, const store::ContentStore& store, std::string_view publicUrl) {
+void sitemapEndpoint(Exchange& x, const store::ContentStore& store, std::string_view publicUrl,
+                     const Time& now) {
   const http::Request& r = x.request;
   http::Response& w = x.response;
   if (!readOnly(r)) return methodNotAllowed(w);
-  const std::vector<content::Content> published = allPublished(*store.snapshot());
+  const std::vector<content::Content> published = allPublished(*store.snapshot(), now);
   sendValidated(r, w, "application/xml; charset=utf-8",
-                sitemapXml(published, siteAddress(publicUrl, r)), latestUpdate(published));
+                sitemapXml(published, siteAddress(publicUrl, r)), lastChange(published));
 }
 
 void robotsEndpoint(Exchange& x, std::string_view publicUrl) {

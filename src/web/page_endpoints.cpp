@@ -4,6 +4,7 @@
 #include <boost/beast/http/status.hpp>
 
 #include "content/content_query.hpp"
+#include "content/visibility.hpp"
 #include "http/static_files.hpp"
 #include "web/json_reply.hpp"
 #include "web/site_address.hpp"
@@ -20,7 +21,7 @@ void health(Exchange& x) {
 }
 
 void singlePageApp(Exchange& x, const http::AssetTree* assets, const PageDocument* page,
-                   const store::ContentStore& store, std::string_view publicUrl) {
+                   const store::ContentStore& store, std::string_view publicUrl, const Time& now) {
   namespace beast = boost::beast::http;
   const http::Request& r = x.request;
   http::Response& w = x.response;
@@ -38,7 +39,8 @@ void singlePageApp(Exchange& x, const http::AssetTree* assets, const PageDocumen
   if (r.path.starts_with(kArticlePage)) {
     const std::string_view slug = std::string_view(r.path).substr(kArticlePage.size());
     if (content::validSlug(slug)) {
-      if (const auto article = content::findArticle(*store.snapshot(), slug)) {
+      const auto article = content::findArticle(*store.snapshot(), slug);
+      if (article && content::publiclyVisible(*article, now)) {
         w.body() = page->forArticle(*article, siteAddress(publicUrl, r));
         return;
       }

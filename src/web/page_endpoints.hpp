@@ -16,8 +16,9 @@ namespace vemra::web {
 
 void health(Exchange& x);
 // `assets` null: no application is served; `page`: its document, null without an index.html;
-// `publicUrl`: the site's public address for absolute links, empty: taken from the request.
+// `publicUrl`: the site's public address for absolute links, empty: taken from the request. An
+// article's page carries its link preview only where everyone may see it at `now`.
 void singlePageApp(Exchange& x, const http::AssetTree* assets, const PageDocument* page,
-                   const store::ContentStore& store, std::string_view publicUrl);
+                   const store::ContentStore& store, std::string_view publicUrl, const Time& now);
 
 }  // namespace vemra::web

@@ -447,10 +447,12 @@ TEST_F(SharedAuthEndpoints, OnlyRequestsThatMustAskTheSharedSessionsMayWait) {
       {"DELETE", "/api/content/arrays-in-bash", &unseen, true, true},
       {"POST", "/api/auth/logout", &known, true, true},
       {"POST", "/api/auth/logout", nullptr, true, true},
-      // Reads never ask who is calling.
-      {"GET", "/api/content", &unseen, true, false},
-      {"GET", "/api/content/arrays-in-bash", &unseen, true, false},
+      // Reads of articles ask who is calling: what they show depends on it; others never do.
+      {"GET", "/api/content", &unseen, true, true},
+      {"GET", "/api/content/arrays-in-bash", &unseen, true, true},
+      {"GET", "/api/content", nullptr, true, false},
       {"GET", "/health", &unseen, true, false},
+      {"GET", "/feed.xml", &unseen, true, false},
       {"POST", "/api/auth/sudo", &unseen, true, false},
       // Sessions held only here never wait.
       {"GET", "/api/auth/session", &unseen, false, false},

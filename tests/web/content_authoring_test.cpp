@@ -88,8 +88,9 @@ TEST_F(ContentAuthoring, CreateAnswers201WithTheArticleItsTagAndItsAddress) {
     EXPECT_EQ(field(w, "Location"), "/api/content/" + c.slug) << c.label;
     const Content stored = findArticle(*store->snapshot(), c.slug).value();
     EXPECT_EQ(stored.author, c.author) << c.label;
-    // The reply is exactly what reading the new article answers, tag included.
-    const http::Response read = serve("GET", "/api/content/" + c.slug, {});
+    // The reply is exactly what reading the new article (a draft: its author's) answers, tag
+    // included.
+    const http::Response read = serve("GET", "/api/content/" + c.slug, c.who);
     EXPECT_EQ(w.body(), read.body()) << c.label;
     EXPECT_EQ(field(w, "ETag"), field(read, "ETag")) << c.label;
     EXPECT_EQ(field(w, "ETag").size(), 18u) << c.label;
@@ -198,13 +199,16 @@ TEST_F(ContentAuthoring, EditorsChangeAnyArticleAuthorsTheirOwnAndRevisionsNameW
         request(step.method, std::string("/api/content/") + step.slug, {}, step.who, content));
     EXPECT_EQ(w.result_int(), step.status) << step.label << ": " << w.body();
   }
-  const std::string intro =
-      testing_web::serve(named, request("GET", "/api/content/intro/revisions", {}, {}, "")).body();
+  // The history of drafts and of a deleted article: an editor's to read.
+  const std::string intro = testing_web::serve(named, request("GET", "/api/content/intro/revisions",
+                                                              {}, person("alice"), ""))
+                                .body();
   EXPECT_NE(intro.find(R"("revision":2,"operation":"updated")"), std::string::npos) << intro;
   EXPECT_NE(intro.find(R"("status":"draft","actor":"zadu"})"), std::string::npos) << intro;
   EXPECT_NE(intro.find(R"("status":"draft","actor":"alice"})"), std::string::npos) << intro;
   const std::string deleted =
-      testing_web::serve(named, request("GET", "/api/content/tux-notes/revisions/1", {}, {}, ""))
+      testing_web::serve(
+          named, request("GET", "/api/content/tux-notes/revisions/1", {}, person("alice"), ""))
           .body();
   EXPECT_NE(deleted.find(R"("actor":"alice","content":)"), std::string::npos) << deleted;
 }
@@ -219,7 +223,7 @@ TEST_F(ContentAuthoring, IfMatchGuardsSavesAndDeletesAgainstChangesMeanwhile) {
   ASSERT_EQ(a.result_int(), 200u) << a.body();
   const std::string current = field(a, "ETag");
   EXPECT_NE(current, opened);
-  EXPECT_EQ(field(serve("GET", "/api/content/intro", {}), "ETag"), current);
+  EXPECT_EQ(field(serve("GET", "/api/content/intro", zadu), "ETag"), current);
 
   // Tab B still holds the old tag: refused, nothing changed. So is a change that is to happen
   // only while the article is not as it is now (If-None-Match).

@@ -22,6 +22,7 @@
 #include "support/content_fixture.hpp"
 #include "support/layers.hpp"
 #include "support/store_reads.hpp"
+#include "web/web_fixture.hpp"
 
 namespace vemra {
 namespace {
@@ -95,20 +96,21 @@ std::string expectedPage(const MemoryStore& store, const ListQuestion& q) {
 void expectAnswersMatch(const MemoryStore& store, const ContentCache& answers,
                         const std::string& when) {
   for (const ListQuestion& q : kQuestions) {
-    const auto text = answers.page(q.limit, q.offset, q.category, q.status, q.badges, {});
+    const auto text = answers.page(q.limit, q.offset, q.category, q.status, q.badges, {},
+                                   testing_web::everyone());
     ASSERT_TRUE(text.has_value() && *text) << when;
     EXPECT_EQ((*text)->identity(), expectedPage(store, q))
         << when << ": limit " << q.limit << " offset " << q.offset << " category '" << q.category
         << "' status '" << q.status << "'";
   }
   for (const char* slug : {"alpha", "beta", "gamma", "delta", "epsilon", " GAMMA "}) {
-    const auto text = answers.article(slug);
+    const auto text = answers.article(slug, testing_web::everyone());
     ASSERT_TRUE(text.has_value() && *text) << when << ": " << slug;
     EXPECT_EQ((*text)->identity(), compactJson(findArticle(*store.snapshot(), slug).value()) + "\n")
         << when << ": " << slug;
   }
   for (const char* slug : {"missing", "Bad Slug", ""}) {
-    const auto text = answers.article(slug);
+    const auto text = answers.article(slug, testing_web::everyone());
     ASSERT_FALSE(text.has_value()) << when << ": " << slug;
     EXPECT_EQ(text.error().message, findArticle(*store.snapshot(), slug).error().message)
         << when << ": " << slug;
@@ -146,7 +148,7 @@ TEST(ContentCache, EncodedAnswersFollowEveryAcceptedUpdate) {
   EXPECT_FALSE(store.update(edited(store, "alpha", "Not mine", {}, "draft"), "tux", nullptr));
   EXPECT_FALSE(store.update(edited(store, "alpha", " ", {}, "draft"), {}, nullptr));
   expectAnswersMatch(store, *answers, "after refusals");
-  EXPECT_EQ((*answers->article("alpha"))->identity(),
+  EXPECT_EQ((*answers->article("alpha", testing_web::everyone()))->identity(),
             compactJson(findArticle(*store.snapshot(), "alpha").value()) + "\n");
 
   // A failed file write keeps the change in memory: the answers must show it.
@@ -178,8 +180,11 @@ TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
       int lastPage = -1;
       int lastArticle = -1;
       while (!done.load()) {
-        const int page = revision((*answers->page(2, 0, "", "", {}, {}))->identity());
-        const int one = revision((*answers->article(r % 2 == 0 ? "delta" : " Delta"))->identity());
+        const int page =
+            revision((*answers->page(2, 0, "", "", {}, {}, testing_web::everyone()))->identity());
+        const int one =
+            revision((*answers->article(r % 2 == 0 ? "delta" : " Delta", testing_web::everyone()))
+                         ->identity());
         if (page < lastPage || one < lastArticle) ++faults;
         lastPage = page;
         lastArticle = one;
@@ -192,8 +197,9 @@ TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
       ++faults;
     }
     // Once an update has returned, every answer shows it.
-    if (revision((*answers->article("delta"))->identity()) != i) ++faults;
-    if (revision((*answers->page(2, 0, "", "", {}, {}))->identity()) != i) ++faults;
+    if (revision((*answers->article("delta", testing_web::everyone()))->identity()) != i) ++faults;
+    if (revision((*answers->page(2, 0, "", "", {}, {}, testing_web::everyone()))->identity()) != i)
+      ++faults;
   }
   done = true;
   for (std::thread& t : readers) t.join();

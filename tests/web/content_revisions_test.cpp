@@ -50,7 +50,9 @@ class ContentRevisions : public ::testing::Test {
   std::unique_ptr<App> root =
       std::make_unique<App>(AppParts{.store = store,
                                      .answers = testing_web::cachedAnswers(store),
-                                     .sso = std::make_shared<testing_web::FakeVerifier>()},
+                                     .sso = std::make_shared<testing_web::FakeVerifier>(),
+                                     // The history is read over drafts.
+                                     .draftsPublic = true},
                             "https://app.example");
 };
 
