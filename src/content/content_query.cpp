@@ -69,6 +69,11 @@ Result<Content> findArticle(const ContentState& state, std::string_view slug) {
   return fail(ErrorKind::NotFound, "content not found");
 }
 
+bool holdsArticle(const ContentState& state, std::uint64_t id) {
+  return std::any_of(state.items().begin(), state.items().end(),
+                     [id](const ContentState::Article& a) { return a->id == id; });
+}
+
 std::vector<Content> listArticles(const ContentState& state, const PageQuery& q) {
   return pageOf(state, q, [](const Content&) { return true; });
 }

@@ -69,6 +69,8 @@ Result<std::string> wantedSlug(std::string_view slug);
 // A copy of the article with the slug. Errors: "invalid slug" (bad input), "content not found"
 // (not found).
 Result<Content> findArticle(const ContentState& state, std::string_view slug);
+// Whether an article of the state has the id.
+bool holdsArticle(const ContentState& state, std::uint64_t id);
 // Copies of the page's articles, in store order.
 std::vector<Content> listArticles(const ContentState& state, const PageQuery& q);
 // The page narrowed to the articles whose title, summary, body or one of whose badges holds every

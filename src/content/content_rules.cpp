@@ -186,4 +186,18 @@ Result<Planned> planRemove(const Content* stored, const Actor& actor, const TagC
   return Planned{cloneContent(*stored), std::move(*revision)};
 }
 
+Result<Planned> planRestore(const Content* live, const LastRevision* last, const Actor& actor,
+                            std::uint64_t id, const Time& now) {
+  if (live) return fail(ErrorKind::Conflict, std::string(kSlugTaken));
+  if (!last || last->operation != kDeleted) return fail(ErrorKind::NotFound, "content not found");
+  if (auto allowed = ownerRule(last->article, actor); !allowed) {
+    return std::unexpected(allowed.error());
+  }
+  Content c = loadedArticle(last->article, id);
+  c.updatedAt = now;
+  auto revision = revisionOf(c, kRestored, actor, now);
+  if (!revision) return std::unexpected(revision.error());
+  return Planned{std::move(c), std::move(*revision)};
+}
+
 }  // namespace vemra::content

@@ -92,6 +92,7 @@ Status conditionHolds(const Content& stored, const TagCondition& condition);
 inline constexpr std::string_view kUpdated = "updated";
 inline constexpr std::string_view kCreated = "created";
 inline constexpr std::string_view kDeleted = "deleted";
+inline constexpr std::string_view kRestored = "restored";
 
 // The revisions that a creation and a retirement append: the created article stamped with its
 // creation time; the last state of the retired one stamped `now`; each with the actor's name.
@@ -119,6 +120,20 @@ Result<Planned> planCreate(NewArticle submitted, const Actor& author, std::uint6
 // The removal of `stored`: the owner rule, then the condition, then the revision "deleted".
 Result<Planned> planRemove(const Content* stored, const Actor& actor, const TagCondition& condition,
                            const Time& now);
+
+// What a retired article's history last says of it, for bringing it back.
+struct LastRevision {
+  std::string operation;  // of the slug's newest revision
+  Content article;        // as that revision recorded it
+};
+
+// Bringing a retired article back under its slug: refused (a conflict) with kSlugTaken when an
+// article holds the slug now; (not found) "content not found" when the slug's history does not
+// end in a deletion (`last` null: it has none); the owner rule. The article is the last state,
+// its author, creation and publication times kept, numbered `id`, updated `now`; the revision
+// "restored" records it.
+Result<Planned> planRestore(const Content* live, const LastRevision* last, const Actor& actor,
+                            std::uint64_t id, const Time& now);
 
 // The error of a record whose time cannot be written (a year outside 0 to 9999).
 inline constexpr std::string_view kUnencodableTime = "json: time year outside of range [0,9999]";

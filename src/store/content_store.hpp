@@ -74,6 +74,12 @@ class ContentStore {
   virtual Status remove(std::string_view slug, const content::Actor& actor,
                         const content::TagCondition& condition) = 0;
 
+  // Brings the article retired under the slug back with its last state, appending a revision
+  // "restored": its original id unless another article holds it now. Errors also "invalid slug"
+  // (bad input); "slug already exists" (conflict) while another article holds the slug; "content
+  // not found" (not found) when the slug's history does not end in a deletion.
+  virtual Result<content::Content> restore(std::string_view slug, const content::Actor& actor) = 0;
+
   // History reads. Revisions belong to an article by the slug in their snapshot, so a history
   // outlives the numeric ids reassigned on reload; they are numbered per article from 1, oldest
   // first, and a number never changes. A revision is never readable before its state.

@@ -113,6 +113,36 @@ Status MemoryStore::remove(std::string_view slug, const content::Actor& actor,
   return {};
 }
 
+Result<content::Content> MemoryStore::restore(std::string_view slug, const content::Actor& actor) {
+  const auto wanted = content::wantedSlug(slug);
+  if (!wanted) return std::unexpected(wanted.error());
+  std::unique_lock lock(writerMu_);
+  const auto last = lastRevisionLocked(*wanted);
+  // The original id, unless a reload numbered another article with it.
+  const bool idFree = last && last->article.id != 0 && !holdsArticle(*latest_, last->article.id);
+  auto planned = content::planRestore(latest_->find(*wanted), last ? &*last : nullptr, actor,
+                                      idFree ? last->article.id : latest_->nextID(),
+                                      Time::now().truncatedToSecond());
+  if (!planned) return std::unexpected(planned.error());
+  auto next = latest_->withNewArticle(content::cloneContent(planned->article));
+  return commit(lock, std::move(next), std::move(*planned));
+}
+
+std::optional<content::LastRevision> MemoryStore::lastRevisionLocked(
+    const std::string& slug) const {
+  for (auto at = unpublished_.rbegin(); at != unpublished_.rend(); ++at) {
+    if ((*at)->slug != slug) continue;
+    auto article = decodeSnapshot((*at)->revision.snapshot);
+    if (!article) return std::nullopt;
+    return content::LastRevision{(*at)->revision.operation, std::move(*article)};
+  }
+  const auto newest = published_.revisions(slug, 1, 0);
+  if (!newest || newest->empty()) return std::nullopt;
+  auto detail = published_.revision(slug, newest->front().number);
+  if (!detail) return std::nullopt;
+  return content::LastRevision{newest->front().operation, std::move(detail->article)};
+}
+
 Result<content::Content> MemoryStore::commit(std::unique_lock<std::mutex>& lock,
                                              std::shared_ptr<const content::ContentState> next,
                                              content::Planned planned) {

@@ -21,6 +21,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,7 @@ class MemoryStore final : public ContentStore {
                                   const content::TagCondition& condition) override;
   Status remove(std::string_view slug, const content::Actor& actor,
                 const content::TagCondition& condition) override;
+  Result<content::Content> restore(std::string_view slug, const content::Actor& actor) override;
   Result<std::vector<RevisionSummary>> revisions(std::string_view slug, std::int64_t limit,
                                                  std::int64_t offset) const override {
     return published_.revisions(slug, limit, offset);
@@ -96,6 +98,9 @@ class MemoryStore final : public ContentStore {
   Result<content::Content> commit(std::unique_lock<std::mutex>& lock,
                                   std::shared_ptr<const content::ContentState> next,
                                   content::Planned planned);
+  // The slug's newest revision, those no write has published yet included; none without a
+  // history. Expects writerMu_ held.
+  std::optional<content::LastRevision> lastRevisionLocked(const std::string& slug) const;
   // Tells the metrics what latest_ holds. Expects writerMu_ held, or the store not yet shared.
   void reportHoldings() const;
   // Waits until a write holding the batch has been attempted, leading that write when no other

@@ -77,6 +77,7 @@ class PostgresStore final : public ContentStore {
                                   const content::TagCondition& condition) override;
   Status remove(std::string_view slug, const content::Actor& actor,
                 const content::TagCondition& condition) override;
+  Result<content::Content> restore(std::string_view slug, const content::Actor& actor) override;
 
   // The sequence number of the newest revision this instance's state holds.
   std::uint64_t position() const { return gate_.position(); }

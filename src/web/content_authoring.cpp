@@ -41,17 +41,29 @@ void logRetirement(std::string_view operation, std::string_view slug, std::strin
           content::wantedSlug(slug).value_or(std::string(slug)) + " by " + std::string(actor));
 }
 
-}  // namespace
-
-void createArticle(Exchange& x, store::ContentStore& store) {
-  http::Response& w = x.response;
-  const auth::Identity& who = x.identity();
-  auto article = submittedBy(x, who);
-  if (!article) return;
-  const Result<content::Content> created = store.create(std::move(*article), x.actor());
+// 201 with the new article and its address, or the store's refusal as a creation's.
+void answerCreated(http::Response& w, const Result<content::Content>& created) {
   if (!created) return refuseOperation(w, Operation::Create, created.error());
   articleReply(w, 201, *created);
   w.set(beast::field::location, "/api/content/" + created->slug);
+}
+
+}  // namespace
+
+void createArticle(Exchange& x, store::ContentStore& store) {
+  const auth::Identity& who = x.identity();
+  auto article = submittedBy(x, who);
+  if (!article) return;
+  answerCreated(x.response, store.create(std::move(*article), x.actor()));
+}
+
+void restoreArticle(Exchange& x, store::ContentStore& store) {
+  const auth::Identity& who = x.identity();
+  if (!who.ok) return refuseUnidentified(x.response, who);
+  const std::string_view slug = x.revision()->slug;
+  const Result<content::Content> restored = store.restore(slug, x.actor());
+  if (restored) logRetirement("restored", slug, who.username);
+  answerCreated(x.response, restored);
 }
 
 void editArticle(Exchange& x, store::ContentStore& store) {

@@ -47,8 +47,12 @@ inline void articleList(const AppServices& s, Exchange& x) {
   listArticles(x, *s.answers, s.viewerOf(x));
 }
 
-// One article: its revision paths are the history's; PUT is an edit, DELETE a retirement.
+// One article: its revision paths are the history's, where POST on the list brings a retired
+// article back; PUT is an edit, DELETE a retirement.
 inline void article(const AppServices& s, Exchange& x) {
+  if (x.revision() && x.method() == "POST" && !x.revision()->number) {
+    return restoreArticle(x, *s.store);
+  }
   if (x.revision()) return readRevisions(x, *s.store, s.viewerOf(x));
   if (x.method() == "PUT") return editArticle(x, *s.store);
   if (x.method() == "DELETE") return retireArticle(x, *s.store);

@@ -46,6 +46,7 @@ class RecordingStore final : public ContentStore {
     return saved;
   }
   Result<Content> create(Content, const Actor&) override { return fail("not used"); }
+  Result<Content> restore(std::string_view, const Actor&) override { return fail("not used"); }
   Status remove(std::string_view, const Actor&, const TagCondition&) override {
     return fail("not used");
   }
