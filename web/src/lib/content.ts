@@ -128,6 +128,8 @@ export interface RevisionEntry {
   createdAt: string;
   title: string;
   status: string;
+  /** Who made the change; empty when nobody is known. */
+  actor: string;
 }
 
 /** One page of an article's history, newest first, read as the list's pages are. */
@@ -151,6 +153,7 @@ function toRevisionEntry(reply: unknown): RevisionEntry {
     createdAt: text(record, 'createdAt') ?? '',
     title: text(record, 'title') ?? '',
     status: text(record, 'status') ?? '',
+    actor: text(record, 'actor') ?? '',
   };
 }
 

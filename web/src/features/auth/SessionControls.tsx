@@ -13,6 +13,12 @@ interface SessionControlsProps {
   sessionButton: Ref<HTMLButtonElement>;
 }
 
+/** The proxy's sign-in page, told to come back to the page the visitor is on. */
+export function signInAddress(loginUrl: string): string {
+  const back = window.location.pathname + window.location.search + window.location.hash;
+  return `${loginUrl}${loginUrl.includes('?') ? '&' : '?'}rd=${encodeURIComponent(back)}`;
+}
+
 /** The header's sign-in controls, which stand before the theme button. */
 export function SessionControls(props: SessionControlsProps) {
   const auth = useAuth();
@@ -24,16 +30,18 @@ export function SessionControls(props: SessionControlsProps) {
           {auth.authenticated ? `${auth.username || 'Owner'} · sudo` : 'Anonymous · read-only'}
         </span>
       )}
-      <button
-        type="button"
-        className="theme-button"
-        aria-label="Demo users"
-        aria-expanded={props.demoUsersShown}
-        aria-controls={props.demoUsersShown ? 'demo-users' : undefined}
-        onClick={props.onToggleDemoUsers}
-      >
-        ?
-      </button>
+      {props.hasDemoUsers && (
+        <button
+          type="button"
+          className="theme-button"
+          aria-label="Demo users"
+          aria-expanded={props.demoUsersShown}
+          aria-controls={props.demoUsersShown ? 'demo-users' : undefined}
+          onClick={props.onToggleDemoUsers}
+        >
+          ?
+        </button>
+      )}
       {settled && props.hasDemoUsers && !auth.authenticated && (
         <button ref={props.sessionButton} type="button" className="theme-button" onClick={props.onOpenSudo}>
           sudo
@@ -43,6 +51,11 @@ export function SessionControls(props: SessionControlsProps) {
         <button ref={props.sessionButton} type="button" className="theme-button" onClick={props.onSignOut}>
           logout
         </button>
+      )}
+      {settled && !auth.authenticated && auth.loginUrl && (
+        <a className="theme-button session-button" href={signInAddress(auth.loginUrl)}>
+          Sign in
+        </a>
       )}
       {settled && !auth.authenticated && auth.canSignIn && (
         <button type="button" className="google-button session-button" onClick={auth.signIn}>

@@ -38,6 +38,7 @@ export function RevisionHistoryPage() {
               <span className="muted">
                 <time dateTime={entry.createdAt}>{revisionTime(entry.createdAt)}</time> · {entry.operation} ·{' '}
                 {entry.status}
+                {entry.actor && ` · by ${entry.actor}`}
               </span>
             </Link>
           </li>
