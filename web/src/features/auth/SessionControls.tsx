@@ -1,4 +1,5 @@
 import type { Ref } from 'react';
+import { signInAddress } from '../../lib/api';
 import { useAuth } from '../../lib/auth';
 
 interface SessionControlsProps {
@@ -11,12 +12,6 @@ interface SessionControlsProps {
   onSignOut(): void;
   /** Put on whichever of "sudo" and "logout" shows: they take turns in one place. */
   sessionButton: Ref<HTMLButtonElement>;
-}
-
-/** The proxy's sign-in page, told to come back to the page the visitor is on. */
-export function signInAddress(loginUrl: string): string {
-  const back = window.location.pathname + window.location.search + window.location.hash;
-  return `${loginUrl}${loginUrl.includes('?') ? '&' : '?'}rd=${encodeURIComponent(back)}`;
 }
 
 /** The header's sign-in controls, which stand before the theme button. */

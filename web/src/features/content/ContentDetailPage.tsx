@@ -103,7 +103,7 @@ export function ContentDetailPage() {
           onDelete={() => {
             if (!window.confirm(`Delete the article "${item.title}"? It disappears from the list.`)) return;
             void content.remove().then((removed) => {
-              if (removed) navigate('/content');
+              if (removed) navigate('/content', { state: { deleted: { id: item.id, title: item.title } } });
             });
           }}
           deleting={content.deleting}
