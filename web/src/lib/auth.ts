@@ -22,8 +22,8 @@ export interface AuthState {
 }
 
 /** The server's permission rule, for what the page offers: an editor changes any article. */
-export function mayChange(auth: Pick<AuthState, 'canEdit' | 'role' | 'username'>, author: string): boolean {
-  return auth.canEdit && (auth.role === 'editor' || auth.username === author);
+export function mayChange(auth: Pick<AuthState, 'canEdit' | 'role' | 'username'>, author: string | undefined): boolean {
+  return auth.canEdit && (auth.role === 'editor' || (!!author && auth.username === author));
 }
 
 export const AuthContext = createContext<AuthState | null>(null);
