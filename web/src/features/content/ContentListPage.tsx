@@ -2,6 +2,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useLocation, useSearchParams } from 'react-router';
 import { ErrorNotice } from '../../components/ErrorNotice';
 import { fetchBadges, fetchCategories } from '../../lib/api';
+import { useAuth } from '../../lib/auth';
 import type { BadgeEntry, CategoryEntry } from '../../lib/content';
 import { useDocumentTitle } from '../../lib/useDocumentTitle';
 import { ContentCard } from './ContentCard';
@@ -22,6 +23,8 @@ function statusText(loading: boolean, failed: boolean, cursor: string | undefine
 
 export function ContentListPage() {
   const restored = useRestoredListPlace();
+  const auth = useAuth();
+  const privateWork = !auth.authenticated ? 'none' : auth.role === 'editor' ? 'all' : 'own';
   const deleted = (useLocation().state as { deleted?: DeletedArticle } | null)?.deleted;
   const [categories, setCategories] = useState<CategoryEntry[]>([]);
   const [badgeOptions, setBadgeOptions] = useState<BadgeEntry[]>([]);
@@ -70,6 +73,7 @@ export function ContentListPage() {
         badgeOptions={badgeOptions}
         category={filters.category}
         status={filters.status}
+        privateWork={privateWork}
         badges={filters.badges}
         badgeInput={badgeInput}
         onCategoryChange={(category) => change({ category })}
