@@ -182,6 +182,11 @@ TEST_F(Instances, ACreationOrRetirementThroughOneIsSeenOnTheOtherAndASlugIsTaken
   EXPECT_EQ(first->get("/api/content/fresh-on-first/revisions").status, 404);
   // An instance started later reads the same history from the database.
   EXPECT_EQ(instance()->send("GET", "/api/content/fresh-on-first/revisions", auth).body, life.body);
+  // Brought back through the first, it is back on the second, with the same id.
+  const HttpReply back = first->send("POST", "/api/content/fresh-on-first/revisions", auth);
+  ASSERT_EQ(back.status, 201) << back.body;
+  EXPECT_TRUE(
+      within(1s, [&] { return second->get("/api/content/fresh-on-first").body == back.body; }));
 
   // The same given slug through both at once: one takes it, the other is told it is taken.
   const std::string body = R"({"slug":"contested","title":"T","body":"B"})";
