@@ -27,6 +27,8 @@ export interface ContentDraft {
   body: string;
   status: string;
   badges: string[];
+  /** When a published article appears (RFC 3339); none: the moment it is first published. */
+  publishedAt?: string;
 }
 
 export interface CategoryEntry {
@@ -176,9 +178,11 @@ export function toRevision(reply: unknown): Revision {
  * The body of a save: the draft, and the article's publication time while it stays published,
  * so that fixing a typo neither re-dates the article nor moves it to the top of the list.
  */
-export function saveBodyOf(draft: ContentDraft, item: ContentItem): ContentDraft & { publishedAt?: string } {
-  const staysPublished = draft.status === 'published' && item.status === 'published';
-  return staysPublished && item.publishedAt ? { ...draft, publishedAt: item.publishedAt } : draft;
+export function saveBodyOf(draft: ContentDraft, item: ContentItem): ContentDraft {
+  const { publishedAt, ...text } = draft;
+  if (draft.status !== 'published') return text;
+  const time = publishedAt ?? (item.status === 'published' ? item.publishedAt : undefined);
+  return time ? { ...text, publishedAt: time } : text;
 }
 
 export function draftOf(item: ContentItem): ContentDraft {
@@ -188,5 +192,6 @@ export function draftOf(item: ContentItem): ContentDraft {
     body: item.body,
     status: item.status,
     badges: [...item.badges],
+    ...(item.status === 'published' && item.publishedAt ? { publishedAt: item.publishedAt } : {}),
   };
 }

@@ -58,7 +58,8 @@ export function useRevision(slug: string, number: string): RevisionState {
     setFailure(undefined);
     try {
       // The article keeps its publication time: restoring old words does not re-date it.
-      const body = current ? saveBodyOf(draftOf(revision.content), current) : draftOf(revision.content);
+      const old = { ...draftOf(revision.content), publishedAt: undefined };
+      const body = current ? saveBodyOf(old, current) : old;
       await saveContentItem(slug, body);
       return shown.current === own;
     } catch (caught) {
