@@ -159,6 +159,21 @@ TEST_F(Api, ATokenIssuedOnOneConnectionIdentifiesOnAnother) {
       401);
 }
 
+TEST_F(Api, DeletingAndRestoringAreLoggedWithTheActorAndTheSlugButNoText) {
+  const std::string auth =
+      "Authorization: Bearer " + signIn(*server, "tux", "tux-api-pass") + "\r\n";
+  const HttpReply created =
+      server->send("POST", "/api/content", auth, R"({"title":"Logged","body":"secret body text"})");
+  ASSERT_EQ(created.status, 201) << created.body;
+  ASSERT_EQ(server->send("DELETE", "/api/content/logged", auth, "").status, 204);
+  ASSERT_TRUE(server->process->waitFor("VEMRA content deleted: logged by tux"));
+  ASSERT_EQ(server->send("POST", "/api/content/logged/revisions", auth, "").status, 201);
+  ASSERT_TRUE(server->process->waitFor("VEMRA content restored: logged by tux"));
+  for (const std::string& line : server->process->seen()) {
+    EXPECT_EQ(line.find("secret body text"), std::string::npos) << line;
+  }
+}
+
 // The article positions of the seed: 69 is by zadu, 1 by tux.
 const std::string kZadu = "/api/content/built-with-ai";
 const std::string kTux = "/api/content/health-checks-and-readiness";
