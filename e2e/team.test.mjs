@@ -80,7 +80,7 @@ test("an editor changes another's article, an author cannot, and the history nam
   await carol.context.close();
 });
 
-test('Undo after Delete brings the article back', async () => {
+test('Undo after Delete brings the article back, and so does its history later', async () => {
   const slug = await write('bob', { title: 'Short lived', body: 'Here for a moment.', status: 'published' });
   const bob = await pageAs('bob');
   await bob.page.goto(`${app.server.url}/content/${slug}`);
@@ -88,6 +88,14 @@ test('Undo after Delete brings the article back', async () => {
   await bob.page.waitForURL(`${app.server.url}/content`);
   await bob.page.getByText('Deleted “Short lived”.').waitFor();
   await bob.page.getByRole('button', { name: 'Undo' }).click();
+  await bob.page.waitForURL(`${app.server.url}/content/${slug}`);
+  await bob.page.getByRole('heading', { level: 1, name: 'Short lived' }).waitFor();
+
+  // Any time later, the history of the deleted article brings it back too.
+  await bob.page.getByRole('button', { name: 'Delete' }).click();
+  await bob.page.waitForURL(`${app.server.url}/content`);
+  await bob.page.goto(`${app.server.url}/content/${slug}/history`);
+  await bob.page.getByRole('button', { name: 'Restore this article' }).click();
   await bob.page.waitForURL(`${app.server.url}/content/${slug}`);
   await bob.page.getByRole('heading', { level: 1, name: 'Short lived' }).waitFor();
   assert.deepEqual(notFound(bob.errors), []);
