@@ -116,15 +116,14 @@ test('a demo author signs in, edits their own article and sees it after a reload
   });
 });
 
-test('outside the demo profile the header has only the mode badge, "?" and the theme button', async () => {
+test('outside the demo profile the header has only the mode badge and the theme button: no "?" that shows nothing', async () => {
   await withServer({ ...passwords, VEMRA_PROFILE: 'production' }, async (server) => {
     const { context, page, errors } = await openPage(browser);
     await page.goto(`${server.url}/content`);
     await page.locator('.mode-badge').waitFor();
     await page.locator('.content-card').first().waitFor();
-    assert.deepEqual(await headerControls(page), ['Anonymous · read-only', '?', '☀ Light']);
-    await page.getByRole('button', { name: 'Demo users' }).click();
-    assert.equal(await page.locator('.terminal-panel').count(), 0);
+    assert.deepEqual(await headerControls(page), ['Anonymous · read-only', '☀ Light']);
+    assert.equal(await page.getByRole('button', { name: 'Demo users' }).count(), 0);
     assert.deepEqual(unexpected(errors), []);
     await context.close();
   });

@@ -61,3 +61,28 @@ test('the author opens the history, restores the older revision and sees one rev
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('restoring an older revision of a published article keeps its publication time', async () => {
+  const { server, browser } = app;
+  const token = await demoToken(server);
+  const publishedAt = '2024-03-01T09:00:00Z';
+  for (const title of ['Published wording', 'Published, reworded']) {
+    const reply = await fetch(`${server.url}/api/content/${zaduArticle}`, {
+      method: 'PUT',
+      headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+      body: JSON.stringify({ title, body: `${title}.`, status: 'published', publishedAt }),
+    });
+    assert.equal(reply.status, 200);
+  }
+  const history = await (await fetch(`${server.url}/api/content/${zaduArticle}/revisions?limit=1`)).json();
+  const { context, page, errors } = await openPage(browser);
+  await page.goto(`${server.url}/content`);
+  await page.evaluate((value) => sessionStorage.setItem('vemra-demo-token', value), token);
+  await page.goto(`${server.url}/content/${zaduArticle}/history/${history.items[0].revision - 1}`);
+  await page.getByRole('button', { name: 'Restore this version' }).click();
+  await page.getByRole('heading', { level: 1, name: 'Published wording' }).waitFor();
+  const restored = await (await fetch(`${server.url}/api/content/${zaduArticle}`)).json();
+  assert.equal(restored.publishedAt, publishedAt);
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -65,7 +65,9 @@ test('filters show only matching articles and start again from the first page', 
   await page.goto(`${app.server.url}/content`);
   await page.locator('.content-card').first().waitFor();
 
-  await page.getByLabel('Status').selectOption('draft');
+  // An anonymous reader is offered no status that can only list nothing for them.
+  assert.equal(await page.getByLabel('Status').locator('option[value="draft"]').count(), 0);
+  await page.getByLabel('Status').selectOption('archived');
   await page.getByRole('heading', { name: 'No matches' }).waitFor();
   assert.equal(await page.locator('.content-card').count(), 0);
 

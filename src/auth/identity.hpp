@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "auth/demo_auth.hpp"
 #include "auth/sso_verifier.hpp"
@@ -21,6 +22,21 @@ struct Identity {
   bool viaCookie = false;
   // Not identified because the demo token could not be checked: the store is out of reach.
   bool unavailable = false;
+  // Named in the editors' list: may change any article.
+  bool editor = false;
+};
+
+// The name a verified single-sign-on credential stands for when no user header is configured.
+inline constexpr std::string_view kSingleSignOnOwner = "sso-owner";
+
+// Who a verified request is, beyond its credential.
+struct IdentityRules {
+  // The header in which the proxy names the signed-in person; empty: every single-sign-on
+  // request is kSingleSignOnOwner. Read only from a request whose credential verified, so that
+  // a client cannot name itself past the proxy.
+  std::string userHeader;
+  // The user names, demo or single sign-on, who are editors.
+  std::vector<std::string> editors;
 };
 
 // The demo token the request carries in Authorization: after exactly "Bearer " when that prefix
@@ -30,13 +46,22 @@ std::string_view demoToken(const http::Request& r);
 class IdentityResolver {
  public:
   // `sso` must be set; `demo` is null outside the demo profile.
-  IdentityResolver(std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo);
+  IdentityResolver(std::shared_ptr<const ITokenVerifier> sso, std::shared_ptr<DemoAuth> demo,
+                   IdentityRules rules = {});
 
+  // With a user header, a verified single-sign-on request whose header is missing, repeated or
+  // no user name (validUserName) is no identity.
   Identity identify(const http::Request& r) const;
 
  private:
+  // The identified name with its role.
+  Identity named(std::string username, bool viaCookie) const;
+  // The single-sign-on user the request names; empty when it names none or is ambiguous.
+  std::string_view singleSignOnUser(const http::Request& r) const;
+
   std::shared_ptr<const ITokenVerifier> sso_;
   std::shared_ptr<DemoAuth> demo_;
+  IdentityRules rules_;
 };
 
 }  // namespace vemra::auth

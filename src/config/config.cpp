@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "base/text.hpp"
+#include "base/user_name.hpp"
 #include "config/settings.hpp"
 
 namespace vemra::config {
@@ -36,6 +38,51 @@ Result<unsigned long long> getNumber(const char* name) {
   return n;
 }
 
+// A header field's name: one or more token bytes.
+Status checkHeaderName(const char* name, std::string_view value) {
+  constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+  for (const char c : value) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum && kSymbols.find(c) == std::string_view::npos) {
+      return fail(std::string(name) + " must be a header field name");
+    }
+  }
+  return {};
+}
+
+// The browser follows this address from a link: only http(s) or a path on this site, so that
+// no setting can make the link run a script.
+Status checkLoginUrl(std::string_view url) {
+  const bool path = url.starts_with('/') && !url.starts_with("//");
+  if (url.empty() || path || url.starts_with("https://") || url.starts_with("http://")) return {};
+  return fail("VEMRA_SSO_LOGIN_URL must start with http://, https:// or /");
+}
+
+Result<std::vector<std::string>> getEditors() {
+  std::vector<std::string> editors;
+  const std::string list = settingValue("VEMRA_EDITORS");
+  std::string_view rest = list;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view name = text::trim(rest.substr(0, comma));
+    if (!validUserName(name)) {
+      return fail(
+          "VEMRA_EDITORS must list user names (letters, digits, \".\", \"_\", \"@\", "
+          "\"-\"), separated by commas");
+    }
+    editors.emplace_back(name);
+    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+  }
+  return editors;
+}
+
+Result<bool> getDraftsPublic() {
+  const std::string drafts = settingValue("VEMRA_DRAFTS");
+  if (drafts == "private") return false;
+  if (drafts == "public") return true;
+  return fail("VEMRA_DRAFTS must be private or public");
+}
+
 Result<StoreKind> getStore() {
   const std::string name = settingValue("VEMRA_STORE");
   if (name == "memory") return StoreKind::Memory;
@@ -57,6 +104,18 @@ Result<Config> loadConfig() {
   c.ssoCookie = settingValue("VEMRA_SSO_COOKIE");
   c.metricsAddr = settingValue("VEMRA_METRICS_ADDR");
   c.publicUrl = settingValue("VEMRA_PUBLIC_URL");
+  c.ssoUserHeader = settingValue("VEMRA_SSO_USER_HEADER");
+  c.ssoLoginUrl = settingValue("VEMRA_SSO_LOGIN_URL");
+  if (auto name = checkHeaderName("VEMRA_SSO_USER_HEADER", c.ssoUserHeader); !name) {
+    return std::unexpected(name.error());
+  }
+  if (auto url = checkLoginUrl(c.ssoLoginUrl); !url) return std::unexpected(url.error());
+  auto editors = getEditors();
+  if (!editors) return std::unexpected(editors.error());
+  c.editors = std::move(*editors);
+  const auto draftsPublic = getDraftsPublic();
+  if (!draftsPublic) return std::unexpected(draftsPublic.error());
+  c.draftsPublic = *draftsPublic;
   for (const auto& [name, value] : {std::pair{"VEMRA_ALLOWED_ORIGINS", &c.allowedOrigins},
                                     std::pair{"VEMRA_SSO_HEADER", &c.ssoHeader}}) {
     if (auto clean = checkHeaderValue(name, *value); !clean) return std::unexpected(clean.error());

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/error.hpp"
 
@@ -27,8 +28,19 @@ struct Config {
   std::string ssoHeader;       // VEMRA_SSO_HEADER, "X-SSO-Token"
   std::string ssoToken;        // VEMRA_SSO_TOKEN, empty: single sign-on authenticates nobody
   std::string ssoCookie;       // VEMRA_SSO_COOKIE, empty: no cookie is read
-  std::string metricsAddr;     // VEMRA_METRICS_ADDR, empty: no metrics listener
-  std::string publicUrl;       // VEMRA_PUBLIC_URL, empty: links use the request's Host
+  // VEMRA_SSO_USER_HEADER, empty: every verified single-sign-on request is the one person
+  // "sso-owner"; otherwise the request header in which the proxy names the signed-in person.
+  std::string ssoUserHeader;
+  // VEMRA_SSO_LOGIN_URL, empty: no sign-in link; the proxy's sign-in page, an absolute http(s)
+  // address or a path on this site.
+  std::string ssoLoginUrl;
+  // VEMRA_EDITORS, empty: nobody; the user names, comma-separated, who may change any article.
+  std::vector<std::string> editors;
+  // VEMRA_DRAFTS, "private": unpublished and scheduled articles are seen only by their author
+  // and editors; "public": by everyone.
+  bool draftsPublic = false;
+  std::string metricsAddr;  // VEMRA_METRICS_ADDR, empty: no metrics listener
+  std::string publicUrl;    // VEMRA_PUBLIC_URL, empty: links use the request's Host
   // VEMRA_HTTP_MEMORY_MIB, 256: request bodies plus unsent replies over all connections.
   std::size_t httpMemoryBudget = 256 * 1024 * 1024;
   // VEMRA_HTTP_IDLE_SECONDS, 120: how long a kept-alive connection may wait for its next request.
@@ -40,7 +52,9 @@ struct Config {
 // Errors, each naming its variable: a value that goes into a reply's header fields
 // (VEMRA_ALLOWED_ORIGINS, VEMRA_SSO_HEADER) holding a control byte, which would let the
 // configuration write header fields of its own; a number that is not a whole number in range; a
-// store other than "memory" or "postgres"; the postgres store without VEMRA_POSTGRES_URL.
+// store other than "memory" or "postgres"; the postgres store without VEMRA_POSTGRES_URL; a user
+// header that is no header name; a sign-in address that is neither http(s) nor a path; an
+// editor's name that is no user name (validUserName); drafts other than "private" or "public".
 Result<Config> loadConfig();
 
 // The demo accounts' passwords, user name to password, from VEMRA_DEMO_PASSWORD_ZADU,

@@ -3,6 +3,7 @@
 // part of the store applies: the slug rule, normalisation of categories, statuses and badge
 // lists, category display names, store order and copying. None holds state or takes a lock.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -33,6 +34,20 @@ struct Content {
   Time updatedAt;
 };
 
+// Who makes a write: a person's name, empty for a write without identity (the system's own), and
+// whether they are an editor. A name alone converts to an author, never to an editor, so that
+// only the identity rules can grant more than the owner rule.
+struct Actor {
+  Actor() = default;
+  template <class Name>
+  requires std::convertible_to<const Name&, std::string_view> Actor(const Name& name)
+      : name(std::string_view(name)) {}
+  Actor(std::string_view name, bool editor) : name(name), editor(editor) {}
+
+  std::string name;
+  bool editor = false;
+};
+
 // One entry of the category list: {"id", "slug", "name"}; the id is the 1-based position.
 struct Category {
   std::uint64_t id = 0;
@@ -46,12 +61,15 @@ struct Badge {
   std::string name;
 };
 
-// One entry of the revision history: {"contentId", "operation", "createdAt", "snapshot"}.
+// One entry of the revision history: {"contentId", "operation", "createdAt", "snapshot", "actor"
+// (left out when empty)}; the actor is the name of who made it, empty for a write without
+// identity and in older files.
 struct ContentRevision {
   std::uint64_t contentId = 0;
   std::string operation;
   Time createdAt;
   std::string snapshot;
+  std::string actor;
 };
 
 // The whole text is runs of [a-z0-9] joined by single hyphens, 1 to 200 bytes.

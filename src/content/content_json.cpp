@@ -27,8 +27,8 @@ constexpr std::array<std::string_view, kContentKeyCount> kContentKeys{
     "id",       "slug",   "title",  "summary",     "body",      "status",   "published",
     "category", "badges", "author", "publishedAt", "createdAt", "updatedAt"};
 
-constexpr std::array<std::string_view, 4> kRevisionKeys{"contentId", "operation", "createdAt",
-                                                        "snapshot"};
+constexpr std::array<std::string_view, 5> kRevisionKeys{"contentId", "operation", "createdAt",
+                                                        "snapshot", "actor"};
 
 bool readContentField(std::size_t key, const json::Value& v, Content& c) {
   switch (key) {
@@ -73,6 +73,8 @@ bool readRevisionField(std::size_t key, const json::Value& v, ContentRevision& r
       return json::readTime(v, r.createdAt);
     case 3:
       return json::readString(v, r.snapshot);
+    case 4:
+      return json::readString(v, r.actor);
     default:
       return false;
   }
@@ -195,6 +197,11 @@ void writeRevision(json::Writer& w, const ContentRevision& r) {
   w.time(r.createdAt);
   w.key("snapshot");
   w.string(r.snapshot);
+  // Left out when empty, so that a history without actors is written as it always was.
+  if (!r.actor.empty()) {
+    w.key("actor");
+    w.string(r.actor);
+  }
   w.endObject();
 }
 

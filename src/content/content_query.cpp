@@ -25,9 +25,12 @@ PageQuery pageQuery(std::int64_t limit, std::int64_t offset, std::string_view ca
   if (limit < 1) limit = 20;
   if (limit > 100) limit = 100;
   if (offset < 0) offset = 0;
-  return PageQuery{static_cast<std::size_t>(limit), offset, normalizeCategory(category),
+  return PageQuery{static_cast<std::size_t>(limit),
+                   offset,
+                   normalizeCategory(category),
                    text::trim(status).empty() ? std::string(status) : normalizeStatus(status),
-                   normalizeBadges(badges)};
+                   normalizeBadges(badges),
+                   std::nullopt};
 }
 
 Result<std::vector<std::string>> searchWords(std::string_view query) {
@@ -43,6 +46,7 @@ Result<std::vector<std::string>> searchWords(std::string_view query) {
 }
 
 bool matchesFilters(const PageQuery& q, const Content& item) {
+  if (q.viewer && !maySee(item, *q.viewer)) return false;
   if (!q.category.empty() && item.category != q.category) return false;
   if (!q.status.empty() && item.status != q.status) return false;
   // Stored badge lists are sorted.
@@ -77,6 +81,11 @@ void visitMatching(const ContentState& state, std::span<const std::string> words
         return std::binary_search(found.begin(), found.end(), item.id);
       },
       visit);
+}
+
+bool holdsArticle(const ContentState& state, std::uint64_t id) {
+  return std::any_of(state.items().begin(), state.items().end(),
+                     [id](const ContentState::Article& a) { return a->id == id; });
 }
 
 std::vector<Content> listArticles(const ContentState& state, const PageQuery& q) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "base/error.hpp"
 #include "content/content.hpp"
 #include "content/content_state.hpp"
+#include "content/visibility.hpp"
 
 namespace vemra::content {
 
@@ -23,6 +25,8 @@ struct PageQuery {
   std::string category;  // empty: any
   std::string status;    // empty: any
   std::vector<std::string> badges;
+  // Only what this viewer may see (maySee); none: every article, as the store itself sees them.
+  std::optional<Viewer> viewer;
 };
 
 // A limit below 1 reads as 20 and one above 100 as 100; a negative offset as 0. A status of
@@ -37,7 +41,7 @@ inline constexpr std::size_t kMaxSearchBytes = 200;
 inline constexpr std::size_t kMaxSearchWords = 10;
 Result<std::vector<std::string>> searchWords(std::string_view query);
 
-// Whether the article passes the question's filters (not its page).
+// Whether the article passes the question's filters and its viewer may see it (not its page).
 bool matchesFilters(const PageQuery& q, const Content& item);
 
 // Calls visit(article) for each article of the page, given every article in store order, counting
@@ -72,6 +76,8 @@ void visitMatching(const ContentState& state, std::span<const std::string> words
 // A copy of the article with the slug. Errors: "invalid slug" (bad input), "content not found"
 // (not found).
 Result<Content> findArticle(const ContentState& state, std::string_view slug);
+// Whether an article of the state has the id.
+bool holdsArticle(const ContentState& state, std::uint64_t id);
 // Copies of the page's articles, in store order.
 std::vector<Content> listArticles(const ContentState& state, const PageQuery& q);
 // The page narrowed to the articles whose title, summary, body or one of whose badges holds every

@@ -34,10 +34,10 @@ void stampPublication(Content& c, const Time& now) {
   }
 }
 
-// The revision `operation` of `article` stamped `at`: the article's compact JSON.
+// The revision `operation` of `article` by `actor` stamped `at`: the article's compact JSON.
 Result<ContentRevision> revisionOf(const Content& article, std::string_view operation,
-                                   const Time& at) {
-  ContentRevision revision{article.id, std::string(operation), at, {}};
+                                   const Actor& actor, const Time& at) {
+  ContentRevision revision{article.id, std::string(operation), at, {}, actor.name};
   revision.snapshot.reserve(article.title.size() + article.summary.size() + article.body.size() +
                             512);
   json::Writer writer(revision.snapshot);
@@ -75,7 +75,7 @@ Result<Content> submittedArticle(Content c) {
   return c;
 }
 
-Result<Content> editedArticle(Content submitted, const Content& stored, std::string_view actor,
+Result<Content> editedArticle(Content submitted, const Content& stored, const Actor& actor,
                               const Time& now) {
   // Only an old content file holds such an article: it stays as it is.
   if (isReservedSlug(stored.slug)) return fail(ErrorKind::Conflict, std::string(kSlugTaken));
@@ -99,7 +99,7 @@ Result<NewArticle> submittedNewArticle(Content c) {
   return NewArticle{std::move(*submitted), slugMade};
 }
 
-Result<Content> createdArticle(NewArticle submitted, std::string_view author, std::uint64_t id,
+Result<Content> createdArticle(NewArticle submitted, const Actor& author, std::uint64_t id,
                                const Time& now, const SlugTaken& taken,
                                const LastSlugNumber& lastNumber) {
   Content c = std::move(submitted.content);
@@ -112,7 +112,7 @@ Result<Content> createdArticle(NewArticle submitted, std::string_view author, st
     return fail(ErrorKind::Conflict, std::string(kSlugTaken));
   }
   c.id = id;
-  c.author = author;
+  c.author = author.name;
   c.category = normalizeCategory(c.category);
   c.createdAt = now;
   c.updatedAt = now;
@@ -120,8 +120,12 @@ Result<Content> createdArticle(NewArticle submitted, std::string_view author, st
   return c;
 }
 
-Status ownerRule(const Content& stored, std::string_view actor) {
-  if (!actor.empty() && actor != stored.author) {
+bool mayChange(const Content& article, const Actor& actor) {
+  return actor.editor || actor.name.empty() || actor.name == article.author;
+}
+
+Status ownerRule(const Content& stored, const Actor& actor) {
+  if (!mayChange(stored, actor)) {
     return fail(ErrorKind::NotAllowed, std::string(kNotOwner));
   }
   return {};
@@ -134,19 +138,20 @@ Status conditionHolds(const Content& stored, const TagCondition& condition) {
   return {};
 }
 
-Result<ContentRevision> updateRevision(const Content& saved) {
-  return revisionOf(saved, kUpdated, saved.updatedAt);
+Result<ContentRevision> updateRevision(const Content& saved, const Actor& actor) {
+  return revisionOf(saved, kUpdated, actor, saved.updatedAt);
 }
 
-Result<ContentRevision> createdRevision(const Content& created) {
-  return revisionOf(created, kCreated, created.createdAt);
+Result<ContentRevision> createdRevision(const Content& created, const Actor& actor) {
+  return revisionOf(created, kCreated, actor, created.createdAt);
 }
 
-Result<ContentRevision> deletedRevision(const Content& stored, const Time& now) {
-  return revisionOf(stored, kDeleted, now);
+Result<ContentRevision> deletedRevision(const Content& stored, const Actor& actor,
+                                        const Time& now) {
+  return revisionOf(stored, kDeleted, actor, now);
 }
 
-Result<Planned> planUpdate(const Content* stored, Content submitted, std::string_view actor,
+Result<Planned> planUpdate(const Content* stored, Content submitted, const Actor& actor,
                            const TagCondition& condition, const Time& now) {
   if (!stored) return fail(ErrorKind::NotFound, "content not found");
   auto edited = editedArticle(std::move(submitted), *stored, actor, now);
@@ -155,31 +160,45 @@ Result<Planned> planUpdate(const Content* stored, Content submitted, std::string
     return std::unexpected(holds.error());
   }
   // Encoded before anything changes, so an article that cannot be written changes nothing.
-  auto revision = updateRevision(*edited);
+  auto revision = updateRevision(*edited, actor);
   if (!revision) return std::unexpected(revision.error());
   return Planned{std::move(*edited), std::move(*revision)};
 }
 
-Result<Planned> planCreate(NewArticle submitted, std::string_view author, std::uint64_t id,
+Result<Planned> planCreate(NewArticle submitted, const Actor& author, std::uint64_t id,
                            const Time& now, const SlugTaken& taken,
                            const LastSlugNumber& lastNumber) {
   auto created = createdArticle(std::move(submitted), author, id, now, taken, lastNumber);
   if (!created) return std::unexpected(created.error());
-  auto revision = createdRevision(*created);
+  auto revision = createdRevision(*created, author);
   if (!revision) return std::unexpected(revision.error());
   return Planned{std::move(*created), std::move(*revision)};
 }
 
-Result<Planned> planRemove(const Content* stored, std::string_view actor,
-                           const TagCondition& condition, const Time& now) {
+Result<Planned> planRemove(const Content* stored, const Actor& actor, const TagCondition& condition,
+                           const Time& now) {
   if (!stored) return fail(ErrorKind::NotFound, "content not found");
   if (auto allowed = ownerRule(*stored, actor); !allowed) return std::unexpected(allowed.error());
   if (auto holds = conditionHolds(*stored, condition); !holds) {
     return std::unexpected(holds.error());
   }
-  auto revision = deletedRevision(*stored, now);
+  auto revision = deletedRevision(*stored, actor, now);
   if (!revision) return std::unexpected(revision.error());
   return Planned{cloneContent(*stored), std::move(*revision)};
+}
+
+Result<Planned> planRestore(const Content* live, const LastRevision* last, const Actor& actor,
+                            std::uint64_t id, const Time& now) {
+  if (live) return fail(ErrorKind::Conflict, std::string(kSlugTaken));
+  if (!last || last->operation != kDeleted) return fail(ErrorKind::NotFound, "content not found");
+  if (auto allowed = ownerRule(last->article, actor); !allowed) {
+    return std::unexpected(allowed.error());
+  }
+  Content c = loadedArticle(last->article, id);
+  c.updatedAt = now;
+  auto revision = revisionOf(c, kRestored, actor, now);
+  if (!revision) return std::unexpected(revision.error());
+  return Planned{std::move(c), std::move(*revision)};
 }
 
 }  // namespace vemra::content

@@ -43,16 +43,15 @@ Result<Content> submittedArticle(Content c);
 // badges change; id, creation time, author and category stay; the update time is `now`, and so is
 // the publication time of a publication that submits none. A stored article whose slug is
 // reserved (kReservedSlugs: only an old content file holds one) is refused (a conflict) with
-// kSlugTaken: it would be saved under that slug again. An empty actor skips the owner rule;
-// otherwise an actor who is not the author is refused (not allowed) with "you can only edit your
-// own content".
-Result<Content> editedArticle(Content submitted, const Content& stored, std::string_view actor,
+// kSlugTaken: it would be saved under that slug again. An actor the owner rule refuses is refused
+// (not allowed) with "you can only edit your own content".
+Result<Content> editedArticle(Content submitted, const Content& stored, const Actor& actor,
                               const Time& now);
 
-// The revision an update of `saved` appends: its compact JSON (an empty badge list as []),
-// stamped with its update time. Fails (bad input) when a time of the article cannot be written,
-// before anything changed.
-Result<ContentRevision> updateRevision(const Content& saved);
+// The revision an update of `saved` by `actor` appends: its compact JSON (an empty badge list as
+// []), stamped with its update time and the actor's name. Fails (bad input) when a time of the
+// article cannot be written, before anything changed.
+Result<ContentRevision> updateRevision(const Content& saved, const Actor& actor);
 
 // The fixed texts of refusals that endpoints answer with statuses of their own.
 inline constexpr std::string_view kNotOwner = "you can only edit your own content";
@@ -70,20 +69,24 @@ struct NewArticle {
 // made from the title first.
 Result<NewArticle> submittedNewArticle(Content c);
 
-// What a new article becomes: numbered `id`, authored by `author`, category normalised, created
-// and updated `now`, published `now` when published without a publication time. A given slug
-// that is `taken` or reserved (kReservedSlugs) is refused (a conflict) with kSlugTaken; a made
+// What a new article becomes: numbered `id`, authored by `author`'s name, category normalised,
+// created and updated `now`, published `now` when published without a publication time. A given
+// slug that is `taken` or reserved (kReservedSlugs) is refused (a conflict) with kSlugTaken; a made
 // one is numbered until it is neither, from past the last number its base was given
 // (`lastNumber`, when known: see freeSlug).
 using SlugTaken = std::function<bool(std::string_view)>;
 using LastSlugNumber = std::function<std::uint64_t(std::string_view base)>;
-Result<Content> createdArticle(NewArticle submitted, std::string_view author, std::uint64_t id,
+Result<Content> createdArticle(NewArticle submitted, const Actor& author, std::uint64_t id,
                                const Time& now, const SlugTaken& taken,
                                const LastSlugNumber& lastNumber = nullptr);
 
-// The owner rule: an empty actor passes; otherwise an actor who is not the author is refused
-// (not allowed) with kNotOwner.
-Status ownerRule(const Content& stored, std::string_view actor);
+// The one permission rule of every write: an editor may change any article, anyone else only
+// their own; a write without identity (an empty name) passes. Readers' views of what a person
+// may do (the session's role) follow the same rule.
+bool mayChange(const Content& article, const Actor& actor);
+
+// The owner rule: mayChange, or refused (not allowed) with kNotOwner.
+Status ownerRule(const Content& stored, const Actor& actor);
 
 // Whether a change of `stored` may go ahead under `condition` (see TagCondition); refused (the
 // article changed) with kContentChanged.
@@ -93,11 +96,13 @@ Status conditionHolds(const Content& stored, const TagCondition& condition);
 inline constexpr std::string_view kUpdated = "updated";
 inline constexpr std::string_view kCreated = "created";
 inline constexpr std::string_view kDeleted = "deleted";
+inline constexpr std::string_view kRestored = "restored";
 
 // The revisions that a creation and a retirement append: the created article stamped with its
-// creation time; the last state of the retired one stamped `now`. Errors as updateRevision.
-Result<ContentRevision> createdRevision(const Content& created);
-Result<ContentRevision> deletedRevision(const Content& stored, const Time& now);
+// creation time; the last state of the retired one stamped `now`; each with the actor's name.
+// Errors as updateRevision.
+Result<ContentRevision> createdRevision(const Content& created, const Actor& actor);
+Result<ContentRevision> deletedRevision(const Content& stored, const Actor& actor, const Time& now);
 
 // What a write makes: the article as it is to be kept (for a removal, its last state) and the
 // revision it appends.
@@ -111,15 +116,29 @@ struct Planned {
 // found"; `now` stamps what changes.
 // An update of `stored` by a normalised submission (submittedArticle): editedArticle, then the
 // condition, then the revision "updated".
-Result<Planned> planUpdate(const Content* stored, Content submitted, std::string_view actor,
+Result<Planned> planUpdate(const Content* stored, Content submitted, const Actor& actor,
                            const TagCondition& condition, const Time& now);
 // A new article (createdArticle), then the revision "created".
-Result<Planned> planCreate(NewArticle submitted, std::string_view author, std::uint64_t id,
+Result<Planned> planCreate(NewArticle submitted, const Actor& author, std::uint64_t id,
                            const Time& now, const SlugTaken& taken,
                            const LastSlugNumber& lastNumber = nullptr);
 // The removal of `stored`: the owner rule, then the condition, then the revision "deleted".
-Result<Planned> planRemove(const Content* stored, std::string_view actor,
-                           const TagCondition& condition, const Time& now);
+Result<Planned> planRemove(const Content* stored, const Actor& actor, const TagCondition& condition,
+                           const Time& now);
+
+// What a retired article's history last says of it, for bringing it back.
+struct LastRevision {
+  std::string operation;  // of the slug's newest revision
+  Content article;        // as that revision recorded it
+};
+
+// Bringing a retired article back under its slug: refused (a conflict) with kSlugTaken when an
+// article holds the slug now; (not found) "content not found" when the slug's history does not
+// end in a deletion (`last` null: it has none); the owner rule. The article is the last state,
+// its author, creation and publication times kept, numbered `id`, updated `now`; the revision
+// "restored" records it.
+Result<Planned> planRestore(const Content* live, const LastRevision* last, const Actor& actor,
+                            std::uint64_t id, const Time& now);
 
 // The error of a record whose time cannot be written (a year outside 0 to 9999).
 inline constexpr std::string_view kUnencodableTime = "json: time year outside of range [0,9999]";

@@ -79,8 +79,8 @@ Status writeState(Connection& conn, const StoreState& state,
   }
   if (s) {
     s = insertInBatches(conn,
-                        "INSERT INTO revisions (content_id, operation, created_at, snapshot)"
-                        " SELECT (e->>0)::bigint, e->>1, e->>2, e->>3"
+                        "INSERT INTO revisions (content_id, operation, created_at, snapshot, actor)"
+                        " SELECT (e->>0)::bigint, e->>1, e->>2, e->>3, e->>4"
                         " FROM json_array_elements($1::json) WITH ORDINALITY AS x(e, n) ORDER BY n",
                         history, [](json::Writer& w, const content::ContentRevision& r) {
                           std::string createdAt;
@@ -89,6 +89,7 @@ Status writeState(Connection& conn, const StoreState& state,
                           w.string(r.operation);
                           w.string(createdAt);
                           w.string(r.snapshot);
+                          w.string(r.actor);
                           return true;
                         });
   }

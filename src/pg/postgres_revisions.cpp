@@ -19,11 +19,11 @@ Result<std::uint64_t> appendRevision(Connection& conn, const content::ContentRev
   if (auto locked = lockRevisions(conn); !locked) return std::unexpected(locked.error());
   auto rows = conn.query(
       "WITH added AS ("
-      " INSERT INTO revisions (content_id, slug, operation, created_at, snapshot, record)"
-      " VALUES ($1::bigint, $2, $3, $4, $5, $6) RETURNING seq)"
+      " INSERT INTO revisions (content_id, slug, operation, created_at, snapshot, record, actor)"
+      " VALUES ($1::bigint, $2, $3, $4, $5, $6, $8) RETURNING seq)"
       " SELECT seq, pg_notify($7, seq::text) FROM added",
       {std::to_string(revision.contentId), slug, revision.operation, createdAt, revision.snapshot,
-       record, kRevisionChannel});
+       record, kRevisionChannel, revision.actor});
   if (!rows) return std::unexpected(rows.error());
   return rows->unsignedNumber(0, 0);
 }
@@ -31,7 +31,7 @@ Result<std::uint64_t> appendRevision(Connection& conn, const content::ContentRev
 Result<std::vector<StoredRevision>> revisionsSince(Connection& conn, std::uint64_t sequence,
                                                    std::size_t limit) {
   auto rows = conn.query(
-      "SELECT seq, content_id, operation, created_at, snapshot, coalesce(record, '')"
+      "SELECT seq, content_id, operation, created_at, snapshot, coalesce(record, ''), actor"
       " FROM revisions"
       " WHERE seq > $1::bigint ORDER BY seq LIMIT $2::bigint",
       {std::to_string(sequence), std::to_string(limit)});
@@ -46,7 +46,7 @@ Result<std::vector<StoredRevision>> revisionsSince(Connection& conn, std::uint64
     }
     out.push_back({rows->unsignedNumber(i, 0),
                    {rows->unsignedNumber(i, 1), std::string(rows->text(i, 2)), *createdAt,
-                    std::string(rows->text(i, 4))},
+                    std::string(rows->text(i, 4)), std::string(rows->text(i, 6))},
                    std::string(rows->text(i, 5))});
   }
   return out;

@@ -75,10 +75,17 @@ CREATE UNIQUE INDEX demo_sessions_by_seq ON demo_sessions (seq);
 CREATE INDEX demo_sessions_by_end ON demo_sessions (expires_at);
 )sql";
 
+// Who made each revision: the actor's name, empty for history from before and for writes without
+// identity.
+constexpr const char* kRevisionActors = R"sql(
+ALTER TABLE revisions ADD COLUMN actor text NOT NULL DEFAULT '';
+)sql";
+
 constexpr std::array kMigrations{
     Migration{1, "articles, revisions and demo sessions", kInitialSchema},
     Migration{2, "article records in revisions", kRevisionRecords},
     Migration{3, "demo sessions end", kSessionEnds},
+    Migration{4, "revision actors", kRevisionActors},
 };
 
 Error migrationError(const Migration& m, const Error& e) {

@@ -165,6 +165,10 @@ int serve(const config::Config& config) {
                                    .assets = std::move(*assets),
                                    .sso = sso,
                                    .demo = demo,
+                                   .identityRules = {.userHeader = config.ssoUserHeader,
+                                                     .editors = config.editors},
+                                   .loginUrl = config.ssoLoginUrl,
+                                   .draftsPublic = config.draftsPublic,
                                    .publicUrl = config.publicUrl,
                                    .metrics = metricsOn ? &requestMetrics : nullptr},
                      config.allowedOrigins);

@@ -21,21 +21,24 @@
 
 namespace vemra::store {
 
-// One entry of a history page: {"revision", "operation", "createdAt", "title", "status"}.
+// One entry of a history page: {"revision", "operation", "createdAt", "title", "status",
+// "actor" (left out when empty)}; the actor is who made it, empty when unknown.
 struct RevisionSummary {
   std::uint64_t number = 0;
   std::string operation;
   Time createdAt;
   std::string title;
   std::string status;
+  std::string actor;
 };
 
-// One revision in full: {"revision", "createdAt", "content"}, the content being the snapshot as
-// an article.
+// One revision in full: {"revision", "createdAt", "actor" (left out when empty), "content"}, the
+// content being the snapshot as an article.
 struct RevisionDetail {
   std::uint64_t number = 0;
   Time createdAt;
   content::Content article;
+  std::string actor;
 };
 
 // The whole store at one instant: a state and exactly the revisions that led to it, oldest first.
@@ -53,7 +56,9 @@ class ContentStore {
   // every snapshot taken after the answer.
   virtual std::shared_ptr<const content::ContentState> snapshot() const = 0;
 
-  // Writes. An empty actor skips the owner rule; a null condition is unconditional; otherwise the
+  // Writes, each recording its actor's name in the revision it appends. The actor passes the
+  // owner rule (mayChange: an editor, the author, or a write without identity) or is refused; a
+  // null condition is unconditional; otherwise the
   // condition is checked against the stored article's tag (articleTag) at the instant the write
   // changes it, so that nothing changed in between. Refusals change nothing. Errors: "invalid
   // content" and "content too large" (bad input), "content not found" (not found), "slug already
@@ -64,15 +69,22 @@ class ContentStore {
 
   // A new article by `author`, its slug made from the title when it gives none. Appends a
   // revision "created".
-  virtual Result<content::Content> create(content::Content submitted, std::string_view author) = 0;
+  virtual Result<content::Content> create(content::Content submitted,
+                                          const content::Actor& author) = 0;
   // The stored article with the submission's slug changed as the submission says. Appends a
   // revision "updated".
-  virtual Result<content::Content> update(content::Content submitted, std::string_view actor,
+  virtual Result<content::Content> update(content::Content submitted, const content::Actor& actor,
                                           const content::TagCondition& condition) = 0;
   // Removes the article, appending a revision "deleted" with its last state; its slug is free
   // again. Errors also "invalid slug" (bad input).
-  virtual Status remove(std::string_view slug, std::string_view actor,
+  virtual Status remove(std::string_view slug, const content::Actor& actor,
                         const content::TagCondition& condition) = 0;
+
+  // Brings the article retired under the slug back with its last state, appending a revision
+  // "restored": its original id unless another article holds it now. Errors also "invalid slug"
+  // (bad input); "slug already exists" (conflict) while another article holds the slug; "content
+  // not found" (not found) when the slug's history does not end in a deletion.
+  virtual Result<content::Content> restore(std::string_view slug, const content::Actor& actor) = 0;
 
   // History reads. Revisions belong to an article by the slug in their snapshot, so a history
   // outlives the numeric ids reassigned on reload; they are numbered per article from 1, oldest

@@ -182,7 +182,8 @@ void MemoryStore::reportHoldings() const {
   metrics_->setHoldings(latest_->items().size(), mirror_ ? mirror_->revisions() : 0);
 }
 
-Result<content::Content> MemoryStore::update(content::Content submitted, std::string_view actor,
+Result<content::Content> MemoryStore::update(content::Content submitted,
+                                             const content::Actor& actor,
                                              const content::TagCondition& condition) {
   auto normal = submittedArticle(std::move(submitted));
   if (!normal) return std::unexpected(normal.error());
@@ -196,7 +197,8 @@ Result<content::Content> MemoryStore::update(content::Content submitted, std::st
   return commit(lock, std::move(next), std::move(*planned));
 }
 
-Result<content::Content> MemoryStore::create(content::Content submitted, std::string_view author) {
+Result<content::Content> MemoryStore::create(content::Content submitted,
+                                             const content::Actor& author) {
   auto normal = content::submittedNewArticle(std::move(submitted));
   if (!normal) return std::unexpected(normal.error());
   std::unique_lock lock(writerMu_);
@@ -209,7 +211,7 @@ Result<content::Content> MemoryStore::create(content::Content submitted, std::st
   return commit(lock, std::move(next), std::move(*planned));
 }
 
-Status MemoryStore::remove(std::string_view slug, std::string_view actor,
+Status MemoryStore::remove(std::string_view slug, const content::Actor& actor,
                            const content::TagCondition& condition) {
   const auto wanted = content::wantedSlug(slug);
   if (!wanted) return std::unexpected(wanted.error());
@@ -223,6 +225,36 @@ Status MemoryStore::remove(std::string_view slug, std::string_view actor,
     return std::unexpected(kept.error());
   }
   return {};
+}
+
+Result<content::Content> MemoryStore::restore(std::string_view slug, const content::Actor& actor) {
+  const auto wanted = content::wantedSlug(slug);
+  if (!wanted) return std::unexpected(wanted.error());
+  std::unique_lock lock(writerMu_);
+  const auto last = lastRevisionLocked(*wanted);
+  // The original id, unless a reload numbered another article with it.
+  const bool idFree = last && last->article.id != 0 && !holdsArticle(*latest_, last->article.id);
+  auto planned = content::planRestore(latest_->find(*wanted), last ? &*last : nullptr, actor,
+                                      idFree ? last->article.id : latest_->nextID(),
+                                      Time::now().truncatedToSecond());
+  if (!planned) return std::unexpected(planned.error());
+  auto next = latest_->withNewArticle(content::cloneContent(planned->article));
+  return commit(lock, std::move(next), std::move(*planned));
+}
+
+std::optional<content::LastRevision> MemoryStore::lastRevisionLocked(
+    const std::string& slug) const {
+  for (auto at = unpublished_.rbegin(); at != unpublished_.rend(); ++at) {
+    if ((*at)->slug != slug) continue;
+    auto article = snapshotArticle(**at);
+    if (!article) return std::nullopt;
+    return content::LastRevision{(*at)->revision.operation, std::move(*article)};
+  }
+  const auto newest = published_.revisions(slug, 1, 0);
+  if (!newest || newest->empty()) return std::nullopt;
+  auto detail = published_.revision(slug, newest->front().number);
+  if (!detail) return std::nullopt;
+  return content::LastRevision{newest->front().operation, std::move(detail->article)};
 }
 
 Result<content::Content> MemoryStore::commit(std::unique_lock<std::mutex>& lock,

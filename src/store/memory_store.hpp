@@ -24,6 +24,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,11 +77,13 @@ class MemoryStore final : public ContentStore {
   std::shared_ptr<const content::ContentState> snapshot() const override {
     return published_.snapshot();
   }
-  Result<content::Content> create(content::Content submitted, std::string_view author) override;
-  Result<content::Content> update(content::Content submitted, std::string_view actor,
+  Result<content::Content> create(content::Content submitted,
+                                  const content::Actor& author) override;
+  Result<content::Content> update(content::Content submitted, const content::Actor& actor,
                                   const content::TagCondition& condition) override;
-  Status remove(std::string_view slug, std::string_view actor,
+  Status remove(std::string_view slug, const content::Actor& actor,
                 const content::TagCondition& condition) override;
+  Result<content::Content> restore(std::string_view slug, const content::Actor& actor) override;
   Result<std::vector<RevisionSummary>> revisions(std::string_view slug, std::int64_t limit,
                                                  std::int64_t offset) const override {
     return published_.revisions(slug, limit, offset);
@@ -115,6 +118,9 @@ class MemoryStore final : public ContentStore {
   Result<content::Content> commit(std::unique_lock<std::mutex>& lock,
                                   std::shared_ptr<const content::ContentState> next,
                                   content::Planned planned);
+  // The slug's newest revision, those no write has published yet included; none without a
+  // history. Expects writerMu_ held.
+  std::optional<content::LastRevision> lastRevisionLocked(const std::string& slug) const;
   // Tells the metrics what latest_ holds. Expects writerMu_ held, or the store not yet shared.
   void reportHoldings() const;
   // Waits until an append holding the batch has been attempted, leading that append when no other

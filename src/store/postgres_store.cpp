@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "content/content_origin.hpp"
+#include "content/content_json.hpp"
 #include "content/content_query.hpp"
 #include "content/content_rules.hpp"
 #include "metrics/store_metrics.hpp"
@@ -56,11 +57,6 @@ Result<std::optional<content::Content>> firstInStoreOrder(const pg::Rows& rows) 
   return first;
 }
 
-bool holds(const content::ContentState& state, std::uint64_t id) {
-  return std::any_of(state.items().begin(), state.items().end(),
-                     [id](const content::ContentState::Article& a) { return a->id == id; });
-}
-
 // The current article with `slug`, its rows locked to the end of the transaction, or null.
 Result<std::optional<content::Content>> lockedArticle(pg::Connection& conn,
                                                       const std::string& slug) {
@@ -94,6 +90,19 @@ Result<std::uint64_t> writtenArticle(pg::Connection& conn, const char* statement
   return pg::appendRevision(conn, planned.revision, article.slug, record);
 }
 
+// What the slug's newest revision says, or none without a history.
+Result<std::optional<content::LastRevision>> lastRevision(pg::Connection& conn,
+                                                          const std::string& slug) {
+  auto rows = conn.query(
+      "SELECT operation, snapshot FROM revisions WHERE slug = $1 ORDER BY seq DESC LIMIT 1",
+      {slug});
+  if (!rows) return std::unexpected(rows.error());
+  if (rows->count() == 0) return std::nullopt;
+  auto article = content::decodeSnapshot(rows->text(0, 1));
+  if (!article) return fail(ErrorKind::Unavailable, "postgres: a revision snapshot is unreadable");
+  return content::LastRevision{std::string(rows->text(0, 0)), std::move(*article)};
+}
+
 // The revisions up to `sequence`, in sequence order.
 Result<std::vector<content::ContentRevision>> historyUpTo(pg::Connection& conn,
                                                           std::uint64_t sequence) {
@@ -112,13 +121,15 @@ Result<std::shared_ptr<const content::ContentState>> applied(const content::Cont
                                                              const pg::StoredRevision& r) {
   const std::uint64_t id = r.revision.contentId;
   if (r.revision.operation == content::kDeleted) {
-    if (!holds(state, id)) return fail("retires no article of this instance");
+    if (!content::holdsArticle(state, id)) return fail("retires no article of this instance");
     return state.without(id);
   }
   auto article = pg::decodeRecord(r.record, id);
   if (!article) return fail("holds no readable article");
-  const bool created = r.revision.operation == content::kCreated;
-  if (holds(state, id) == created) return fail("does not fit this instance's articles");
+  const bool created =
+      r.revision.operation == content::kCreated || r.revision.operation == content::kRestored;
+  if (content::holdsArticle(state, id) == created)
+    return fail("does not fit this instance's articles");
   return created ? state.withNewArticle(std::move(*article))
                  : state.withArticle(std::move(*article));
 }
@@ -205,7 +216,8 @@ Result<content::Content> PostgresStore::change(const Plan& plan, const Write& wr
   return content::cloneContent(planned->article);
 }
 
-Result<content::Content> PostgresStore::update(content::Content submitted, std::string_view actor,
+Result<content::Content> PostgresStore::update(content::Content submitted,
+                                               const content::Actor& actor,
                                                const content::TagCondition& condition) {
   auto normal = submittedArticle(std::move(submitted));
   if (!normal) return std::unexpected(normal.error());
@@ -223,7 +235,7 @@ Result<content::Content> PostgresStore::update(content::Content submitted, std::
 }
 
 Result<content::Content> PostgresStore::create(content::Content submitted,
-                                               std::string_view author) {
+                                               const content::Actor& author) {
   auto normal = content::submittedNewArticle(std::move(submitted));
   if (!normal) return std::unexpected(normal.error());
   return change(
@@ -263,7 +275,40 @@ Result<content::Content> PostgresStore::create(content::Content submitted,
       });
 }
 
-Status PostgresStore::remove(std::string_view slug, std::string_view actor,
+Result<content::Content> PostgresStore::restore(std::string_view slug,
+                                                const content::Actor& actor) {
+  const auto wanted = content::wantedSlug(slug);
+  if (!wanted) return std::unexpected(wanted.error());
+  return change(
+      [&](pg::Connection& conn) -> Result<content::Planned> {
+        // Held to the commit, as a creation's: nothing else takes the slug or the id meanwhile.
+        if (auto locked = pg::lockRevisions(conn); !locked) return std::unexpected(locked.error());
+        auto live = lockedArticle(conn, *wanted);
+        if (!live) return std::unexpected(live.error());
+        auto last = lastRevision(conn, *wanted);
+        if (!last) return std::unexpected(last.error());
+        std::uint64_t id = *last ? (*last)->article.id : 0;
+        if (id != 0) {
+          auto held = conn.query("SELECT 1 FROM articles WHERE id = $1::bigint LIMIT 1",
+                                 {std::to_string(id)});
+          if (!held) return std::unexpected(held.error());
+          if (held->count() > 0) id = 0;  // a reload numbered another article with it
+        }
+        if (id == 0) {
+          auto next = nextArticleID(conn);
+          if (!next) return std::unexpected(next.error());
+          id = *next;
+        }
+        return content::planRestore(*live ? &**live : nullptr, *last ? &**last : nullptr, actor, id,
+                                    Time::now().truncatedToSecond());
+      },
+      [](pg::Connection& conn, const content::Planned& planned) {
+        return writtenArticle(
+            conn, "INSERT INTO articles (id, slug, record) VALUES ($1::bigint, $2, $3)", planned);
+      });
+}
+
+Status PostgresStore::remove(std::string_view slug, const content::Actor& actor,
                              const content::TagCondition& condition) {
   const auto wanted = content::wantedSlug(slug);
   if (!wanted) return std::unexpected(wanted.error());

@@ -76,11 +76,13 @@ class PostgresStore final : public ContentStore {
   Result<StoreCopy> copy() const override { return published_.copy(); }
 
   // Each one transaction (change).
-  Result<content::Content> create(content::Content submitted, std::string_view author) override;
-  Result<content::Content> update(content::Content submitted, std::string_view actor,
+  Result<content::Content> create(content::Content submitted,
+                                  const content::Actor& author) override;
+  Result<content::Content> update(content::Content submitted, const content::Actor& actor,
                                   const content::TagCondition& condition) override;
-  Status remove(std::string_view slug, std::string_view actor,
+  Status remove(std::string_view slug, const content::Actor& actor,
                 const content::TagCondition& condition) override;
+  Result<content::Content> restore(std::string_view slug, const content::Actor& actor) override;
 
   // The sequence number of the newest revision this instance's state holds.
   std::uint64_t position() const { return gate_.position(); }

@@ -57,7 +57,7 @@ Result<std::vector<RevisionSummary>> PublishedState::revisions(std::string_view 
   std::uint64_t number = page.total - static_cast<std::uint64_t>(q.offset);
   for (const IndexedRevisionPtr& entry : page.entries) {
     result.push_back(RevisionSummary{number--, entry->revision.operation, entry->revision.createdAt,
-                                     entry->title, entry->status});
+                                     entry->title, entry->status, entry->revision.actor});
   }
   return result;
 }
@@ -76,7 +76,8 @@ Result<RevisionDetail> PublishedState::revision(std::string_view slug, std::uint
   // Every indexed snapshot is an article: the store encoded it, or loading decoded it.
   auto article = snapshotArticle(*entry);
   if (!article) return fail(ErrorKind::StorageFailure, "revision snapshot unreadable");
-  return RevisionDetail{number, entry->revision.createdAt, std::move(*article)};
+  return RevisionDetail{number, entry->revision.createdAt, std::move(*article),
+                        entry->revision.actor};
 }
 
 }  // namespace vemra::store

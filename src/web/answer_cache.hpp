@@ -29,6 +29,7 @@ namespace vemra::web {
 // the greater; every component that an answer depends on belongs here.
 struct Generation {
   std::uint64_t version = 0;  // the state's version
+  std::uint64_t epoch = 0;    // where it matters, the anonymous view's (content::VisibilityEpoch)
   auto operator<=>(const Generation&) const = default;
 };
 

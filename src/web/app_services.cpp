@@ -10,13 +10,24 @@ AppServices::AppServices(AppParts parts)
       assets(std::move(parts.assets)),
       demo(parts.demo),
       publicUrl(std::move(parts.publicUrl)),
+      loginUrl(std::move(parts.loginUrl)),
+      draftsPublic(parts.draftsPublic),
+      clock(parts.clock ? std::move(parts.clock) : std::function<Time()>(&Time::now)),
       metrics(parts.metrics),
-      identities(std::move(parts.sso), std::move(parts.demo)) {
+      identities(std::move(parts.sso), std::move(parts.demo), std::move(parts.identityRules)) {
   if (const auto index = assets ? assets->readFile("index.html") : std::nullopt) {
     page.emplace(*index);
   }
   securityPolicy =
       contentSecurityPolicy(page ? std::string_view(page->site()) : std::string_view());
+}
+
+content::Viewer AppServices::viewerOf(Exchange& x) const {
+  const auth::Identity& who = x.identity();
+  return content::Viewer{.name = who.ok ? who.username : std::string(),
+                         .editor = who.ok && who.editor,
+                         .draftsPublic = draftsPublic,
+                         .now = clock()};
 }
 
 }  // namespace vemra::web

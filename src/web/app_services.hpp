@@ -4,6 +4,7 @@
 // concurrent use (shared state is reached only through the store and the demo registry, which
 // lock for themselves).
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "http/asset_tree.hpp"
 #include "store/content_store.hpp"
 #include "web/content_cache.hpp"
+#include "web/exchange.hpp"
 #include "web/page_document.hpp"
 
 namespace vemra::web {
@@ -30,6 +32,14 @@ struct AppParts {
   std::shared_ptr<const auth::ITokenVerifier> sso{};
   // Null outside the demo profile.
   std::shared_ptr<auth::DemoAuth> demo{};
+  // Who a verified request is: the single-sign-on user header and the editors.
+  auth::IdentityRules identityRules{};
+  // The proxy's sign-in page offered to anonymous visitors; empty: none.
+  std::string loginUrl{};
+  // Drafts and articles in review are everyone's to read (VEMRA_DRAFTS=public).
+  bool draftsPublic = false;
+  // The instant visibility is judged at (scheduled articles); null: the system clock.
+  std::function<Time()> clock{};
   // The site's public address for absolute links; empty: taken from each request.
   std::string publicUrl{};
   // When set, counts every request and demo sign-in; it must outlive the application.
@@ -44,12 +54,18 @@ struct AppServices {
   std::optional<http::AssetTree> assets;
   std::shared_ptr<auth::DemoAuth> demo;
   std::string publicUrl;
+  std::string loginUrl;
+  bool draftsPublic;
+  std::function<Time()> clock;
   // The application's document as pages are answered; absent without an index.html.
   std::optional<PageDocument> page;
   // The content security policy of every reply, allowing the document's inline scripts.
   std::string securityPolicy;
   RequestMetrics* metrics;
   auth::IdentityResolver identities;
+
+  // Who is asking, as the visibility rule sees them, at the clock's instant.
+  content::Viewer viewerOf(Exchange& x) const;
 };
 
 }  // namespace vemra::web

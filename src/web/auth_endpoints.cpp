@@ -40,7 +40,7 @@ void writeDemoUser(json::Writer& j, const auth::DemoUser& user) {
 
 }  // namespace
 
-void session(Exchange& x) {
+void session(Exchange& x, std::string_view loginUrl) {
   http::Response& w = x.response;
   const auth::Identity& who = x.identity();
   if (who.unavailable) return refuseUnidentified(w, who);
@@ -52,6 +52,15 @@ void session(Exchange& x) {
     j.boolean(who.ok);
     j.key("username");
     j.string(who.username);
+    // Both left out when they say nothing, so that an anonymous answer stays as it was.
+    if (who.ok) {
+      j.key("role");
+      j.string(who.editor ? "editor" : "author");
+    }
+    if (!loginUrl.empty()) {
+      j.key("loginUrl");
+      j.string(loginUrl);
+    }
     j.endObject();
   });
 }

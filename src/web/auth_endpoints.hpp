@@ -4,6 +4,8 @@
 // (`demo` null), so outside the demo profile they look like paths that do not exist. Where the
 // caller's token could not be checked, the answer is 503 "store unavailable", never a guess.
 
+#include <string_view>
+
 #include "auth/demo_auth.hpp"
 #include "web/exchange.hpp"
 
@@ -11,7 +13,9 @@ namespace vemra::web {
 
 class RequestMetrics;
 
-void session(Exchange& x);
+// Who is asking: {"authenticated", "canEdit", "username", "role" ("editor" or "author"; left out
+// when anonymous), "loginUrl" (the proxy's sign-in page; left out when none)}.
+void session(Exchange& x, std::string_view loginUrl);
 void protectedProbe(Exchange& x);
 void demoUsers(Exchange& x, const auth::DemoAuth* demo);
 // `metrics`, when set, counts the sign-in.

@@ -6,7 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "base/log.hpp"
 #include "content/content_json.hpp"
+#include "content/content_query.hpp"
 #include "web/article_reply.hpp"
 #include "web/error_replies.hpp"
 #include "web/json_reply.hpp"
@@ -28,15 +30,38 @@ std::optional<content::Content> submittedBy(Exchange& x, const auth::Identity& w
   return article;
 }
 
-void createArticle(Exchange& x, store::ContentStore& store) {
-  http::Response& w = x.response;
-  const auth::Identity& who = x.identity();
-  auto article = submittedBy(x, who);
-  if (!article) return;
-  const Result<content::Content> created = store.create(std::move(*article), who.username);
+namespace {
+
+// The log line of a change that takes an article out of sight or back, or out of the history:
+// who and which slug, never the article's text.
+void logRetirement(std::string_view operation, std::string_view slug, std::string_view actor) {
+  logLine("VEMRA content " + std::string(operation) + ": " +
+          content::wantedSlug(slug).value_or(std::string(slug)) + " by " + std::string(actor));
+}
+
+// 201 with the new article and its address, or the store's refusal as a creation's.
+void answerCreated(http::Response& w, const Result<content::Content>& created) {
   if (!created) return refuseOperation(w, Operation::Create, created.error());
   articleReply(w, 201, *created);
   w.set(beast::field::location, "/api/content/" + created->slug);
+}
+
+}  // namespace
+
+void createArticle(Exchange& x, store::ContentStore& store) {
+  const auth::Identity& who = x.identity();
+  auto article = submittedBy(x, who);
+  if (!article) return;
+  answerCreated(x.response, store.create(std::move(*article), x.actor()));
+}
+
+void restoreArticle(Exchange& x, store::ContentStore& store) {
+  const auth::Identity& who = x.identity();
+  if (!who.ok) return refuseUnidentified(x.response, who);
+  const std::string_view slug = x.revision()->slug;
+  const Result<content::Content> restored = store.restore(slug, x.actor());
+  if (restored) logRetirement("restored", slug, who.username);
+  answerCreated(x.response, restored);
 }
 
 void editArticle(Exchange& x, store::ContentStore& store) {
@@ -48,7 +73,7 @@ void editArticle(Exchange& x, store::ContentStore& store) {
   article->slug = x.slug();
 
   const Result<content::Content> saved =
-      store.update(std::move(*article), who.username, changeCondition(x.request));
+      store.update(std::move(*article), x.actor(), changeCondition(x.request));
   if (!saved) return refuseOperation(w, Operation::Edit, saved.error());
   articleReply(w, 200, *saved);
 }
@@ -58,8 +83,9 @@ void retireArticle(Exchange& x, store::ContentStore& store) {
   const auth::Identity& who = x.identity();
   if (!who.ok) return refuseUnidentified(w, who);
 
-  const Status retired = store.remove(x.slug(), who.username, changeCondition(x.request));
+  const Status retired = store.remove(x.slug(), x.actor(), changeCondition(x.request));
   if (!retired) return refuseOperation(w, Operation::Retire, retired.error());
+  logRetirement("deleted", x.slug(), who.username);
   w.result(beast::status::no_content);
   w.body().clear();
 }

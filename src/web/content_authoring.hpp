@@ -1,8 +1,9 @@
 #pragma once
 // The author's endpoints: POST on the article list writes a new article, PUT on an article saves
 // changes to it (optionally only while it is still the version the editor opened: If-Match),
-// DELETE retires it. Each needs an identity, worked out before the body is looked at, so that an
-// anonymous request learns nothing about it.
+// DELETE retires it, POST on its history brings a retired one back with its last text. Each needs
+// an identity, worked out before the body is looked at, so that an anonymous request learns nothing
+// about it.
 
 #include <optional>
 
@@ -20,5 +21,8 @@ std::optional<content::Content> submittedBy(Exchange& x, const auth::Identity& w
 void createArticle(Exchange& x, store::ContentStore& store);
 void editArticle(Exchange& x, store::ContentStore& store);
 void retireArticle(Exchange& x, store::ContentStore& store);
+// 201 with the article brought back and its address; 409 "slug already exists" while another
+// article holds the slug, 404 "content not found" when none was retired under it.
+void restoreArticle(Exchange& x, store::ContentStore& store);
 
 }  // namespace vemra::web

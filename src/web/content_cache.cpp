@@ -50,11 +50,12 @@ ContentCache::Text encoded(Write write, bool tagged = false) {
   return std::make_shared<const http::CodedBody>(std::move(*text), std::move(tag));
 }
 
-// The held answer for key made from `state`, or else the one encode() makes from it, then held.
-// Errors pass through and are not held.
+// The held answer for key made from `state`, or else the one encode() makes from it, then held;
+// an empty key holds nothing. Errors pass through and are not held.
 template <class Encode>
 Result<ContentCache::Text> cached(AnswerCache& answers, const std::string& key,
                                   const content::ContentState& state, Encode encode) {
+  if (key.empty()) return encode();
   if (ContentCache::Text hit = answers.find(key, generationOf(state))) return hit;
   Result<ContentCache::Text> text = encode();
   if (text && *text) answers.insert(key, *text, generationOf(state));
@@ -71,30 +72,60 @@ std::string pageEnd(std::int64_t limit, std::int64_t offset) {
 
 Generation generationOf(const content::ContentState& state) { return {state.version()}; }
 
-Result<ContentCache::Text> ContentCache::article(std::string_view slug) const {
-  // Keyed by the slug the state will be searched for; findArticle checks it.
+void ContentCache::appendView(std::string& key, const content::ContentState& state,
+                              const content::Viewer& viewer) const {
+  if (content::seesPrivateWork(viewer)) {
+    key.clear();  // held for nobody
+  } else {
+    key.push_back(',');
+    appendKeyNumber(key, epoch_.at(state, viewer.now));
+  }
+}
+
+namespace {
+
+// The article of the slug as the viewer may see it; one the viewer may not see is answered
+// exactly as an unknown slug, so that nothing tells that it exists.
+Result<content::Content> articleForViewer(const content::ContentState& state, std::string_view slug,
+                                          const content::Viewer& viewer) {
+  auto article = content::findArticle(state, slug);
+  if (article && !content::maySee(*article, viewer)) {
+    return fail(ErrorKind::NotFound, "content not found");
+  }
+  return article;
+}
+
+}  // namespace
+
+Result<ContentCache::Text> ContentCache::article(std::string_view slug,
+                                                 const content::Viewer& viewer) const {
+  const auto state = store_.snapshot();
+  // Keyed by the slug the state will be searched for (findArticle checks it) and the view.
   thread_local std::string key;
   key.assign("g");
   key.append(text::trimLower(slug));
-  const auto state = store_.snapshot();
+  appendView(key, *state, viewer);
   return cached(answers_, key, *state, [&]() -> Result<Text> {
-    const auto article = content::findArticle(*state, slug);
+    const auto article = articleForViewer(*state, slug, viewer);
     if (!article) return std::unexpected(article.error());
     return encoded([&](json::Writer& w) { content::writeContent(w, *article); }, true);
   });
 }
 
-Result<ContentCache::Text> ContentCache::renderedArticle(std::string_view slug) const {
-  return renderedArticle(*store_.snapshot(), slug);
+Result<ContentCache::Text> ContentCache::renderedArticle(std::string_view slug,
+                                                         const content::Viewer& viewer) const {
+  return renderedArticle(*store_.snapshot(), slug, viewer);
 }
 
 Result<ContentCache::Text> ContentCache::renderedArticle(const content::ContentState& state,
-                                                         std::string_view slug) const {
+                                                         std::string_view slug,
+                                                         const content::Viewer& viewer) const {
   thread_local std::string key;
   key.assign("r");
   key.append(text::trimLower(slug));
+  appendView(key, state, viewer);
   return cached(answers_, key, state, [&]() -> Result<Text> {
-    const auto article = content::findArticle(state, slug);
+    const auto article = articleForViewer(state, slug, viewer);
     if (!article) return std::unexpected(article.error());
     // Tagged as the article itself, whose version it shows, so that a save can be conditioned on
     // it.
@@ -124,11 +155,14 @@ ContentCache::Text ContentCache::bodyHtml(const content::ContentState& state,
 Result<ContentCache::Text> ContentCache::page(std::int64_t limit, std::int64_t offset,
                                               std::string_view category, std::string_view status,
                                               std::span<const std::string> badges,
-                                              std::span<const std::string> words) const {
+                                              std::span<const std::string> words,
+                                              const content::Viewer& viewer) const {
   // Keyed by the question in normal form, so that the ways of asking for the same articles share
   // an answer: the page clamped, the filters normalised, the words in order without repeats (a
   // page holds the articles with every word, in store order).
-  const content::PageQuery q = content::pageQuery(limit, offset, category, status, badges);
+  // Only what the viewer may see, held by the view as well.
+  content::PageQuery q = content::pageQuery(limit, offset, category, status, badges);
+  q.viewer = viewer;
   std::vector<std::string_view> wanted(words.begin(), words.end());
   std::ranges::sort(wanted);
   wanted.erase(std::ranges::unique(wanted).begin(), wanted.end());
@@ -142,6 +176,7 @@ Result<ContentCache::Text> ContentCache::page(std::int64_t limit, std::int64_t o
   for (const std::string& badge : q.badges) appendKeyPart(key, badge);
   for (const std::string_view word : wanted) appendKeyPart(key, word);
   const auto state = store_.snapshot();
+  appendView(key, *state, viewer);
   const auto held = cached(answers_, key, *state, [&]() -> Result<Text> {
     return encoded([&](json::Writer& w) {
       w.beginObject();
@@ -169,10 +204,11 @@ Result<ContentCache::Text> ContentCache::page(std::int64_t limit, std::int64_t o
 }
 
 DatedDocuments::Document ContentCache::document(
-    std::string_view key,
+    std::string_view key, const Time& now,
     const std::function<DatedDocuments::Made(const content::ContentState&)>& make) const {
   const auto state = store_.snapshot();
-  return documents_.get(key, generationOf(*state), [&] { return make(*state); });
+  const Generation generation{state->version(), epoch_.at(*state, now)};
+  return documents_.get(key, generation, [&] { return make(*state); });
 }
 
 }  // namespace vemra::web

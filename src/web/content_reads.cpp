@@ -1,5 +1,6 @@
 #include "web/content_reads.hpp"
 
+#include <boost/beast/http/field.hpp>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,7 +48,17 @@ void writeItems(http::Response& w, const std::vector<Item>& items,
 
 }  // namespace
 
-void listArticles(Exchange& x, const ContentCache& answers) {
+void markPrivateTo(http::Response& w, const content::Viewer& viewer) {
+  if (!content::seesPrivateWork(viewer)) return;
+  w.set(boost::beast::http::field::cache_control, "private");
+  const std::string_view earlier = w[boost::beast::http::field::vary];
+  constexpr std::string_view kIdentity = "Authorization, Cookie";
+  w.set(boost::beast::http::field::vary,
+        earlier.empty() ? std::string(kIdentity)
+                        : std::string(earlier) + ", " + std::string(kIdentity));
+}
+
+void listArticles(Exchange& x, const ContentCache& answers, const content::Viewer& viewer) {
   const http::Request& r = x.request;
   http::Response& w = x.response;
   if (r.method() != "GET") return methodNotAllowed(w);
@@ -60,8 +71,9 @@ void listArticles(Exchange& x, const ContentCache& answers) {
   const std::string_view status = query.first("status");
   const auto words = content::searchWords(query.first("q"));
   if (!words) return jsonError(w, 400, words.error().message);
-  const auto page = answers.page(limit, offset, category, status, badges, *words);
+  const auto page = answers.page(limit, offset, category, status, badges, *words, viewer);
   if (!page) return refuseOperation(w, Operation::ReadList, page.error());
+  markPrivateTo(w, viewer);
   if (!*page) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
   jsonWriteCoded(r, w, **page);
 }
@@ -78,13 +90,15 @@ void listBadges(Exchange& x, const store::ContentStore& store) {
   writeItems(w, store.snapshot()->badges(), &content::writeBadge);
 }
 
-void readArticle(Exchange& x, const ContentCache& answers) {
+void readArticle(Exchange& x, const ContentCache& answers, const content::Viewer& viewer) {
   http::Response& w = x.response;
   if (x.method() != "GET") return methodNotAllowed(w);
   // "?body=html" opts in to the body's HTML beside its Markdown; the plain reply stays as it was.
   const bool rendered = http::QueryValues(x.request.query).first("body") == "html";
-  const auto text = rendered ? answers.renderedArticle(x.slug()) : answers.article(x.slug());
+  const auto text =
+      rendered ? answers.renderedArticle(x.slug(), viewer) : answers.article(x.slug(), viewer);
   if (!text) return refuseOperation(w, Operation::ReadArticle, text.error());
+  markPrivateTo(w, viewer);
   if (!*text) return jsonWrite(w, 200);  // an article that cannot be encoded: no body
   encodedArticleReply(x.request, w, **text);
 }

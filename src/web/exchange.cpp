@@ -19,4 +19,10 @@ const auth::Identity& Exchange::identity() {
   return *notes_.identity;
 }
 
+content::Actor Exchange::actor() {
+  const auth::Identity& who = identity();
+  if (!who.ok) return {};
+  return content::Actor(who.username, who.editor);
+}
+
 }  // namespace vemra::web

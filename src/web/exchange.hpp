@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "auth/identity.hpp"
+#include "content/content.hpp"
 #include "http/http_types.hpp"
 #include "web/revision_path.hpp"
 
@@ -38,6 +39,8 @@ class Exchange {
   const std::optional<RevisionPath>& revision() const { return revision_; }
   // Who is asking, worked out on the first call.
   const auth::Identity& identity();
+  // Who is asking as the writer of a change: no name when unidentified.
+  content::Actor actor();
 
  private:
   RequestNotes& notes_;

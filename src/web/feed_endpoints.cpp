@@ -20,9 +20,27 @@ namespace {
 
 namespace beast = boost::beast::http;
 
-// Every published article of the state, in store order.
-std::vector<content::Content> allPublished(const content::ContentState& state) {
-  return listArticles(state, content::PageQuery{state.items().size(), 0, {}, "published", {}});
+// Every published article of the state that anonymous readers see at `now`, in store order.
+std::vector<content::Content> allPublished(const content::ContentState& state, const Time& now) {
+  return listArticles(
+      state,
+      content::PageQuery{.limit = state.items().size(),
+                         .offset = 0,
+                         .category = {},
+                         .status = "published",
+                         .badges = {},
+                         .viewer = content::Viewer{
+                             .name = {}, .editor = false, .draftsPublic = false, .now = now}});
+}
+
+// When the entries last changed for a reader: an update, or a scheduled publication whose time
+// has come, which changes the document without any write.
+Time lastChange(const std::vector<content::Content>& entries) {
+  Time latest = latestUpdate(entries);
+  for (const content::Content& entry : entries) {
+    if (entry.publishedAt && *entry.publishedAt > latest) latest = *entry.publishedAt;
+  }
+  return latest;
 }
 
 // Whether If-Modified-Since (looked at only without If-None-Match, as HTTP orders them) names
@@ -72,34 +90,36 @@ std::string documentKey(char kind, std::string_view base, std::string_view title
 }  // namespace
 
 void atomFeedEndpoint(Exchange& x, const ContentCache& answers, const PageDocument* page,
-                      std::string_view publicUrl) {
+                      std::string_view publicUrl, const Time& now) {
   const http::Request& r = x.request;
   http::Response& w = x.response;
   if (!readOnly(r)) return methodNotAllowed(w);
   const std::string base = siteAddress(publicUrl, r);
   const std::string_view title = page ? page->siteTitle() : std::string_view();
-  const auto document = answers.document(documentKey('f', base, title), [&](const auto& state) {
-    const std::vector<content::Content> entries =
-        newestPublished(allPublished(state), kFeedEntries);
-    // The entries' bodies as rendered once per state, beside the other answers.
-    std::vector<ContentCache::Text> rendered;
-    std::vector<std::string_view> bodies;
-    for (const content::Content& c : entries) {
-      bodies.push_back(rendered.emplace_back(answers.bodyHtml(state, c))->identity());
-    }
-    return DatedDocuments::Made{atomFeed(entries, bodies, base, title), latestUpdate(entries)};
-  });
+  const auto document =
+      answers.document(documentKey('f', base, title), now, [&](const auto& state) {
+        const std::vector<content::Content> entries =
+            newestPublished(allPublished(state, now), kFeedEntries);
+        // The entries' bodies as rendered once per state, beside the other answers.
+        std::vector<ContentCache::Text> rendered;
+        std::vector<std::string_view> bodies;
+        for (const content::Content& c : entries) {
+          bodies.push_back(rendered.emplace_back(answers.bodyHtml(state, c))->identity());
+        }
+        return DatedDocuments::Made{atomFeed(entries, bodies, base, title), lastChange(entries)};
+      });
   sendValidated(r, w, "application/atom+xml; charset=utf-8", document);
 }
 
-void sitemapEndpoint(Exchange& x, const ContentCache& answers, std::string_view publicUrl) {
+void sitemapEndpoint(Exchange& x, const ContentCache& answers, std::string_view publicUrl,
+                     const Time& now) {
   const http::Request& r = x.request;
   http::Response& w = x.response;
   if (!readOnly(r)) return methodNotAllowed(w);
   const std::string base = siteAddress(publicUrl, r);
-  const auto document = answers.document(documentKey('s', base), [&](const auto& state) {
-    const std::vector<content::Content> published = allPublished(state);
-    return DatedDocuments::Made{sitemapXml(published, base), latestUpdate(published)};
+  const auto document = answers.document(documentKey('s', base), now, [&](const auto& state) {
+    const std::vector<content::Content> published = allPublished(state, now);
+    return DatedDocuments::Made{sitemapXml(published, base), lastChange(published)};
   });
   sendValidated(r, w, "application/xml; charset=utf-8", document);
 }

@@ -4,7 +4,9 @@
 #include <boost/beast/http/status.hpp>
 
 #include "content/content_query.hpp"
+#include "content/visibility.hpp"
 #include "http/static_files.hpp"
+#include "web/content_reads.hpp"
 #include "web/json_reply.hpp"
 #include "web/page_routes.hpp"
 #include "web/site_address.hpp"
@@ -21,16 +23,17 @@ void health(Exchange& x) {
 }
 
 std::optional<content::Content> visibleArticle(const content::ContentState& state,
-                                               std::string_view slug) {
+                                               std::string_view slug,
+                                               const content::Viewer& viewer) {
   if (!content::validSlug(slug)) return std::nullopt;
   auto article = content::findArticle(state, slug);
-  if (!article) return std::nullopt;
+  if (!article || !content::maySee(*article, viewer)) return std::nullopt;
   return std::move(*article);
 }
 
 void singlePageApp(Exchange& x, const http::AssetTree* assets, const PageDocument* page,
                    const store::ContentStore& store, const ContentCache& answers,
-                   std::string_view publicUrl) {
+                   std::string_view publicUrl, const content::Viewer& viewer) {
   namespace beast = boost::beast::http;
   const http::Request& r = x.request;
   http::Response& w = x.response;
@@ -47,9 +50,10 @@ void singlePageApp(Exchange& x, const http::AssetTree* assets, const PageDocumen
   const std::string_view slug = articlePageSlug(r.path);
   if (!slug.empty()) {
     const auto state = store.snapshot();
-    if (const auto article = visibleArticle(*state, slug)) {
-      const auto json = answers.renderedArticle(*state, slug);
+    if (const auto article = visibleArticle(*state, slug, viewer)) {
+      const auto json = answers.renderedArticle(*state, slug, viewer);
       if (json && *json) {
+        markPrivateTo(w, viewer);
         w.result(beast::status::ok);
         w.body() = page->forArticle(*article, siteAddress(publicUrl, r),
                                     answers.bodyHtml(*state, *article)->identity(),

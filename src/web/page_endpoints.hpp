@@ -19,14 +19,16 @@ namespace vemra::web {
 
 void health(Exchange& x);
 // `assets` null: no application is served; `page`: its document, null without an index.html;
-// `publicUrl`: the site's public address for absolute links, empty: taken from the request.
+// `publicUrl`: the site's public address for absolute links, empty: taken from the request. An
+// article's page carries the article only where the viewer may see it; else it is a 404.
 void singlePageApp(Exchange& x, const http::AssetTree* assets, const PageDocument* page,
                    const store::ContentStore& store, const ContentCache& answers,
-                   std::string_view publicUrl);
+                   std::string_view publicUrl, const content::Viewer& viewer);
 
 // The article of `slug` when its page may be shown: the one place that decides, so that a rule on
 // who may see what is applied here.
 std::optional<content::Content> visibleArticle(const content::ContentState& state,
-                                               std::string_view slug);
+                                               std::string_view slug,
+                                               const content::Viewer& viewer);
 
 }  // namespace vemra::web

@@ -42,15 +42,19 @@ namespace routes {
 // The article list: POST is a creation.
 inline void articleList(const AppServices& s, Exchange& x) {
   if (x.method() == "POST") return createArticle(x, *s.store);
-  listArticles(x, *s.answers);
+  listArticles(x, *s.answers, s.viewerOf(x));
 }
 
-// One article: its revision paths are the history's; PUT is an edit, DELETE a retirement.
+// One article: its revision paths are the history's, where POST on the list brings a retired
+// article back; PUT is an edit, DELETE a retirement.
 inline void article(const AppServices& s, Exchange& x) {
-  if (x.revision()) return readRevisions(x, *s.store);
+  if (x.revision() && x.method() == "POST" && !x.revision()->number) {
+    return restoreArticle(x, *s.store);
+  }
+  if (x.revision()) return readRevisions(x, *s.store, s.viewerOf(x));
   if (x.method() == "PUT") return editArticle(x, *s.store);
   if (x.method() == "DELETE") return retireArticle(x, *s.store);
-  readArticle(x, *s.answers);
+  readArticle(x, *s.answers, s.viewerOf(x));
 }
 
 // A creation (or a preview) or an edit by an identified user, a demo sign-in. The revision paths
@@ -65,14 +69,11 @@ inline bool signInReadsBody(const AppServices& s, Exchange& x) {
   return x.method() == "POST" && s.demo != nullptr;
 }
 
-// A request whose demo token only the shared sessions can tell about; the same for the methods
-// of the article endpoints that ask who is calling (reads never do); a sign-out with shared
-// sessions, which ends the session there.
+// A request whose demo token only the shared sessions can tell about (the article endpoints ask
+// who is calling for reads too: what they show depends on it); a sign-out with shared sessions,
+// which ends the session there.
 inline bool identityMayWait(const AppServices& s, Exchange& x) {
   return s.demo && s.demo->needsLookup(auth::demoToken(x.request));
-}
-inline bool authoringMayWait(const AppServices& s, Exchange& x) {
-  return x.method() != "GET" && x.method() != "HEAD" && identityMayWait(s, x);
 }
 inline bool logoutMayWait(const AppServices& s, Exchange& x) {
   return x.method() == "POST" && s.demo && s.demo->sharesSessions();
@@ -82,8 +83,8 @@ inline bool logoutMayWait(const AppServices& s, Exchange& x) {
 
 inline constexpr RouteEntry kRouteTable[] = {
     {"/health", [](const AppServices&, Exchange& x) { health(x); }, nullptr, nullptr},
-    {"/api/auth/session", [](const AppServices&, Exchange& x) { session(x); }, nullptr,
-     &routes::identityMayWait},
+    {"/api/auth/session", [](const AppServices& s, Exchange& x) { session(x, s.loginUrl); },
+     nullptr, &routes::identityMayWait},
     {"/api/auth/sudo",
      [](const AppServices& s, Exchange& x) { demoSignIn(x, s.demo.get(), s.metrics); },
      &routes::signInReadsBody, nullptr},
@@ -95,31 +96,32 @@ inline constexpr RouteEntry kRouteTable[] = {
      &routes::identityMayWait},
     {"/api/test/protected", [](const AppServices&, Exchange& x) { protectedProbe(x); }, nullptr,
      &routes::identityMayWait},
-    {kArticleListPattern, &routes::articleList, &routes::createReadsBody,
-     &routes::authoringMayWait},
+    {kArticleListPattern, &routes::articleList, &routes::createReadsBody, &routes::identityMayWait},
     {"/api/content/categories",
      [](const AppServices& s, Exchange& x) { listCategories(x, *s.store); }, nullptr, nullptr},
     {"/api/content/badges", [](const AppServices& s, Exchange& x) { listBadges(x, *s.store); },
      nullptr, nullptr},
-    {kArticlesPattern, &routes::article, &routes::editReadsBody, &routes::authoringMayWait},
+    {kArticlesPattern, &routes::article, &routes::editReadsBody, &routes::identityMayWait},
     {"/api/preview", [](const AppServices&, Exchange& x) { previewBody(x); },
-     &routes::createReadsBody, &routes::authoringMayWait},
+     &routes::createReadsBody, &routes::identityMayWait},
     {"/feed.xml",
      [](const AppServices& s, Exchange& x) {
-       atomFeedEndpoint(x, *s.answers, s.page ? &*s.page : nullptr, s.publicUrl);
+       atomFeedEndpoint(x, *s.answers, s.page ? &*s.page : nullptr, s.publicUrl, s.clock());
      },
      nullptr, nullptr},
     {"/sitemap.xml",
-     [](const AppServices& s, Exchange& x) { sitemapEndpoint(x, *s.answers, s.publicUrl); },
+     [](const AppServices& s, Exchange& x) {
+       sitemapEndpoint(x, *s.answers, s.publicUrl, s.clock());
+     },
      nullptr, nullptr},
     {"/robots.txt", [](const AppServices& s, Exchange& x) { robotsEndpoint(x, s.publicUrl); },
      nullptr, nullptr},
     {kSitePattern,
      [](const AppServices& s, Exchange& x) {
        singlePageApp(x, s.assets ? &*s.assets : nullptr, s.page ? &*s.page : nullptr, *s.store,
-                     *s.answers, s.publicUrl);
+                     *s.answers, s.publicUrl, s.viewerOf(x));
      },
-     nullptr, nullptr},
+     nullptr, &routes::identityMayWait},
 };
 static_assert(std::size(kRouteTable) == kRouteCount, "kRouteCount must count the route table");
 

@@ -25,7 +25,11 @@ const char* const kVariables[] = {"VEMRA_HTTP_ADDR",
                                   "VEMRA_METRICS_ADDR",
                                   "VEMRA_PUBLIC_URL",
                                   "VEMRA_SESSION_HOURS",
-                                  "VEMRA_STORE"};
+                                  "VEMRA_STORE",
+                                  "VEMRA_SSO_USER_HEADER",
+                                  "VEMRA_SSO_LOGIN_URL",
+                                  "VEMRA_EDITORS",
+                                  "VEMRA_DRAFTS"};
 
 class ConfigTest : public ::testing::Test {
  protected:
@@ -52,6 +56,10 @@ TEST_F(ConfigTest, UnsetAndEmptyVariablesTakeTheDefaults) {
   EXPECT_EQ(c.httpMemoryBudget, 256u << 20);
   EXPECT_EQ(c.httpIdleTimeout, std::chrono::seconds(120));
   EXPECT_EQ(c.sessionLifetime, std::chrono::hours(24));
+  EXPECT_EQ(c.ssoUserHeader, "");
+  EXPECT_EQ(c.ssoLoginUrl, "");
+  EXPECT_TRUE(c.editors.empty());
+  EXPECT_FALSE(c.draftsPublic);
 }
 
 TEST_F(ConfigTest, ValuesAreTakenByteForByte) {
@@ -64,7 +72,15 @@ TEST_F(ConfigTest, ValuesAreTakenByteForByte) {
   setenv("VEMRA_HTTP_MEMORY_MIB", "64", 1);
   setenv("VEMRA_HTTP_IDLE_SECONDS", "2", 1);
   setenv("VEMRA_SESSION_HOURS", "168", 1);
+  setenv("VEMRA_SSO_USER_HEADER", "X-SSO-User", 1);
+  setenv("VEMRA_SSO_LOGIN_URL", "/oauth2/start", 1);
+  setenv("VEMRA_EDITORS", " alice ,bob@example.org", 1);
+  setenv("VEMRA_DRAFTS", "public", 1);
   const Config c = loadConfig().value();
+  EXPECT_EQ(c.ssoUserHeader, "X-SSO-User");
+  EXPECT_EQ(c.ssoLoginUrl, "/oauth2/start");
+  EXPECT_EQ(c.editors, (std::vector<std::string>{"alice", "bob@example.org"}));
+  EXPECT_TRUE(c.draftsPublic);
   EXPECT_EQ(c.publicUrl, "https://backlog.example.org/");
   EXPECT_EQ(c.profile, " Demo ");
   EXPECT_EQ(c.allowedOrigins, "https://a, https://b");
@@ -77,6 +93,9 @@ TEST_F(ConfigTest, ValuesAreTakenByteForByte) {
 }
 
 TEST_F(ConfigTest, RefusesControlBytesInHeaderValuesAndNumbersOutOfRange) {
+  constexpr const char* kEditorsError =
+      "VEMRA_EDITORS must list user names (letters, digits, \".\", \"_\", \"@\", \"-\"), "
+      "separated by commas";
   const struct {
     const char* variable;
     const char* value;
@@ -108,6 +127,20 @@ TEST_F(ConfigTest, RefusesControlBytesInHeaderValuesAndNumbersOutOfRange) {
       {"VEMRA_SESSION_HOURS", "0", "VEMRA_SESSION_HOURS must be a whole number from 1 to 1000000"},
       {"VEMRA_SESSION_HOURS", "1.5",
        "VEMRA_SESSION_HOURS must be a whole number from 1 to 1000000"},
+      {"VEMRA_SSO_USER_HEADER", "X-SSO-User", ""},
+      {"VEMRA_SSO_USER_HEADER", "X SSO User", "VEMRA_SSO_USER_HEADER must be a header field name"},
+      {"VEMRA_SSO_USER_HEADER", "X-User:", "VEMRA_SSO_USER_HEADER must be a header field name"},
+      {"VEMRA_SSO_LOGIN_URL", "https://sso.example.org/login", ""},
+      {"VEMRA_SSO_LOGIN_URL", "/oauth2/start", ""},
+      {"VEMRA_SSO_LOGIN_URL", "javascript:alert(1)",
+       "VEMRA_SSO_LOGIN_URL must start with http://, https:// or /"},
+      {"VEMRA_SSO_LOGIN_URL", "//elsewhere.example/login",
+       "VEMRA_SSO_LOGIN_URL must start with http://, https:// or /"},
+      {"VEMRA_EDITORS", "alice, bob@example.org", ""},
+      {"VEMRA_EDITORS", "alice,,bob", kEditorsError},
+      {"VEMRA_EDITORS", "alice;bob", kEditorsError},
+      {"VEMRA_DRAFTS", "public", ""},
+      {"VEMRA_DRAFTS", "Public", "VEMRA_DRAFTS must be private or public"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.variable + std::string("=") + c.value);

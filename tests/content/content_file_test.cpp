@@ -139,9 +139,10 @@ TEST(ContentFileRoundTrip, ReadingAndWritingAgainKeepsEveryByte) {
   Content edited = findArticle(*first->snapshot(), "odd-times").value();
   edited.summary = "edited & saved";
   edited.publishedAt = Time::withOffset(kJan15 + 3, 20000000, -3 * 3600);
-  ASSERT_TRUE(first->update(edited, {}, nullptr).has_value());
+  ASSERT_TRUE(first->update(edited, "tux", nullptr).has_value());
   ASSERT_TRUE(first->writeContentFile());
   const std::string written = fs.files.at(kFile);
+  EXPECT_THAT(written, HasSubstr("\"actor\": \"tux\""));
 
   auto decoded = decodeContentFile(written);
   ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
@@ -163,6 +164,37 @@ TEST(ContentFileRoundTrip, ReadingAndWritingAgainKeepsEveryByte) {
     EXPECT_EQ(compactJson((*after)[i]), compactJson(renumbered));
   }
   EXPECT_EQ(fs.files.at(kFile), written);  // loading writes nothing
+  EXPECT_EQ(second->revisions("odd-times", 20, 0).value().at(0).actor, "tux");
+}
+
+TEST(ContentFileRoundTrip, ARetiredArticleComesBackAfterARestartWithItsHistoryContinued) {
+  MemoryFileSystem fs;
+  {
+    auto first = build(twoArticles(), kFile, fs);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->remove("shell-tips", "", nullptr));
+  }
+  auto second = build({}, kFile, fs);
+  ASSERT_TRUE(second);
+  const Content gone = second->revision("shell-tips", 1).value().article;
+  EXPECT_EQ(second->restore("shell-tips", "tux").error().kind, ErrorKind::NotAllowed);
+  const auto back = second->restore(" Shell-Tips ", Actor(gone.author, false));
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(back->title, gone.title);
+  EXPECT_EQ(back->body, gone.body);
+  EXPECT_EQ(back->author, gone.author);
+  EXPECT_EQ(back->createdAt, gone.createdAt);
+  EXPECT_EQ(back->publishedAt, gone.publishedAt);
+  // The reload numbered the remaining article 1; the retired one had 2, which is free.
+  EXPECT_EQ(back->id, 2u);
+  EXPECT_EQ(findArticle(*second->snapshot(), "shell-tips").value().title, gone.title);
+  const auto history = second->revisions("shell-tips", 20, 0).value();
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[0].operation, "restored");
+  EXPECT_EQ(history[1].operation, "deleted");
+  EXPECT_EQ(second->restore("shell-tips", "").error().message, "slug already exists");
+  ASSERT_TRUE(second->writeContentFile());
+  EXPECT_THAT(fs.files.at(kFile), HasSubstr("\"operation\": \"restored\""));
 }
 
 TEST(ContentFileLoad, EmptyObjectOrNullMeansAnEmptyStoreAndTheSeedIsNotUsed) {

@@ -40,7 +40,7 @@ TagCondition holds(bool answer) {
 struct Refusal {
   const char* label;
   bool stored;
-  std::string actor;
+  Actor actor;
   TagCondition condition;
   std::optional<ErrorKind> kind;  // none: planned
   std::string message;
@@ -59,6 +59,11 @@ const Refusal kRefusals[] = {
      std::string(kContentChanged)},
     {"no actor skips the owner rule", true, "", nullptr, std::nullopt, ""},
     {"author, condition holds", true, "zadu", holds(true), std::nullopt, ""},
+    {"editor who is not the author", true, Actor("bob", true), nullptr, std::nullopt, ""},
+    {"editor, failed condition", true, Actor("bob", true), holds(false), ErrorKind::Changed,
+     std::string(kContentChanged)},
+    {"no stored article, editor", false, Actor("bob", true), nullptr, ErrorKind::NotFound,
+     "content not found"},
 };
 
 TEST(ContentPlans, UpdateAndRemoveRefuseInOrder) {
@@ -73,7 +78,8 @@ TEST(ContentPlans, UpdateAndRemoveRefuseInOrder) {
         EXPECT_EQ(planned->error().kind, *c.kind) << c.label;
         EXPECT_EQ(planned->error().message, c.message) << c.label;
       } else {
-        EXPECT_TRUE(planned->has_value()) << c.label;
+        ASSERT_TRUE(planned->has_value()) << c.label;
+        EXPECT_EQ((*planned)->revision.actor, c.actor.name) << c.label;
       }
     }
   }
@@ -108,7 +114,8 @@ TEST(ContentPlans, AnUpdateKeepsWhatItMayNotChangeAndRecordsTheNewState) {
   EXPECT_EQ(r.contentId, 7u);
   EXPECT_EQ(r.operation, kUpdated);
   EXPECT_EQ(r.createdAt, kNow);
-  EXPECT_EQ(r.snapshot, updateRevision(a).value().snapshot);
+  EXPECT_EQ(r.snapshot, updateRevision(a, "zadu").value().snapshot);
+  EXPECT_EQ(r.actor, "zadu");
   EXPECT_EQ(decodeSnapshot(r.snapshot).value().title, "New");
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The nginx site of deploy/: it passes `nginx -t` with a certificate made here, under a prefix in
 # a temporary folder; then, served by nginx on sockets in that folder in front of two stand-ins (a
-# backend that echoes the single-sign-on header it receives, a sign-in gateway that accepts one
-# cookie), it forwards the shared token exactly for signed-in requests and never a client's copy.
+# backend that echoes the single-sign-on headers it receives, a sign-in gateway that accepts two
+# people by cookie), it forwards the shared token exactly for signed-in requests and never a
+# client's copy, and the name of the person the gateway signed in, never a name a client sent.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 site="$root/deploy/nginx/vemra-server.conf"
@@ -48,13 +49,20 @@ http {
     server {
         listen unix:$backend_socket;
         default_type text/plain;
-        return 200 "sso=[\$http_x_sso_token]";
+        location = /api/who { return 200 "user=[\$http_x_sso_user]"; }
+        location / { return 200 "sso=[\$http_x_sso_token]"; }
+    }
+    map \$cookie_session \$gateway_user {
+        signed-in alice;
+        bob-signed-in bob;
+        default "";
     }
     server {
         listen unix:$gateway_socket;
         location = /check {
-            if (\$http_cookie ~ "session=signed-in") { return 204; }
-            return 401;
+            if (\$gateway_user = "") { return 401; }
+            add_header X-Auth-Request-User \$gateway_user;
+            return 204;
         }
     }
 }
@@ -87,6 +95,15 @@ expect "a client's own header is replaced for a signed-in request" "sso=[$token]
   "$(seen -b session=signed-in -H 'X-SSO-Token: forged')"
 expect "a request that is not signed in carries no header" "sso=[]" "$(seen)"
 expect "a client's copy of the header never passes" "sso=[]" "$(seen -H "X-SSO-Token: $token")"
+# The person the backend was told of for one request over TLS, given extra curl arguments.
+who() {
+  curl -sk --max-time 5 --unix-socket "$tls_socket" "$@" "https://backlog.example.org/api/who"
+}
+expect "the gateway's first person reaches the server" "user=[alice]" "$(who -b session=signed-in)"
+expect "the gateway's second person is another" "user=[bob]" "$(who -b session=bob-signed-in)"
+expect "a signed-in client cannot name someone else" "user=[bob]" \
+  "$(who -b session=bob-signed-in -H 'X-SSO-User: alice')"
+expect "a request that is not signed in names nobody" "user=[]" "$(who -H 'X-SSO-User: alice')"
 expect "plain HTTP is sent to TLS" "301 https://backlog.example.org/api/auth/session" \
   "$(curl -s -o /dev/null -w '%{http_code} %{redirect_url}' --unix-socket "$http_socket" \
      "http://backlog.example.org/api/auth/session")"

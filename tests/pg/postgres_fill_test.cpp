@@ -45,9 +45,9 @@ pg::StoreState sampleState() {
 }
 
 std::vector<ContentRevision> sampleHistory() {
-  return {
-      {3, "updated", Time::withOffset(1700000000, 250000000, 7200), "{\"id\":3,\"x\":\"\\u003c\"}"},
-      {1, "updated", Time::local(1700000100), "{\"id\":1}"}};
+  return {{3, "updated", Time::withOffset(1700000000, 250000000, 7200),
+           "{\"id\":3,\"x\":\"\\u003c\"}", "alice"},
+          {1, "updated", Time::local(1700000100), "{\"id\":1}", ""}};
 }
 
 using PostgresFill = testing::MigratedDatabase;
@@ -74,14 +74,16 @@ TEST_F(PostgresFill, LoadsBackExactlyWhatWasFilled) {
 
   // The history is kept as the content file holds it, in order, and the state continues after it.
   auto rows = conn.query(
-      "SELECT seq, content_id, operation, created_at, snapshot, slug IS NULL"
+      "SELECT seq, content_id, operation, created_at, snapshot, slug IS NULL, actor"
       " FROM revisions ORDER BY seq");
   ASSERT_TRUE(rows) << rows.error().message;
   ASSERT_EQ(rows->count(), 2);
   EXPECT_EQ(rows->text(0, 1), "3");
   EXPECT_EQ(rows->text(0, 3), "2023-11-15T00:13:20.25+02:00");
   EXPECT_EQ(rows->text(0, 4), history[0].snapshot);
+  EXPECT_EQ(rows->text(0, 6), "alice");
   EXPECT_EQ(rows->text(1, 1), "1");
+  EXPECT_EQ(rows->text(1, 6), "");
   EXPECT_EQ(loaded->sequence, 2u);
   EXPECT_EQ(scalar(conn, "SELECT count(*) FROM articles WHERE slug IS NULL"), "1");
 }

@@ -18,7 +18,7 @@ using testing::sharedCluster;
 
 std::vector<pg::StoredRevision> numbered(std::initializer_list<std::uint64_t> sequences) {
   std::vector<pg::StoredRevision> out;
-  for (std::uint64_t s : sequences) out.push_back({s, {s, "updated", Time(), ""}, ""});
+  for (std::uint64_t s : sequences) out.push_back({s, {s, "updated", Time(), "", ""}, ""});
   return out;
 }
 
@@ -55,7 +55,7 @@ class PostgresFollower : public testing::MigratedDatabase {
     std::uint64_t sequence = 0;
     auto s = conn.transaction([&]() -> Status {
       const ContentRevision r{contentId, "updated", Time::withOffset(1700000000, 5, 3600),
-                              "{\"id\":" + std::to_string(contentId) + "}"};
+                              "{\"id\":" + std::to_string(contentId) + "}", "bob"};
       auto appended = pg::appendRevision(conn, r, "article-" + std::to_string(contentId), "{}");
       if (!appended) return std::unexpected(appended.error());
       sequence = *appended;

@@ -173,13 +173,20 @@ TEST_F(Instances, ACreationOrRetirementThroughOneIsSeenOnTheOtherAndASlugIsTaken
       1s, [&] { return titleOf(second->get("/api/content/fresh-on-first")) == "Fresh on first"; }));
   ASSERT_EQ(second->send("DELETE", "/api/content/fresh-on-first", auth).status, 204);
   EXPECT_TRUE(within(1s, [&] { return first->get("/api/content/fresh-on-first").status == 404; }));
-  // Each instance lists the revisions the other committed, from its own memory.
-  const HttpReply life = second->get("/api/content/fresh-on-first/revisions");
+  // Each instance lists the revisions the other committed, from its own memory: to the author,
+  // the history of a deleted article being theirs alone.
+  const HttpReply life = second->send("GET", "/api/content/fresh-on-first/revisions", auth);
   EXPECT_THAT(life.body, HasSubstr(R"("operation":"deleted")"));
   EXPECT_THAT(life.body, HasSubstr(R"("operation":"created")"));
-  EXPECT_EQ(first->get("/api/content/fresh-on-first/revisions").body, life.body);
+  EXPECT_EQ(first->send("GET", "/api/content/fresh-on-first/revisions", auth).body, life.body);
+  EXPECT_EQ(first->get("/api/content/fresh-on-first/revisions").status, 404);
   // An instance started later reads the same history from the database.
-  EXPECT_EQ(instance()->get("/api/content/fresh-on-first/revisions").body, life.body);
+  EXPECT_EQ(instance()->send("GET", "/api/content/fresh-on-first/revisions", auth).body, life.body);
+  // Brought back through the first, it is back on the second, with the same id.
+  const HttpReply back = first->send("POST", "/api/content/fresh-on-first/revisions", auth);
+  ASSERT_EQ(back.status, 201) << back.body;
+  EXPECT_TRUE(
+      within(1s, [&] { return second->get("/api/content/fresh-on-first").body == back.body; }));
 
   // The same given slug through both at once: one takes it, the other is told it is taken.
   const std::string body = R"({"slug":"contested","title":"T","body":"B"})";

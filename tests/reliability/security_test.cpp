@@ -213,7 +213,8 @@ TEST(Security, EveryHandlerReplyCarriesExactlyTheFourCrossOriginHeaders) {
       {"GET", "/api/./health", "", "", 301},
       {"GET", "/index.html", "", "", 301},
       {"GET", "/", "", "", 200},
-      {"GET", "/content/built-with-ai", "", "", 200},
+      // An article page; built-with-ai is a draft after the edit above.
+      {"GET", "/content/interfaces-small-enough-to-implement", "", "", 200},
       {"GET", asset, "", "", 200},
       {"GET", asset, "Range: bytes=0-9\r\n", "", 206},
       {"GET", asset, "Range: bytes=999999999-\r\n", "", 416},

@@ -114,7 +114,9 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
                                           .answers = testing_web::cachedAnswers(store),
                                           .sso = std::make_shared<SSOTokenVerifier>(
                                               SSOTokenVerifier("X-SSO-Token", "sso-secret", "")),
-                                          .demo = demo},
+                                          .demo = demo,
+                                          // Every article read over HTTP, drafts included.
+                                          .draftsPublic = true},
                                  "http://localhost:5173");
     // Each editor owns some articles of its author; no article has two editors, so the order of
     // an article's updates is its editor's order.
@@ -257,7 +259,8 @@ class StoreUnderLoad : public ::testing::TestWithParam<bool> {
 
   void expectSession(const std::string& user, const std::string& token) {
     const auto session = serve("GET", "/api/auth/session", {{"Authorization", "Bearer " + token}});
-    if (session.body() != R"({"authenticated":true,"canEdit":true,"username":")" + user + "\"}\n") {
+    if (session.body() != R"({"authenticated":true,"canEdit":true,"username":")" + user +
+                              R"(","role":"author"})" + "\n") {
       problems.add("session of " + user + ": " + session.body());
     }
   }
@@ -408,7 +411,7 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
           states[slug].insert(compactJson(*saved) + "\n");
         }
         // Once answered, every read shows the change.
-        if (revisionIn((*answers->article(slug))->identity()) < i)
+        if (revisionIn((*answers->article(slug, testing_web::everyone()))->identity()) < i)
           problems.add(slug + " answered, not seen");
       }
     });
@@ -425,14 +428,14 @@ TEST(StoreReaders, RaceEditorsWhoseUpdatesShareFileWrites) {
       };
       while (!done.load()) {
         for (const std::string& slug : slugs) {
-          const auto text = answers->article(slug);
+          const auto text = answers->article(slug, testing_web::everyone());
           if (!text || !*text) return problems.add("no answer for " + slug);
           check(slug, revisionIn((*text)->identity()), "in the cached article");
           mine[slug].insert((*text)->identity());
           check(slug, revisionIn(compactJson(findArticle(*store->snapshot(), slug).value())),
                 "in the store");
         }
-        const auto page = answers->page(100, 0, "", "", {}, {});
+        const auto page = answers->page(100, 0, "", "", {}, {}, testing_web::everyone());
         const auto items = itemsOf((*page)->identity());
         if (!items || items->size() != seed.size())
           return problems.add("page: " + (*page)->identity());

@@ -148,14 +148,30 @@ TEST_F(Api, ATokenIssuedOnOneConnectionIdentifiesOnAnother) {
   ASSERT_EQ(second.size(), 48u);
   EXPECT_NE(first, second);
   for (const auto& token : {first, second}) {
-    EXPECT_EQ(server->get("/api/auth/session", "Authorization: Bearer " + token + "\r\n").body,
-              "{\"authenticated\":true,\"canEdit\":true,\"username\":\"zadu\"}\n");
+    EXPECT_EQ(
+        server->get("/api/auth/session", "Authorization: Bearer " + token + "\r\n").body,
+        "{\"authenticated\":true,\"canEdit\":true,\"username\":\"zadu\",\"role\":\"author\"}\n");
   }
   EXPECT_EQ(signIn(*server, "gopher", ""), "");  // no password configured for gopher
   EXPECT_EQ(
       server->send("POST", "/api/auth/sudo", "", R"({"username":"tux","password":" tux-api-pass"})")
           .status,
       401);
+}
+
+TEST_F(Api, DeletingAndRestoringAreLoggedWithTheActorAndTheSlugButNoText) {
+  const std::string auth =
+      "Authorization: Bearer " + signIn(*server, "tux", "tux-api-pass") + "\r\n";
+  const HttpReply created =
+      server->send("POST", "/api/content", auth, R"({"title":"Logged","body":"secret body text"})");
+  ASSERT_EQ(created.status, 201) << created.body;
+  ASSERT_EQ(server->send("DELETE", "/api/content/logged", auth, "").status, 204);
+  ASSERT_TRUE(server->process->waitFor("VEMRA content deleted: logged by tux"));
+  ASSERT_EQ(server->send("POST", "/api/content/logged/revisions", auth, "").status, 201);
+  ASSERT_TRUE(server->process->waitFor("VEMRA content restored: logged by tux"));
+  for (const std::string& line : server->process->seen()) {
+    EXPECT_EQ(line.find("secret body text"), std::string::npos) << line;
+  }
 }
 
 // The article positions of the seed: 69 is by zadu, 1 by tux.

@@ -54,20 +54,32 @@ class SiteTransfer : public FreshDatabase {
     return runCommand(serverBinary(), {command, (dir / file).string()}, env);
   }
 
-  // A content file made by a server: an edit, a creation and a retirement, each with its
-  // revision, then a graceful stop.
-  void editSite(const std::string& name) const {
+  // A memory store's server on the content file `name`, where zadu can sign in.
+  StartedServer serveAsZadu(const std::string& name) const {
     auto env = memory(name);
     env["VEMRA_DEMO_PASSWORD_ZADU"] = "zadu-transfer";
-    StartedServer started = startOnFreePorts(serverBinary(), env);
-    ASSERT_TRUE(started.listening);
-    const std::uint16_t port = started.ports.front();
+    return startOnFreePorts(serverBinary(), env);
+  }
+  // zadu's authorization header line, or empty when the sign-in failed.
+  static std::string zaduSignsIn(std::uint16_t port) {
     const auto signedIn = request(port, "POST", "/api/auth/sudo", "",
                                   R"({"username":"zadu","password":"zadu-transfer"})");
     std::smatch token;
-    ASSERT_TRUE(signedIn && std::regex_search(signedIn->body, token,
-                                              std::regex(R"re("token":"([0-9a-f]+)")re")));
-    const std::string auth = "Authorization: Bearer " + token[1].str() + "\r\n";
+    if (!signedIn ||
+        !std::regex_search(signedIn->body, token, std::regex(R"re("token":"([0-9a-f]+)")re"))) {
+      return {};
+    }
+    return "Authorization: Bearer " + token[1].str() + "\r\n";
+  }
+
+  // A content file made by a server: an edit, a creation and a retirement, each with its
+  // revision, then a graceful stop.
+  void editSite(const std::string& name) const {
+    StartedServer started = serveAsZadu(name);
+    ASSERT_TRUE(started.listening);
+    const std::uint16_t port = started.ports.front();
+    const std::string auth = zaduSignsIn(port);
+    ASSERT_FALSE(auth.empty());
     ASSERT_EQ(request(port, "PUT", "/api/content/built-with-ai", auth,
                       R"({"title":"Moved with ü","body":"b","status":"published"})")
                   ->status,
@@ -105,12 +117,12 @@ TEST_F(SiteTransfer, RoundTripsFromMemoryToPostgresAndBackByteForByte) {
   ASSERT_EQ(run("export", "back-again.json", memory("back.json")).status, 0);
   EXPECT_EQ(readText(dir / "back-again.json"), site);
 
-  // The imported file serves as it is: the edit and the retired article's history are there.
-  StartedServer served = startOnFreePorts(serverBinary(), memory("back.json"));
+  // The imported file serves as it is: the edit, and the retired draft's history for its author.
+  StartedServer served = serveAsZadu("back.json");
   ASSERT_TRUE(served.listening);
   const std::uint16_t port = served.ports.front();
   EXPECT_THAT(request(port, "GET", "/api/content/built-with-ai")->body, HasSubstr("Moved with ü"));
-  EXPECT_THAT(request(port, "GET", "/api/content/brand-new/revisions")->body,
+  EXPECT_THAT(request(port, "GET", "/api/content/brand-new/revisions", zaduSignsIn(port))->body,
               HasSubstr("\"operation\":\"deleted\""));
 }
 

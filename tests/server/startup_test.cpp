@@ -200,6 +200,7 @@ TEST_F(Startup, FirstStartWritesTheSeedIntoAMissingDirectoryAndTheNextLoadsIt) {
 
   // The next start counts the file's articles and names it.
   std::ofstream(file, std::ios::trunc) << R"({"content":[{"slug":"a","title":"A","body":"b"}]})";
+  env["VEMRA_DRAFTS"] = "public";  // the article is a draft, listed here for everyone
   StartedServer started = startOnFreePorts(serverBinary(), env);
   ASSERT_TRUE(started.listening);
   ServerProcess& again = *started.process;

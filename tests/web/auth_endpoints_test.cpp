@@ -54,7 +54,9 @@ class AuthEndpoints : public ::testing::Test {
     endpoint(h, x);
     return w;
   }
-  static constexpr Endpoint kSession = [](const AppServices&, Exchange& x) { session(x); };
+  static constexpr Endpoint kSession = [](const AppServices& s, Exchange& x) {
+    session(x, s.loginUrl);
+  };
   static constexpr Endpoint kProtected = [](const AppServices&, Exchange& x) { protectedProbe(x); };
   static constexpr Endpoint kUsers = [](const AppServices& s, Exchange& x) {
     demoUsers(x, s.demo.get());
@@ -119,14 +121,69 @@ TEST_F(AuthEndpoints, SessionAndProtectedFollowTheRequestIdentity) {
     const http::Response session = call(h, kSession, r);
     EXPECT_EQ(session.result_int(), 200u) << c.label;
     EXPECT_EQ(session[http::beast::field::content_type], "application/json") << c.label;
+    const std::string role = identified ? ",\"role\":\"author\"" : "";
     EXPECT_EQ(session.body(), "{\"authenticated\":" + flag + ",\"canEdit\":" + flag +
-                                  ",\"username\":\"" + c.want + "\"}\n")
+                                  ",\"username\":\"" + c.want + "\"" + role + "}\n")
         << c.label;
 
     const http::Response probe = call(h, kProtected, r);
     EXPECT_EQ(probe.result_int(), identified ? 200u : 401u) << c.label;
     EXPECT_EQ(probe.body(), identified ? "{\"status\":\"authenticated\"}\n"
                                        : "{\"error\":\"authentication required\"}\n")
+        << c.label;
+  }
+}
+
+TEST_F(AuthEndpoints, AUserHeaderNamesThePersonOnlyBehindAVerifiedCredential) {
+  AppParts parts = partsWith(demo);
+  parts.identityRules = {.userHeader = "X-SSO-User", .editors = {"alice", "zadu"}};
+  parts.loginUrl = "https://sso.example.org/login";
+  const AppServices named{std::move(parts)};
+  const std::string sixtyFour(64, 'a');
+  struct Case {
+    const char* label;
+    Fields fields;
+    std::string want;  // the answer's members after "authenticated"; empty: anonymous
+  };
+  const std::string anonymous = R"("canEdit":false,"username":"")";
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"user header without a credential", {{"X-SSO-User", "alice"}}, ""},
+      {"user header with a wrong credential",
+       {{"X-SSO-Token", "wrong"}, {"X-SSO-User", "alice"}}, ""},
+      {"credential without a user header", {{"X-SSO-Token", kSSOToken}}, ""},
+      {"editor behind the proxy", {{"X-SSO-Token", kSSOToken}, {"X-SSO-User", "alice"}},
+       R"("canEdit":true,"username":"alice","role":"editor")"},
+      {"author behind the proxy", {{"X-SSO-Token", kSSOToken}, {"X-SSO-User", "bob"}},
+       R"("canEdit":true,"username":"bob","role":"author")"},
+      {"cookie credential names the person too",
+       {{"Cookie", std::string("sso=") + kSSOToken}, {"X-SSO-User", "b.o_b@x-y"}},
+       R"("canEdit":true,"username":"b.o_b@x-y","role":"author")"},
+      {"names compare byte for byte", {{"X-SSO-Token", kSSOToken}, {"X-SSO-User", "Alice"}},
+       R"("canEdit":true,"username":"Alice","role":"author")"},
+      {"64 bytes", {{"X-SSO-Token", kSSOToken}, {"X-SSO-User", sixtyFour}},
+       R"("canEdit":true,"username":")" + sixtyFour + R"(","role":"author")"},
+      {"65 bytes", {{"X-SSO-Token", kSSOToken}, {"X-SSO-User", sixtyFour + "a"}}, ""},
+      {"empty name", {{"X-SSO-Token", kSSOToken}, {"X-SSO-User", ""}}, ""},
+      {"blank inside", {{"X-SSO-Token", kSSOToken}, {"X-SSO-User", "al ice"}}, ""},
+      {"quote", {{"X-SSO-Token", kSSOToken}, {"X-SSO-User", "al\"ice"}}, ""},
+      {"non-ASCII", {{"X-SSO-Token", kSSOToken}, {"X-SSO-User", "\xc3\xa9mile"}}, ""},
+      {"two user headers",
+       {{"X-SSO-Token", kSSOToken}, {"X-SSO-User", "bob"}, {"X-SSO-User", "alice"}}, ""},
+      {"demo editor", {{"Authorization", "Bearer " + token}},
+       R"("canEdit":true,"username":"zadu","role":"editor")"},
+      {"demo token wins over the user header",
+       {{"Authorization", "Bearer " + token}, {"X-SSO-Token", kSSOToken}, {"X-SSO-User", "bob"}},
+       R"("canEdit":true,"username":"zadu","role":"editor")"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const http::Response session =
+        call(named, kSession, request("GET", "/api/auth/session", {}, c.fields, ""));
+    const bool identified = !c.want.empty();
+    EXPECT_EQ(session.body(), std::string("{\"authenticated\":") +
+                                  (identified ? "true," + c.want : "false," + anonymous) +
+                                  R"(,"loginUrl":"https://sso.example.org/login"})" + "\n")
         << c.label;
   }
 }
@@ -199,8 +256,9 @@ TEST_F(AuthEndpoints, SudoSignsInAndAnswersTheTokenAndAccount) {
     EXPECT_NE(issued, token);
     const auto r =
         request("GET", "/api/auth/session", {}, {{"Authorization", "Bearer " + issued}}, "");
-    EXPECT_EQ(call(inDemo, kSession, r).body(),
-              "{\"authenticated\":true,\"canEdit\":true,\"username\":\"zadu\"}\n");
+    EXPECT_EQ(
+        call(inDemo, kSession, r).body(),
+        "{\"authenticated\":true,\"canEdit\":true,\"username\":\"zadu\",\"role\":\"author\"}\n");
   }
 }
 
@@ -270,7 +328,8 @@ TEST_F(AuthEndpoints, RoutedSignInOpensTheProtectedPaths) {
   const std::pair<const char*, const char*> routes[] = {
       {"/api/protected", "{\"status\":\"authenticated\"}\n"},
       {"/api/test/protected", "{\"status\":\"authenticated\"}\n"},
-      {"/api/auth/session", "{\"authenticated\":true,\"canEdit\":true,\"username\":\"tux\"}\n"},
+      {"/api/auth/session",
+       "{\"authenticated\":true,\"canEdit\":true,\"username\":\"tux\",\"role\":\"author\"}\n"},
   };
   for (const auto& [path, want] : routes) {
     http::Response w;
@@ -388,10 +447,12 @@ TEST_F(SharedAuthEndpoints, OnlyRequestsThatMustAskTheSharedSessionsMayWait) {
       {"DELETE", "/api/content/arrays-in-bash", &unseen, true, true},
       {"POST", "/api/auth/logout", &known, true, true},
       {"POST", "/api/auth/logout", nullptr, true, true},
-      // Reads never ask who is calling.
-      {"GET", "/api/content", &unseen, true, false},
-      {"GET", "/api/content/arrays-in-bash", &unseen, true, false},
+      // Reads of articles ask who is calling: what they show depends on it; others never do.
+      {"GET", "/api/content", &unseen, true, true},
+      {"GET", "/api/content/arrays-in-bash", &unseen, true, true},
+      {"GET", "/api/content", nullptr, true, false},
       {"GET", "/health", &unseen, true, false},
+      {"GET", "/feed.xml", &unseen, true, false},
       {"POST", "/api/auth/sudo", &unseen, true, false},
       // Sessions held only here never wait.
       {"GET", "/api/auth/session", &unseen, false, false},

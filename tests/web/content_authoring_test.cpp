@@ -88,8 +88,9 @@ TEST_F(ContentAuthoring, CreateAnswers201WithTheArticleItsTagAndItsAddress) {
     EXPECT_EQ(field(w, "Location"), "/api/content/" + c.slug) << c.label;
     const Content stored = findArticle(*store->snapshot(), c.slug).value();
     EXPECT_EQ(stored.author, c.author) << c.label;
-    // The reply is exactly what reading the new article answers, tag included.
-    const http::Response read = serve("GET", "/api/content/" + c.slug, {});
+    // The reply is exactly what reading the new article (a draft: its author's) answers, tag
+    // included.
+    const http::Response read = serve("GET", "/api/content/" + c.slug, c.who);
     EXPECT_EQ(w.body(), read.body()) << c.label;
     EXPECT_EQ(field(w, "ETag"), field(read, "ETag")) << c.label;
     EXPECT_EQ(field(w, "ETag").size(), 18u) << c.label;
@@ -169,6 +170,49 @@ TEST_F(ContentAuthoring, DeleteIsTheOwnersAndADeletedSlugReadsAsUnknown) {
   EXPECT_EQ(findArticle(*store->snapshot(), "intro").value().author, "tux");
 }
 
+TEST_F(ContentAuthoring, EditorsChangeAnyArticleAuthorsTheirOwnAndRevisionsNameWhoDidIt) {
+  const App named(AppParts{.store = store,
+                           .answers = testing_web::cachedAnswers(store),
+                           .sso = sso,
+                           .demo = demo,
+                           .identityRules = {.userHeader = "X-SSO-User", .editors = {"alice"}}},
+                  "*");
+  const auto person = [&](const char* name) { return with(proxy, "X-SSO-User", name); };
+  const struct {
+    const char* label;
+    Fields who;
+    const char* method;
+    const char* slug;
+    unsigned status;
+  } steps[] = {
+      {"an author may not edit another's article", person("bob"), "PUT", "intro", 400},
+      {"nor delete it", person("bob"), "DELETE", "tux-notes", 403},
+      {"the header alone names nobody", {{"X-SSO-User", "alice"}}, "PUT", "intro", 401},
+      {"an editor edits another's article", person("alice"), "PUT", "intro", 200},
+      {"a demo author edits their own", zadu, "PUT", "intro", 200},
+      {"an editor deletes another's article", person("alice"), "DELETE", "tux-notes", 204},
+  };
+  for (const auto& step : steps) {
+    const std::string content = std::string(step.method) == "PUT" ? body("Edited") : "";
+    const http::Response w = testing_web::serve(
+        named,
+        request(step.method, std::string("/api/content/") + step.slug, {}, step.who, content));
+    EXPECT_EQ(w.result_int(), step.status) << step.label << ": " << w.body();
+  }
+  // The history of drafts and of a deleted article: an editor's to read.
+  const std::string intro = testing_web::serve(named, request("GET", "/api/content/intro/revisions",
+                                                              {}, person("alice"), ""))
+                                .body();
+  EXPECT_NE(intro.find(R"("revision":2,"operation":"updated")"), std::string::npos) << intro;
+  EXPECT_NE(intro.find(R"("status":"draft","actor":"zadu"})"), std::string::npos) << intro;
+  EXPECT_NE(intro.find(R"("status":"draft","actor":"alice"})"), std::string::npos) << intro;
+  const std::string deleted =
+      testing_web::serve(
+          named, request("GET", "/api/content/tux-notes/revisions/1", {}, person("alice"), ""))
+          .body();
+  EXPECT_NE(deleted.find(R"("actor":"alice","content":)"), std::string::npos) << deleted;
+}
+
 TEST_F(ContentAuthoring, IfMatchGuardsSavesAndDeletesAgainstChangesMeanwhile) {
   const std::string opened = field(serve("GET", "/api/content/intro", {}), "ETag");
   ASSERT_EQ(opened.size(), 18u);
@@ -179,7 +223,7 @@ TEST_F(ContentAuthoring, IfMatchGuardsSavesAndDeletesAgainstChangesMeanwhile) {
   ASSERT_EQ(a.result_int(), 200u) << a.body();
   const std::string current = field(a, "ETag");
   EXPECT_NE(current, opened);
-  EXPECT_EQ(field(serve("GET", "/api/content/intro", {}), "ETag"), current);
+  EXPECT_EQ(field(serve("GET", "/api/content/intro", zadu), "ETag"), current);
 
   // Tab B still holds the old tag: refused, nothing changed. So is a change that is to happen
   // only while the article is not as it is now (If-None-Match).

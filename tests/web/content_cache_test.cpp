@@ -23,6 +23,7 @@
 #include "support/content_fixture.hpp"
 #include "support/layers.hpp"
 #include "support/store_reads.hpp"
+#include "web/web_fixture.hpp"
 
 namespace vemra {
 namespace {
@@ -96,20 +97,21 @@ std::string expectedPage(const MemoryStore& store, const ListQuestion& q) {
 void expectAnswersMatch(const MemoryStore& store, const ContentCache& answers,
                         const std::string& when) {
   for (const ListQuestion& q : kQuestions) {
-    const auto text = answers.page(q.limit, q.offset, q.category, q.status, q.badges, {});
+    const auto text = answers.page(q.limit, q.offset, q.category, q.status, q.badges, {},
+                                   testing_web::everyone());
     ASSERT_TRUE(text.has_value() && *text) << when;
     EXPECT_EQ((*text)->identity(), expectedPage(store, q))
         << when << ": limit " << q.limit << " offset " << q.offset << " category '" << q.category
         << "' status '" << q.status << "'";
   }
   for (const char* slug : {"alpha", "beta", "gamma", "delta", "epsilon", " GAMMA "}) {
-    const auto text = answers.article(slug);
+    const auto text = answers.article(slug, testing_web::everyone());
     ASSERT_TRUE(text.has_value() && *text) << when << ": " << slug;
     EXPECT_EQ((*text)->identity(), compactJson(findArticle(*store.snapshot(), slug).value()) + "\n")
         << when << ": " << slug;
   }
   for (const char* slug : {"missing", "Bad Slug", ""}) {
-    const auto text = answers.article(slug);
+    const auto text = answers.article(slug, testing_web::everyone());
     ASSERT_FALSE(text.has_value()) << when << ": " << slug;
     EXPECT_EQ(text.error().message, findArticle(*store.snapshot(), slug).error().message)
         << when << ": " << slug;
@@ -147,7 +149,7 @@ TEST(ContentCache, EncodedAnswersFollowEveryAcceptedUpdate) {
   EXPECT_FALSE(store.update(edited(store, "alpha", "Not mine", {}, "draft"), "tux", nullptr));
   EXPECT_FALSE(store.update(edited(store, "alpha", " ", {}, "draft"), {}, nullptr));
   expectAnswersMatch(store, *answers, "after refusals");
-  EXPECT_EQ((*answers->article("alpha"))->identity(),
+  EXPECT_EQ((*answers->article("alpha", testing_web::everyone()))->identity(),
             compactJson(findArticle(*store.snapshot(), "alpha").value()) + "\n");
 
   // A failed file write keeps the change in memory: the answers must show it.
@@ -167,7 +169,7 @@ TEST(ContentCache, BodyHtmlIsRenderedOncePerState) {
   const ContentCache::Text first = answers->bodyHtml(*state, alpha);
   EXPECT_EQ(first->identity(), renderMarkdown(alpha.body));
   EXPECT_EQ(answers->bodyHtml(*state, alpha), first);
-  EXPECT_NE((*answers->renderedArticle("alpha"))->identity().find("\"bodyHtml\""),
+  EXPECT_NE((*answers->renderedArticle("alpha", testing_web::everyone()))->identity().find("\"bodyHtml\""),
             std::string::npos);
   EXPECT_EQ(answers->bodyHtml(*state, alpha), first) << "the rendered article reuses the body";
 
@@ -201,8 +203,11 @@ TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
       int lastPage = -1;
       int lastArticle = -1;
       while (!done.load()) {
-        const int page = revision((*answers->page(2, 0, "", "", {}, {}))->identity());
-        const int one = revision((*answers->article(r % 2 == 0 ? "delta" : " Delta"))->identity());
+        const int page =
+            revision((*answers->page(2, 0, "", "", {}, {}, testing_web::everyone()))->identity());
+        const int one =
+            revision((*answers->article(r % 2 == 0 ? "delta" : " Delta", testing_web::everyone()))
+                         ->identity());
         if (page < lastPage || one < lastArticle) ++faults;
         lastPage = page;
         lastArticle = one;
@@ -215,8 +220,9 @@ TEST(ContentCache, ConcurrentReadersNeverSeeAnOlderAnswerAgain) {
       ++faults;
     }
     // Once an update has returned, every answer shows it.
-    if (revision((*answers->article("delta"))->identity()) != i) ++faults;
-    if (revision((*answers->page(2, 0, "", "", {}, {}))->identity()) != i) ++faults;
+    if (revision((*answers->article("delta", testing_web::everyone()))->identity()) != i) ++faults;
+    if (revision((*answers->page(2, 0, "", "", {}, {}, testing_web::everyone()))->identity()) != i)
+      ++faults;
   }
   done = true;
   for (std::thread& t : readers) t.join();
@@ -229,19 +235,19 @@ TEST(ContentCache, QuestionsThatAnswerAlikeShareOneEntry) {
   auto built = openMemoryStore(seed(), "");
   ASSERT_TRUE(built.has_value());
   const ContentCache answers(**built, {.bytes = 1 << 20, .largeBytes = 0, .entries = 2});
-  const auto front = *answers.page(20, 0, "", "", {}, {});
-  const auto widest = *answers.page(100, 0, "", "", {}, {});
+  const auto front = *answers.page(20, 0, "", "", {}, {}, testing_web::everyone());
+  const auto widest = *answers.page(100, 0, "", "", {}, {}, testing_web::everyone());
   for (std::int64_t limit = 101; limit < 140; ++limit) {
-    const auto text = *answers.page(limit, 0, "", "", {}, {});
+    const auto text = *answers.page(limit, 0, "", "", {}, {}, testing_web::everyone());
     EXPECT_THAT(text->identity(),
                 ::testing::EndsWith(",\"limit\":" + std::to_string(limit) + ",\"offset\":0}\n"));
   }
-  EXPECT_EQ(*answers.page(100, 0, "", "", {}, {}), widest);
-  EXPECT_EQ(*answers.page(20, 0, "", "", {}, {}), front);
+  EXPECT_EQ(*answers.page(100, 0, "", "", {}, {}, testing_web::everyone()), widest);
+  EXPECT_EQ(*answers.page(20, 0, "", "", {}, {}, testing_web::everyone()), front);
   const std::vector<std::string> words = {"body", "of", "body"};
   const std::vector<std::string> reordered = {"of", "body"};
-  const auto found = *answers.page(20, 0, "", "", {}, words);
-  EXPECT_EQ(*answers.page(20, 0, "", "", {}, reordered), found);
+  const auto found = *answers.page(20, 0, "", "", {}, words, testing_web::everyone());
+  EXPECT_EQ(*answers.page(20, 0, "", "", {}, reordered, testing_web::everyone()), found);
 }
 
 // A large article (a 700 KB body, its reply over a quarter of the ordinary budget) and the front
@@ -252,12 +258,12 @@ TEST(ContentCache, HoldsLargeAnswersToo) {
   auto built = openMemoryStore(std::move(articles), "");
   ASSERT_TRUE(built.has_value());
   const auto answers = cacheOver(*built);
-  const auto article = *answers->article("alpha");
-  const auto page = *answers->page(20, 0, "", "", {}, {});
+  const auto article = *answers->article("alpha", testing_web::everyone());
+  const auto page = *answers->page(20, 0, "", "", {}, {}, testing_web::everyone());
   // Counted with room for its compressed forms: one and a half times its size.
   EXPECT_GT(page->identity().size() * 3 / 2, ContentCache::kDefaultBudget.bytes / 4);
-  EXPECT_EQ(*answers->article("alpha"), article);
-  EXPECT_EQ(*answers->page(20, 0, "", "", {}, {}), page);
+  EXPECT_EQ(*answers->article("alpha", testing_web::everyone()), article);
+  EXPECT_EQ(*answers->page(20, 0, "", "", {}, {}, testing_web::everyone()), page);
 }
 
 std::string slurp(const std::string& path) {

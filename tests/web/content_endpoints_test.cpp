@@ -77,8 +77,10 @@ class ContentEndpoints : public ::testing::Test {
   }
 
   std::shared_ptr<testing_web::FakeStore> store = std::make_shared<testing_web::FakeStore>();
+  // Every status is listed, so that the filters are seen over drafts too.
   std::unique_ptr<App> root =
-      testing_web::appOver(store, std::make_shared<testing_web::FakeVerifier>());
+      testing_web::appOver(store, std::make_shared<testing_web::FakeVerifier>(), nullptr,
+                           std::nullopt, "https://app.example", true);
 };
 
 TEST_F(ContentEndpoints, ListEchoesThePageAsAsked) {

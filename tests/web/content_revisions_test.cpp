@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/content_query.hpp"
@@ -50,7 +51,9 @@ class ContentRevisions : public ::testing::Test {
   std::unique_ptr<App> root =
       std::make_unique<App>(AppParts{.store = store,
                                      .answers = testing_web::cachedAnswers(store),
-                                     .sso = std::make_shared<testing_web::FakeVerifier>()},
+                                     .sso = std::make_shared<testing_web::FakeVerifier>(),
+                                     // The history is read over drafts.
+                                     .draftsPublic = true},
                             "https://app.example");
 };
 
@@ -150,6 +153,10 @@ TEST_F(ContentRevisions, OtherMethodsAnswerAsTheReadEndpointsDo) {
   const testing_web::Fields identified{{"X-Test-Identity", "tux"}};
   for (const char* path : {"/api/content/alpha/revisions", "/api/content/alpha/revisions/1"}) {
     for (const char* method : {"HEAD", "PUT", "POST", "DELETE", "get"}) {
+      // POST on the history itself brings a retired article back.
+      if (std::string_view(method) == "POST" && std::string_view(path).ends_with("revisions")) {
+        continue;
+      }
       const http::Response w = serve(method, path, {}, identified);
       EXPECT_EQ(w.result_int(), 405u) << method << " " << path;
       EXPECT_EQ(w.body(), "") << method << " " << path;
@@ -157,8 +164,9 @@ TEST_F(ContentRevisions, OtherMethodsAnswerAsTheReadEndpointsDo) {
     const http::Response options = serve("OPTIONS", path);
     EXPECT_EQ(options.result_int(), 204u);
     EXPECT_EQ(field(options, "Access-Control-Allow-Methods"), "GET, POST, PUT, DELETE, OPTIONS");
-    // An identified PUT on a history reads no body: nothing there takes one.
+    // An identified PUT or POST on a history reads no body: nothing there takes one.
     EXPECT_FALSE(root->readsBody(request("PUT", path, {}, identified)));
+    EXPECT_FALSE(root->readsBody(request("POST", path, {}, identified)));
   }
   EXPECT_TRUE(root->readsBody(request("PUT", "/api/content/alpha", {}, identified)));
 }

@@ -138,14 +138,15 @@ TEST_F(Feeds, MarkupAndControlCharactersInTitlesAreEscapedOrDropped) {
 }
 
 TEST_F(Feeds, ValidatorsAnswerNotModified) {
-  // The latest update of the documents' articles: article 55's in the sitemap, while the feed
-  // leaves article 55 out (its publication is the oldest) and ends at article 54's.
+  // The latest change of the documents' articles: every article was updated in 2023, and the
+  // newest publication time, which came after those updates, is when the documents last changed
+  // for a reader (an article appears at its publication time).
   const struct {
     const char* path;
     std::string lastModified, aSecondEarlier;
   } documents[] = {
-      {"/feed.xml", "Tue, 14 Nov 2023 22:14:14 GMT", "Tue, 14 Nov 2023 22:14:13 GMT"},
-      {"/sitemap.xml", "Tue, 14 Nov 2023 22:14:15 GMT", "Tue, 14 Nov 2023 22:14:14 GMT"},
+      {"/feed.xml", "Sat, 09 Mar 2024 16:00:54 GMT", "Sat, 09 Mar 2024 16:00:53 GMT"},
+      {"/sitemap.xml", "Sat, 09 Mar 2024 16:00:54 GMT", "Sat, 09 Mar 2024 16:00:53 GMT"},
   };
   for (const auto& [path, lastModified, aSecondEarlier] : documents) {
     const http::Response first = get(path);

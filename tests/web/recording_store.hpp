@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/content_rules.hpp"
 #include "store/content_store.hpp"
 #include "support/layers.hpp"
 
@@ -34,21 +35,19 @@ class RecordingStore final : public ContentStore {
         std::make_shared<const ContentTables>(),
         std::vector<ContentState::Article>{std::make_shared<const Content>(stored)});
   }
-  Result<Content> update(Content c, std::string_view actor,
-                         const TagCondition& condition) override {
+  Result<Content> update(Content c, const Actor& actor, const TagCondition& condition) override {
     submitted.push_back(c);
-    actors.emplace_back(actor);
+    actors.push_back(actor.name);
     conditioned.push_back(static_cast<bool>(condition));
-    if (!actor.empty() && actor != stored.author) {
-      return fail("you can only edit your own content");
-    }
+    if (!mayChange(stored, actor)) return fail("you can only edit your own content");
     if (failure) return fail(failureKind, *failure);
     Content saved = stored;
     saved.title = c.title;
     return saved;
   }
-  Result<Content> create(Content, std::string_view) override { return fail("not used"); }
-  Status remove(std::string_view, std::string_view, const TagCondition&) override {
+  Result<Content> create(Content, const Actor&) override { return fail("not used"); }
+  Result<Content> restore(std::string_view, const Actor&) override { return fail("not used"); }
+  Status remove(std::string_view, const Actor&, const TagCondition&) override {
     return fail("not used");
   }
   Result<std::vector<RevisionSummary>> revisions(std::string_view, std::int64_t,

@@ -32,7 +32,7 @@ TEST(RenderedAnswers, ReadersGetTheHtmlOfTheBodyTheirStateHolds) {
         const auto state = store->snapshot();
         const Content notes = findArticle(*state, "notes").value();
         if (answers.bodyHtml(*state, notes)->identity() != renderMarkdown(notes.body)) ++wrong;
-        const auto rendered = answers.renderedArticle(*state, "notes");
+        const auto rendered = answers.renderedArticle(*state, "notes", testing_web::everyone());
         if (!rendered || (*rendered)->identity().find("\"bodyHtml\"") == std::string::npos) ++wrong;
       }
     });

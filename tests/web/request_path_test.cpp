@@ -157,9 +157,10 @@ TEST_F(RouterServe, CleanPathsReachTheirEndpoint) {
   EXPECT_EQ(list.result_int(), 200u);
   EXPECT_EQ(list.body(), "{\"items\":[],\"limit\":5,\"offset\":0}\n");
   EXPECT_GT(runs(), 0);
+  EXPECT_EQ(sso->asked, 1);  // what a list shows depends on who is asking
   // The article endpoint, with the empty slug: a retirement, which asks who is calling.
   EXPECT_EQ(serve(request("DELETE", "/api/content/")).result_int(), 401u);
-  EXPECT_EQ(sso->asked, 1);
+  EXPECT_EQ(sso->asked, 2);
   // The web application's catch-all, here without assets.
   const http::Response app = serve(request("GET", "/health/"));
   EXPECT_EQ(app.result_int(), 404u);

@@ -18,6 +18,7 @@
 
 #include "store/memory_store.hpp"
 #include "store/postgres_store.hpp"
+#include "support/both_stores.hpp"
 #include "support/layers.hpp"
 #include "support/postgres_cluster.hpp"
 #include "web/app.hpp"
@@ -97,7 +98,7 @@ const std::vector<Case> kCases = {
       {"GET", "/api/content/badges", "", "", 200}}},
     {"Details",
      {{"GET", "/api/content/Go-Intro", "", "", 200},
-      {"GET", "/api/content/twice", "", "", 200},
+      {"GET", "/api/content/twice", "tux", "", 200},
       {"GET", "/api/content/Not A Slug!", "", "", 404},
       {"GET", "/api/content/" + std::string(300, 'a'), "", "", 404},
       {"GET", "/api/content/missing", "", "", 404}}},
@@ -142,18 +143,18 @@ const std::vector<Case> kCases = {
       {"POST", "/api/content", "tux", R"({"title":"Badges","body":"B"})", 201},
       {"POST", "/api/content", "tux", R"({"slug":"badges","title":"T","body":"B"})", 409},
       {"GET", "/api/content", "", "", 200},
-      {"GET", "/api/content/go-intro-2", "", "", 200},
-      {"GET", "/api/content/badges-2", "", "", 200},
+      {"GET", "/api/content/go-intro-2", "tux", "", 200},
+      {"GET", "/api/content/badges-2", "tux", "", 200},
       {"POST", "/api/content", "tux", R"({"title":"Go Intro","body":"B"})", 201},
-      {"GET", "/api/content/go-intro-3", "", "", 200},
+      {"GET", "/api/content/go-intro-3", "tux", "", 200},
       {"POST", "/api/content", "tux",
        R"({"title":"\u041f\u0440\u0438\u0432\u0435\u0442","body":"B"})", 201},
       {"GET", "/api/content?limit=1", "", "", 200}}},
     {"AnOldArticleWithAListsSlugStaysReadable",
      {{"GET", "/api/content/categories", "", "", 200},
       {"GET", "/api/content?q=sorting", "", "", 200},
-      {"GET", "/api/content/categories/revisions", "", "", 200},
-      {"GET", "/api/content/categories/revisions/1", "", "", 200},
+      {"GET", "/api/content/categories/revisions", "zadu", "", 200},
+      {"GET", "/api/content/categories/revisions/1", "zadu", "", 200},
       {"PUT", "/api/content/categories", "zadu", kEdit, 405},
       {"POST", "/api/content", "zadu", R"({"title":"Categories","body":"B"})", 201}}},
     {"ConditionalSaves",
@@ -168,14 +169,25 @@ const std::vector<Case> kCases = {
       {"POST", "/api/content", "zadu", R"({"title":"Same time","body":"B"})", 201},
       {"GET", "/api/content", "", "", 200}}},
     {"RevisionsListTheWholeLife",
-     {{"GET", "/api/content/twice/revisions", "", "", 200},
+     {{"GET", "/api/content/twice/revisions", "tux", "", 200},
       {"POST", "/api/content", "zadu", R"({"title":"Short lived","body":"B"})", 201},
       {"PUT", "/api/content/short-lived", "zadu", kEdit, 200},
       {"DELETE", "/api/content/short-lived", "zadu", "", 204},
-      {"GET", "/api/content/short-lived/revisions?limit=2&offset=1", "", "", 200},
-      {"GET", "/api/content/short-lived/revisions/2", "", "", 200},
-      {"GET", "/api/content/short-lived/revisions/4", "", "", 404},
+      {"GET", "/api/content/short-lived/revisions?limit=2&offset=1", "zadu", "", 200},
+      {"GET", "/api/content/short-lived/revisions/2", "zadu", "", 200},
+      {"GET", "/api/content/short-lived/revisions/4", "zadu", "", 404},
       {"GET", "/api/content/missing/revisions", "", "", 404}}},
+    {"RestoresARetiredArticle",
+     {{"DELETE", "/api/content/go-intro", "zadu", "", 204},
+      {"POST", "/api/content/go-intro/revisions", "", "", 401},
+      {"POST", "/api/content/go-intro/revisions", "tux", "", 403},
+      {"POST", "/api/content/go-intro/revisions", "zadu", "", 201},
+      {"POST", "/api/content/go-intro/revisions", "zadu", "", 409},
+      {"POST", "/api/content/rust-intro/revisions", "tux", "", 409},
+      {"POST", "/api/content/missing/revisions", "zadu", "", 404},
+      {"GET", "/api/content/go-intro", "", "", 200},
+      {"GET", "/api/content/go-intro/revisions", "zadu", "", 200},
+      {"GET", "/api/content", "", "", 200}}},
     {"SearchFollowsEdits",
      {{"GET", "/api/content?q=twin", "", "", 200},
       {"GET", "/api/content?q=GO&status=draft", "", "", 200},
@@ -261,15 +273,11 @@ class StoreParity : public vemra::testing::FreshDatabase,
 
 TEST_P(StoreParity, BothStoresAnswerAlike) {
   const Case& c = GetParam();
-  auto memory = openMemoryStore({}, folder / "memory.json");
-  ASSERT_TRUE(memory) << memory.error().message;
-  PostgresStoreOptions options;
-  options.target = url;
-  auto postgres = openPostgresStore({}, folder / "postgres.json", options);
-  ASSERT_TRUE(postgres) << postgres.error().message;
+  vemra::testing::BothStores stores;
+  ASSERT_NO_FATAL_FAILURE(vemra::testing::openBothStores(folder, url, stores));
 
-  const std::vector<Reply> expected = replay(*memory, c);
-  const std::vector<Reply> got = replay(*postgres, c);
+  const std::vector<Reply> expected = replay(stores.memory, c);
+  const std::vector<Reply> got = replay(stores.postgres, c);
   ASSERT_EQ(got.size(), c.steps.size());
   for (std::size_t i = 0; i < c.steps.size(); ++i) {
     SCOPED_TRACE(std::string(c.steps[i].method) + " " + c.steps[i].target);

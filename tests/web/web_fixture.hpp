@@ -47,6 +47,12 @@ inline Content publishedBy(std::string slug, std::string author) {
   return c;
 }
 
+// A reader who sees every status, as every reader did before drafts were private: the view the
+// answer cache's own tests ask for.
+inline Viewer everyone() {
+  return Viewer{.name = {}, .editor = false, .draftsPublic = true, .now = Time::now()};
+}
+
 // A store whose state is set by the test: `items` in store order, the category table and the
 // known badges; counts how often its state was read. Writes and history are not used by these
 // endpoints and fail.
@@ -69,13 +75,10 @@ class FakeStore final : public ContentStore {
     for (const Content& c : items) articles.push_back(std::make_shared<const Content>(c));
     return std::make_shared<const ContentState>(std::move(tables), std::move(articles));
   }
-  Result<Content> create(Content, std::string_view) override { return unused(); }
-  Result<Content> update(Content, std::string_view, const TagCondition&) override {
-    return unused();
-  }
-  Status remove(std::string_view, std::string_view, const TagCondition&) override {
-    return unused();
-  }
+  Result<Content> create(Content, const Actor&) override { return unused(); }
+  Result<Content> update(Content, const Actor&, const TagCondition&) override { return unused(); }
+  Result<Content> restore(std::string_view, const Actor&) override { return unused(); }
+  Status remove(std::string_view, const Actor&, const TagCondition&) override { return unused(); }
   Result<std::vector<RevisionSummary>> revisions(std::string_view, std::int64_t,
                                                  std::int64_t) const override {
     return unused();
@@ -122,18 +125,21 @@ inline std::shared_ptr<const ContentCache> cachedAnswers(
   return std::make_shared<const ContentCache>(*store);
 }
 
-// The application over a test double, answering for `origins`.
+// The application over a test double, answering for `origins`; `draftsPublic` lists every status
+// for everyone.
 inline std::unique_ptr<App> appOver(std::shared_ptr<ContentStore> store,
                                     std::shared_ptr<const ITokenVerifier> sso,
                                     std::shared_ptr<DemoAuth> demo = nullptr,
                                     std::optional<AssetTree> assets = std::nullopt,
-                                    std::string origins = "https://app.example") {
+                                    std::string origins = "https://app.example",
+                                    bool draftsPublic = false) {
   auto answers = freshAnswers(store);
   return std::make_unique<App>(AppParts{.store = std::move(store),
                                         .answers = std::move(answers),
                                         .assets = std::move(assets),
                                         .sso = std::move(sso),
-                                        .demo = std::move(demo)},
+                                        .demo = std::move(demo),
+                                        .draftsPublic = draftsPublic},
                                std::move(origins));
 }
 

@@ -72,8 +72,7 @@ describe('routes', () => {
 
   it('opens an article from the list, in a fresh page shell', async () => {
     const user = renderAt('/content');
-    await waitFor(() => expect(api.to('/api/auth/users')).toHaveLength(1));
-    await user.click(screen.getByRole('button', { name: 'Demo users' }));
+    await user.click(await screen.findByRole('button', { name: 'Demo users' }));
     expect(screen.getByRole('complementary')).toBeInTheDocument();
 
     await user.click(await screen.findByRole('link', { name: 'Go notes' }));

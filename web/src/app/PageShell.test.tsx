@@ -42,7 +42,10 @@ describe('page shell header', () => {
   });
 
   it.each([
-    ['outside the demo profile', { 'GET /api/auth/session': anonymous }, ['Anonymous · read-only', '?', '☀ Light']],
+    ['outside the demo profile', { 'GET /api/auth/session': anonymous }, ['Anonymous · read-only', '☀ Light']],
+    ['single sign-on with a sign-in page, signed out', {
+      'GET /api/auth/session': () => json({ authenticated: false, canEdit: false, username: '', loginUrl: '/oauth2/start' }),
+    }, ['Anonymous · read-only', 'Sign in', '☀ Light']],
     ['demo profile, signed out', { 'GET /api/auth/session': anonymous, 'GET /api/auth/users': demoUsers },
       ['Anonymous · read-only', '?', 'sudo', '☀ Light']],
     ['demo profile, signed in', {
@@ -51,7 +54,7 @@ describe('page shell header', () => {
     }, ['New article', 'tux · sudo', '?', 'logout', '☀ Light']],
     ['single sign-on without a user name', {
       'GET /api/auth/session': () => json({ authenticated: true, canEdit: true }),
-    }, ['New article', 'Owner · sudo', '?', '☀ Light']],
+    }, ['New article', 'Owner · sudo', '☀ Light']],
     ['a failed session check', { 'GET /api/auth/session': () => text('', 500), 'GET /api/auth/users': demoUsers },
       ['Anonymous · read-only', '?', 'sudo', '☀ Light']],
   ] as const)('%s', async (_name, handlers, expected) => {
@@ -61,15 +64,14 @@ describe('page shell header', () => {
   });
 
   it('shows only "?" and the theme button while the session check runs', async () => {
-    const { api } = renderShell({ 'GET /api/auth/session': () => new Promise(() => undefined), 'GET /api/auth/users': demoUsers });
-    await usersListed(api);
+    renderShell({ 'GET /api/auth/session': () => new Promise(() => undefined), 'GET /api/auth/users': demoUsers });
+    await screen.findByRole('button', { name: 'Demo users' });
     expect(actions()).toEqual(['?', '☀ Light']);
   });
 
   it('"?" opens and closes the demo users panel, which lists them in order', async () => {
-    const { api, user } = renderShell({ 'GET /api/auth/session': anonymous, 'GET /api/auth/users': demoUsers });
-    await usersListed(api);
-    const toggle = screen.getByRole('button', { name: 'Demo users' });
+    const { user } = renderShell({ 'GET /api/auth/session': anonymous, 'GET /api/auth/users': demoUsers });
+    const toggle = await screen.findByRole('button', { name: 'Demo users' });
     expect(toggle).toHaveAttribute('aria-expanded', 'false');
     await user.click(toggle);
     const panel = screen.getByRole('complementary');
@@ -86,12 +88,21 @@ describe('page shell header', () => {
     expect(toggle).toHaveAttribute('aria-expanded', 'false');
   });
 
-  it('"?" shows nothing outside the demo profile', async () => {
-    const { api, user } = renderShell({ 'GET /api/auth/session': anonymous });
+  it('offers no "?" outside the demo profile, where it could show nothing', async () => {
+    const { api } = renderShell({ 'GET /api/auth/session': anonymous });
     await usersListed(api);
-    await user.click(screen.getByRole('button', { name: 'Demo users' }));
-    expect(screen.queryByRole('complementary')).not.toBeInTheDocument();
-    expect(screen.getByRole('button', { name: 'Demo users' })).toHaveAttribute('aria-expanded', 'false');
+    await screen.findByText('Anonymous · read-only');
+    expect(screen.queryByRole('button', { name: 'Demo users' })).not.toBeInTheDocument();
+  });
+
+  it('"Sign in" leads to the proxy\'s sign-in page and back to the page the visitor is on', async () => {
+    window.history.replaceState(null, '', '/content/42?q=go');
+    renderShell({
+      'GET /api/auth/session': () => json({ authenticated: false, canEdit: false, username: '', loginUrl: '/oauth2/start' }),
+    });
+    const link = await screen.findByRole('link', { name: 'Sign in' });
+    expect(link).toHaveAttribute('href', '/oauth2/start?rd=%2Fcontent%2F42%3Fq%3Dgo');
+    window.history.replaceState(null, '', '/');
   });
 
   it('signs in through the sudo dialog and out through logout', async () => {

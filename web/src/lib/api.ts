@@ -251,6 +251,16 @@ export async function deleteContentItem(id: string, etag?: string): Promise<void
   await contentExchange(`/${encodeURIComponent(id)}`, { method: 'DELETE', headers: unchangedSince(etag) }, async () => undefined);
 }
 
+/** Brings the article deleted under `id` back from its history, with its last text. */
+export async function restoreContentItem(id: string): Promise<ContentItem> {
+  return articleRequest(`/${encodeURIComponent(id)}/revisions`, { method: 'POST' });
+}
+
+/** Whether a restoration was refused because another article holds the address now. */
+export function addressTaken(failure: unknown): boolean {
+  return failure instanceof ApiError && failure.kind === 'refused' && failure.status === 409;
+}
+
 /** Whether a save or delete was refused because the article changed since it was opened. */
 export function changedMeanwhile(failure: unknown): boolean {
   return failure instanceof ApiError && failure.kind === 'refused' && failure.status === 412;

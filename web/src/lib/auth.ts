@@ -8,6 +8,10 @@ export interface AuthState {
   authenticated: boolean;
   canEdit: boolean;
   username?: string;
+  /** An editor may change every article, an author only their own. */
+  role?: 'editor' | 'author';
+  /** The proxy's sign-in page, when the server names one. */
+  loginUrl?: string;
   /** Message of the last failed session check; no view shows it. */
   error?: string;
   canSignIn: boolean;
@@ -15,6 +19,11 @@ export interface AuthState {
   signIn(): void;
   sudo(username: string, password: string): Promise<void>;
   signOut(): void;
+}
+
+/** The server's permission rule, for what the page offers: an editor changes any article. */
+export function mayChange(auth: Pick<AuthState, 'canEdit' | 'role' | 'username'>, author: string | undefined): boolean {
+  return auth.canEdit && (auth.role === 'editor' || (!!author && auth.username === author));
 }
 
 export const AuthContext = createContext<AuthState | null>(null);

@@ -29,6 +29,8 @@ export interface ContentDraft {
   body: string;
   status: string;
   badges: string[];
+  /** When a published article appears (RFC 3339); none: the moment it is first published. */
+  publishedAt?: string;
 }
 
 export interface CategoryEntry {
@@ -131,6 +133,8 @@ export interface RevisionEntry {
   createdAt: string;
   title: string;
   status: string;
+  /** Who made the change; empty when nobody is known. */
+  actor: string;
 }
 
 /** One page of an article's history, newest first, read as the list's pages are. */
@@ -154,6 +158,7 @@ function toRevisionEntry(reply: unknown): RevisionEntry {
     createdAt: text(record, 'createdAt') ?? '',
     title: text(record, 'title') ?? '',
     status: text(record, 'status') ?? '',
+    actor: text(record, 'actor') ?? '',
   };
 }
 
@@ -176,9 +181,11 @@ export function toRevision(reply: unknown): Revision {
  * The body of a save: the draft, and the article's publication time while it stays published,
  * so that fixing a typo neither re-dates the article nor moves it to the top of the list.
  */
-export function saveBodyOf(draft: ContentDraft, item: ContentItem): ContentDraft & { publishedAt?: string } {
-  const staysPublished = draft.status === 'published' && item.status === 'published';
-  return staysPublished && item.publishedAt ? { ...draft, publishedAt: item.publishedAt } : draft;
+export function saveBodyOf(draft: ContentDraft, item: ContentItem): ContentDraft {
+  const { publishedAt, ...text } = draft;
+  if (draft.status !== 'published') return text;
+  const time = publishedAt ?? (item.status === 'published' ? item.publishedAt : undefined);
+  return time ? { ...text, publishedAt: time } : text;
 }
 
 export function draftOf(item: ContentItem): ContentDraft {
@@ -188,5 +195,6 @@ export function draftOf(item: ContentItem): ContentDraft {
     body: item.body,
     status: item.status,
     badges: [...item.badges],
+    ...(item.status === 'published' && item.publishedAt ? { publishedAt: item.publishedAt } : {}),
   };
 }

@@ -9,6 +9,8 @@ interface Identity {
   authenticated: boolean;
   canEdit: boolean;
   username?: string;
+  role?: 'editor' | 'author';
+  loginUrl?: string;
 }
 
 const signedOut: Identity = { authenticated: false, canEdit: false, username: undefined };
@@ -29,6 +31,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
               authenticated: session.authenticated === true,
               canEdit: session.canEdit === true,
               username: typeof session.username === 'string' ? session.username : undefined,
+              role: session.role === 'editor' || session.role === 'author' ? session.role : undefined,
+              loginUrl: typeof session.loginUrl === 'string' && session.loginUrl !== '' ? session.loginUrl : undefined,
             }
           : signedOut,
       );
@@ -37,7 +41,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       // for is kept, and is checked again on the next page load.
       const kept = sessionUnchecked(failure) && readDemoToken() !== null;
       setIdentity((current) => {
-        if (!kept) return { ...signedOut, username: current.username };
+        if (!kept) return { ...signedOut, username: current.username, loginUrl: current.loginUrl };
         if (current.authenticated) return current;
         return { authenticated: true, canEdit: true, username: readDemoUser() ?? undefined };
       });
@@ -64,7 +68,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   const signOut = useCallback(() => {
     const token = readDemoToken();
     clearDemoToken();
-    setIdentity(signedOut);
+    setIdentity((current) => ({ ...signedOut, loginUrl: current.loginUrl }));
     if (token) postLogout(token).catch(() => undefined);
   }, []);
 

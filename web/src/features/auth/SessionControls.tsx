@@ -1,4 +1,5 @@
 import type { Ref } from 'react';
+import { signInAddress } from '../../lib/api';
 import { useAuth } from '../../lib/auth';
 
 interface SessionControlsProps {
@@ -24,16 +25,18 @@ export function SessionControls(props: SessionControlsProps) {
           {auth.authenticated ? `${auth.username || 'Owner'} · sudo` : 'Anonymous · read-only'}
         </span>
       )}
-      <button
-        type="button"
-        className="theme-button"
-        aria-label="Demo users"
-        aria-expanded={props.demoUsersShown}
-        aria-controls={props.demoUsersShown ? 'demo-users' : undefined}
-        onClick={props.onToggleDemoUsers}
-      >
-        ?
-      </button>
+      {props.hasDemoUsers && (
+        <button
+          type="button"
+          className="theme-button"
+          aria-label="Demo users"
+          aria-expanded={props.demoUsersShown}
+          aria-controls={props.demoUsersShown ? 'demo-users' : undefined}
+          onClick={props.onToggleDemoUsers}
+        >
+          ?
+        </button>
+      )}
       {settled && props.hasDemoUsers && !auth.authenticated && (
         <button ref={props.sessionButton} type="button" className="theme-button" onClick={props.onOpenSudo}>
           sudo
@@ -43,6 +46,11 @@ export function SessionControls(props: SessionControlsProps) {
         <button ref={props.sessionButton} type="button" className="theme-button" onClick={props.onSignOut}>
           logout
         </button>
+      )}
+      {settled && !auth.authenticated && auth.loginUrl && (
+        <a className="theme-button session-button" href={signInAddress(auth.loginUrl)}>
+          Sign in
+        </a>
       )}
       {settled && !auth.authenticated && auth.canSignIn && (
         <button type="button" className="google-button session-button" onClick={auth.signIn}>

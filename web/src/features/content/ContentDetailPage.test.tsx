@@ -24,6 +24,7 @@ const article = (slug: string, extra: Record<string, unknown> = {}) => ({
 interface Identity {
   canEdit: boolean;
   username?: string;
+  role?: 'editor' | 'author';
 }
 
 const asZadu: Identity = { canEdit: true, username: 'zadu' };
@@ -112,11 +113,11 @@ describe('detail page reading view', () => {
   it("titles the document with the article's title once it is loaded, and with the site's when it cannot be", async () => {
     renderDetail({ 'GET /api/content/a': () => json(article('a')) });
     await screen.findByRole('heading', { name: 'Title a' });
-    expect(document.title).toBe('Title a');
+    await waitFor(() => expect(document.title).toBe('Title a'));
     cleanup();
     renderDetail({ 'GET /api/content/a': () => text('{"error":"content not found"}\n', 404) });
     await screen.findByRole('heading', { name: 'Article not found' });
-    expect(document.title).toBe(siteTitle);
+    await waitFor(() => expect(document.title).toBe(siteTitle));
   });
 
   it.each([
@@ -158,7 +159,10 @@ describe('detail page reading view', () => {
     ['single sign-on on its own article', { canEdit: true, username: 'sso-owner' }, 'sso-owner', true],
     ['a name differing in case', { canEdit: true, username: 'Zadu' }, 'zadu', false],
     ['nobody', { canEdit: false, username: '' }, '', false],
-  ])('Edit button for %s', async (_name, identity, author, shown) => {
+    ['an editor on another\'s article', { canEdit: true, username: 'alice', role: 'editor' }, 'bob', true],
+    ['an author on another\'s article', { canEdit: true, username: 'alice', role: 'author' }, 'bob', false],
+    ['an editor who may not edit', { canEdit: false, username: 'alice', role: 'editor' }, 'bob', false],
+  ] as const)('Edit button for %s', async (_name, identity, author, shown) => {
     renderDetail({ 'GET /api/content/a': () => json(article('a', { author })) }, identity);
     await screen.findByRole('heading', { name: 'Title a' });
     expect(screen.queryByRole('button', { name: 'Edit' }) !== null).toBe(shown);

@@ -1,7 +1,7 @@
 import { useRef, useState } from 'react';
 import { Link, useNavigate, useNavigationType, useParams } from 'react-router';
 import { ErrorNotice } from '../../components/ErrorNotice';
-import { useAuth } from '../../lib/auth';
+import { mayChange, useAuth } from '../../lib/auth';
 import { useDocumentTitle } from '../../lib/useDocumentTitle';
 import type { Failure } from '../../lib/messages';
 import { useFocusOnMount } from '../../lib/useFocusOnMount';
@@ -98,12 +98,12 @@ export function ContentDetailPage() {
       ) : (
         <ReadingView
           item={item}
-          editable={auth.canEdit && auth.username === item.author}
+          editable={mayChange(auth, item.author)}
           onEdit={content.edit}
           onDelete={() => {
             if (!window.confirm(`Delete the article "${item.title}"? It disappears from the list.`)) return;
             void content.remove().then((removed) => {
-              if (removed) navigate('/content');
+              if (removed) navigate('/content', { state: { deleted: { id: item.id, title: item.title } } });
             });
           }}
           deleting={content.deleting}

@@ -1,6 +1,7 @@
 import { useRef, type FormEvent } from 'react';
 import { BadgeInput } from '../../components/BadgeInput';
 import type { BadgeEntry, ContentDraft } from '../../lib/content';
+import { instantOf, localInput } from '../../lib/publicationTime';
 import { useFocusOnMount } from '../../lib/useFocusOnMount';
 import { BodyField } from './BodyField';
 
@@ -52,6 +53,16 @@ export function ContentEditor(props: ContentEditorProps) {
           <option value="archived">Archived</option>
         </select>
       </label>
+      {draft.status === 'published' && (
+        <label>
+          Publication time
+          <input
+            type="datetime-local"
+            value={localInput(draft.publishedAt)}
+            onChange={(event) => onDraftChange({ publishedAt: instantOf(event.target.value) })}
+          />
+        </label>
+      )}
       <label htmlFor="editor-badge-input">
         Badges
         <BadgeInput

@@ -1,4 +1,5 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
+import { AsReader } from '../../testing/reader';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router';
 import { beforeEach, describe, expect, it } from 'vitest';
@@ -30,7 +31,9 @@ function renderList(overrides: Record<string, Handler> = {}) {
   });
   render(
     <MemoryRouter>
-      <ContentListPage />
+      <AsReader>
+        <ContentListPage />
+      </AsReader>
     </MemoryRouter>,
   );
   return userEvent.setup();

@@ -1,10 +1,12 @@
 import { useEffect, useMemo, useState } from 'react';
-import { useSearchParams } from 'react-router';
+import { useLocation, useSearchParams } from 'react-router';
 import { ErrorNotice } from '../../components/ErrorNotice';
 import { fetchBadges, fetchCategories } from '../../lib/api';
+import { useAuth } from '../../lib/auth';
 import type { BadgeEntry, CategoryEntry } from '../../lib/content';
 import { useDocumentTitle } from '../../lib/useDocumentTitle';
 import { ContentCard } from './ContentCard';
+import { DeletedNotice, type DeletedArticle } from './DeletedNotice';
 import { FilterBar } from './FilterBar';
 import { filtersFromSearch, isFiltered, searchOfFilters, type ListFilters } from './listFilters';
 import { SearchField } from './SearchField';
@@ -21,6 +23,9 @@ function statusText(loading: boolean, failed: boolean, cursor: string | undefine
 
 export function ContentListPage() {
   const restored = useRestoredListPlace();
+  const auth = useAuth();
+  const privateWork = !auth.authenticated ? 'none' : auth.role === 'editor' ? 'all' : 'own';
+  const deleted = (useLocation().state as { deleted?: DeletedArticle } | null)?.deleted;
   const [categories, setCategories] = useState<CategoryEntry[]>([]);
   const [badgeOptions, setBadgeOptions] = useState<BadgeEntry[]>([]);
   // The filters live in the address, so that it can be shared and Back and Forward move between views.
@@ -56,6 +61,7 @@ export function ContentListPage() {
         <h1 className="visually-hidden">All content</h1>
         <p className="eyebrow">$ cd ~/backlog &amp;&amp; ls</p>
       </div>
+      {deleted && <DeletedNotice key={deleted.id} deleted={deleted} />}
       <SearchField value={filters.query} onSearch={(query) => change({ query }, true)} />
       {filters.query.trim() && (
         <p className="search-summary">
@@ -67,6 +73,7 @@ export function ContentListPage() {
         badgeOptions={badgeOptions}
         category={filters.category}
         status={filters.status}
+        privateWork={privateWork}
         badges={filters.badges}
         badgeInput={badgeInput}
         onCategoryChange={(category) => change({ category })}

@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { deferred, fakeApi, json, type Deferred } from '../../testing/fakeApi';
 import { installFakeObserver } from '../../testing/fakeObserver';
+import { AsReader } from '../../testing/reader';
 import { renderInRouter } from '../../testing/router';
 import { siteTitle } from '../../lib/useDocumentTitle';
 import { ContentListPage } from './ContentListPage';
@@ -25,7 +26,12 @@ function renderAt(address: string) {
     'GET /api/content/categories': () => json({ items: [{ id: 1, slug: 'linux', name: 'Linux' }] }),
     'GET /api/content/badges': () => json({ items: [{ id: 1, name: 'go' }] }),
   });
-  const router = renderInRouter(<ContentListPage />, [address]);
+  const router = renderInRouter(
+    <AsReader>
+      <ContentListPage />
+    </AsReader>,
+    [address],
+  );
   return { router, user: userEvent.setup() };
 }
 

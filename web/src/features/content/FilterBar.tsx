@@ -12,15 +12,24 @@ interface FilterBarProps {
   onStatusChange(status: string): void;
   onBadgesChange(badges: string[]): void;
   onBadgeInputChange(text: string): void;
+  /**
+   * Whose unpublished work the reader may see: nobody's (an anonymous reader, for whom those
+   * statuses could only ever list nothing), their own (an author), or everyone's (an editor).
+   */
+  privateWork: 'none' | 'own' | 'all';
 }
 
-const statusOptions = [
-  ['', 'All statuses'],
-  ['published', 'Published'],
-  ['draft', 'Draft'],
-  ['review', 'Review'],
-  ['archived', 'Archived'],
-] as const;
+/** The status filter's choices for a reader who sees `privateWork`. */
+export function statusOptions(privateWork: FilterBarProps['privateWork']): [string, string][] {
+  const unpublished: [string, string][] =
+    privateWork === 'none'
+      ? []
+      : [
+          ['draft', privateWork === 'own' ? 'My drafts' : 'Draft'],
+          ['review', 'Review'],
+        ];
+  return [['', 'All statuses'], ['published', 'Published'], ...unpublished, ['archived', 'Archived']];
+}
 
 /** The list's filters; the list page keeps them in the address. */
 export function FilterBar(props: FilterBarProps) {
@@ -29,7 +38,7 @@ export function FilterBar(props: FilterBarProps) {
       <label className="status-filter">
         Status
         <select value={props.status} onChange={(event) => props.onStatusChange(event.target.value)}>
-          {statusOptions.map(([value, text]) => (
+          {statusOptions(props.privateWork).map(([value, text]) => (
             <option key={value} value={value}>
               {text}
             </option>

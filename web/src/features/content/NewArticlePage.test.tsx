@@ -58,6 +58,27 @@ describe('new article page', () => {
     expect(bodies).toEqual([{ title: 'Café notes', summary: '', body: 'Text', status: 'published', badges: [] }]);
   });
 
+  it('schedules a publication at the time chosen, which only a published article offers', async () => {
+    const bodies: unknown[] = [];
+    const { user } = renderWrite({
+      'POST /api/content': async (request) => {
+        bodies.push(await request.json());
+        return json({ slug: 'q2-plan', title: 'Q2 plan' }, 201);
+      },
+    });
+    await user.type(field('Title'), 'Q2 plan');
+    await user.type(field('Body'), 'Text');
+    expect(screen.queryByLabelText('Publication time')).not.toBeInTheDocument();
+    await user.selectOptions(field('Status'), 'published');
+    const when = new Date(2031, 0, 1, 9, 0);
+    await user.type(field('Publication time'), '2031-01-01T09:00');
+    await user.click(screen.getByRole('button', { name: 'Save article' }));
+    expect(await screen.findByText('article page')).toBeInTheDocument();
+    expect(bodies).toEqual([
+      { title: 'Q2 plan', summary: '', body: 'Text', status: 'published', badges: [], publishedAt: when.toISOString() },
+    ]);
+  });
+
   it('keeps the typed text when the server refuses', async () => {
     const { user } = renderWrite({ 'POST /api/content': () => json({ error: 'invalid content' }, 400) });
     await user.type(field('Title'), 'No body');

@@ -1,7 +1,9 @@
 import { useRef } from 'react';
 import { Link, useParams } from 'react-router';
 import { ErrorNotice } from '../../components/ErrorNotice';
+import { useAuth } from '../../lib/auth';
 import { useFocusOnMount } from '../../lib/useFocusOnMount';
+import { RestoreArticle } from './RestoreArticle';
 import { useRevisionHistory } from './useRevisionHistory';
 
 export function revisionTime(createdAt: string): string {
@@ -13,6 +15,10 @@ export function revisionTime(createdAt: string): string {
 export function RevisionHistoryPage() {
   const { id = '' } = useParams();
   const history = useRevisionHistory(id);
+  const auth = useAuth();
+  // A history that ends in a deletion is shown only to its author and the editors, who may
+  // bring the article back.
+  const deleted = history.items[0]?.operation === 'deleted';
   const heading = useRef<HTMLHeadingElement>(null);
   useFocusOnMount(heading, true);
   const article = `/content/${encodeURIComponent(id)}`;
@@ -29,6 +35,7 @@ export function RevisionHistoryPage() {
       <h1 ref={heading} tabIndex={-1}>
         History
       </h1>
+      {deleted && auth.canEdit && <RestoreArticle id={id} />}
       <ol className="revision-list">
         {history.items.map((entry) => (
           <li key={entry.revision}>
@@ -38,6 +45,7 @@ export function RevisionHistoryPage() {
               <span className="muted">
                 <time dateTime={entry.createdAt}>{revisionTime(entry.createdAt)}</time> · {entry.operation} ·{' '}
                 {entry.status}
+                {entry.actor && ` · by ${entry.actor}`}
               </span>
             </Link>
           </li>

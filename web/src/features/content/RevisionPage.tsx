@@ -1,7 +1,7 @@
 import { useRef } from 'react';
 import { Link, useNavigate, useParams } from 'react-router';
 import { ErrorNotice } from '../../components/ErrorNotice';
-import { useAuth } from '../../lib/auth';
+import { mayChange, useAuth } from '../../lib/auth';
 import { useFocusOnMount } from '../../lib/useFocusOnMount';
 import { BadgeList } from './BadgeList';
 import { DiffText } from './DiffText';
@@ -43,7 +43,7 @@ export function RevisionPage() {
   const shown = revision.content;
   const marked = (field: 'title' | 'summary' | 'body') =>
     current ? <DiffText current={current[field]} shown={shown[field]} /> : shown[field];
-  const restorable = current !== undefined && auth.canEdit && auth.username === current.author;
+  const restorable = current !== undefined && mayChange(auth, current.author);
   const restore = async () => {
     // Replacing the entry: Back from the restored article returns to the history, not here.
     if (await state.restore()) void navigate(article, { replace: true });

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { fetchContentItem, fetchRevision, saveContentItem } from '../../lib/api';
-import { draftOf, type ContentItem, type Revision } from '../../lib/content';
+import { draftOf, saveBodyOf, type ContentItem, type Revision } from '../../lib/content';
 import { describeFailure, type Failure } from '../../lib/messages';
 
 export interface RevisionState {
@@ -57,7 +57,10 @@ export function useRevision(slug: string, number: string): RevisionState {
     setRestoring(true);
     setFailure(undefined);
     try {
-      await saveContentItem(slug, draftOf(revision.content));
+      // The article keeps its publication time: restoring old words does not re-date it.
+      const old = { ...draftOf(revision.content), publishedAt: undefined };
+      const body = current ? saveBodyOf(old, current) : old;
+      await saveContentItem(slug, body);
       return shown.current === own;
     } catch (caught) {
       // The same words as a failed save in the editor.
@@ -66,7 +69,7 @@ export function useRevision(slug: string, number: string): RevisionState {
     } finally {
       setRestoring(false);
     }
-  }, [slug, number, revision]);
+  }, [slug, number, revision, current]);
 
   return { revision, current, loading, failure, restoring, restore };
 }
