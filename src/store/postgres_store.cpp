@@ -5,8 +5,8 @@
 #include <thread>
 #include <utility>
 
-#include "content/content_origin.hpp"
 #include "content/content_json.hpp"
+#include "content/content_origin.hpp"
 #include "content/content_query.hpp"
 #include "content/content_rules.hpp"
 #include "metrics/store_metrics.hpp"

@@ -169,7 +169,9 @@ TEST(ContentCache, BodyHtmlIsRenderedOncePerState) {
   const ContentCache::Text first = answers->bodyHtml(*state, alpha);
   EXPECT_EQ(first->identity(), renderMarkdown(alpha.body));
   EXPECT_EQ(answers->bodyHtml(*state, alpha), first);
-  EXPECT_NE((*answers->renderedArticle("alpha", testing_web::everyone()))->identity().find("\"bodyHtml\""),
+  EXPECT_NE((*answers->renderedArticle("alpha", testing_web::everyone()))
+                ->identity()
+                .find("\"bodyHtml\""),
             std::string::npos);
   EXPECT_EQ(answers->bodyHtml(*state, alpha), first) << "the rendered article reuses the body";
 
