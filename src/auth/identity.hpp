@@ -34,9 +34,9 @@ struct IdentityRules {
   // The header in which the proxy names the signed-in person; empty: every single-sign-on
   // request is kSingleSignOnOwner. Read only from a request whose credential verified, so that
   // a client cannot name itself past the proxy.
-  std::string userHeader;
+  std::string userHeader{};
   // The user names, demo or single sign-on, who are editors.
-  std::vector<std::string> editors;
+  std::vector<std::string> editors{};
 };
 
 // The demo token the request carries in Authorization: after exactly "Bearer " when that prefix

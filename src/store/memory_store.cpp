@@ -48,12 +48,27 @@ Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Conten
   return openMemoryStore(std::move(seed), std::move(file), realFileSystem(), metrics);
 }
 
+namespace {
+
+// What open() opens, or, when the store is too large for the memory the process may have, a clear
+// error rather than a failed allocation nobody catches.
+template <class Open>
+Result<std::shared_ptr<MemoryStore>> openWithin(const std::string& file, Open open) {
+  try {
+    return open();
+  } catch (const std::bad_alloc&) {
+    return fail(ErrorKind::StorageFailure,
+                file.empty() ? std::string("not enough memory to build the store")
+                             : "not enough memory to load the content file " + file);
+  }
+}
+
+}  // namespace
+
 Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Content> seed,
                                                      std::string file, FileSystem& fs,
                                                      metrics::StoreMetrics* metrics) {
-  // A store too large for the memory the process may have ends the start with a clear error, not
-  // with a failed allocation nobody catches.
-  const auto open = [&]() -> Result<std::shared_ptr<MemoryStore>> {
+  return openWithin(file, [&]() -> Result<std::shared_ptr<MemoryStore>> {
     auto origin = content::contentOrigin(std::move(seed), file, fs);
     if (!origin) return std::unexpected(origin.error());
     std::unique_ptr<ContentFileMirror> mirror;
@@ -88,14 +103,17 @@ Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Conten
     ::malloc_trim(0);
     return std::shared_ptr<MemoryStore>(new MemoryStore(
         std::move(origin->state), std::move(mirror), std::move(journal), behind, history, metrics));
-  };
-  try {
-    return open();
-  } catch (const std::bad_alloc&) {
-    return fail(ErrorKind::StorageFailure,
-                file.empty() ? std::string("not enough memory to build the store")
-                             : "not enough memory to load the content file " + file);
-  }
+  });
+}
+
+Result<std::shared_ptr<MemoryStore>> openMemoryStoreToRead(std::string file, FileSystem& fs) {
+  return openWithin(file, [&]() -> Result<std::shared_ptr<MemoryStore>> {
+    auto origin = content::contentOrigin({}, file, fs);
+    if (!origin) return std::unexpected(origin.error());
+    const std::vector<IndexedRevisionPtr> history = indexedHistory(std::move(origin->history));
+    return std::shared_ptr<MemoryStore>(
+        new MemoryStore(std::move(origin->state), nullptr, nullptr, false, history, nullptr));
+  });
 }
 
 MemoryStore::MemoryStore(std::shared_ptr<const content::ContentState> initial,

@@ -61,6 +61,12 @@ Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Conten
 Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Content> seed,
                                                      std::string file, FileSystem& fs,
                                                      metrics::StoreMetrics* metrics = nullptr);
+// The store that `file` and its journal hold, opened to be read only: nothing is written to
+// either, now or later, so that it can be read while the server that owns them runs. Its own
+// changes stay in memory. Errors as openMemoryStore's, and "no seed content available" when the
+// file does not exist.
+Result<std::shared_ptr<MemoryStore>> openMemoryStoreToRead(std::string file,
+                                                           FileSystem& fs = realFileSystem());
 
 class MemoryStore final : public ContentStore {
  public:
@@ -97,6 +103,8 @@ class MemoryStore final : public ContentStore {
   friend Result<std::shared_ptr<MemoryStore>> openMemoryStore(std::vector<content::Content> seed,
                                                               std::string file, FileSystem& fs,
                                                               metrics::StoreMetrics* metrics);
+  friend Result<std::shared_ptr<MemoryStore>> openMemoryStoreToRead(std::string file,
+                                                                    FileSystem& fs);
 
   MemoryStore(std::shared_ptr<const content::ContentState> initial,
               std::unique_ptr<ContentFileMirror> mirror, std::unique_ptr<JournalWriter> journal,

@@ -21,7 +21,7 @@ Result<std::shared_ptr<store::ContentStore>> openForExport(const config::Config&
   if (config.store == config::StoreKind::Memory) {
     const bool hasFile = !config.contentFile.empty() && realFileSystem().exists(config.contentFile);
     // Without a file, the seed that a first start would write; the file is not made here.
-    auto opened = hasFile ? store::openMemoryStore({}, config.contentFile)
+    auto opened = hasFile ? store::openMemoryStoreToRead(config.contentFile)
                           : store::openMemoryStore(content::seedCatalogue(), "");
     if (!opened) {
       return fail("content file " + config.contentFile + ": " + opened.error().message);

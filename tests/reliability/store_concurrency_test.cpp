@@ -280,16 +280,13 @@ TEST_P(StoreUnderLoad, LosesNoUpdateAndEveryTokenWorks) {
   std::vector<Accepted> accepted(4);
   std::vector<std::vector<std::pair<std::string, std::string>>> tokens(2);
   {
-    std::vector<std::thread> readers;
-    readers.emplace_back([&] { reader(0); });
-    readers.emplace_back([&] { reader(3); });
-    readers.emplace_back([&] { signInLoop(0, tokens[0]); });
-    readers.emplace_back([&] { signInLoop(1, tokens[1]); });
-    std::vector<std::thread> editors;
-    editors.emplace_back([&] { httpEditor("zadu", "tux", accepted[0]); });
-    editors.emplace_back([&] { httpEditor("tux", "gopher", accepted[1]); });
-    editors.emplace_back([&] { httpEditor("gopher", "zadu", accepted[2]); });
-    editors.emplace_back([&] { apiEditor(accepted[3]); });
+    std::thread readers[] = {std::thread([&] { reader(0); }), std::thread([&] { reader(3); }),
+                             std::thread([&] { signInLoop(0, tokens[0]); }),
+                             std::thread([&] { signInLoop(1, tokens[1]); })};
+    std::thread editors[] = {std::thread([&] { httpEditor("zadu", "tux", accepted[0]); }),
+                             std::thread([&] { httpEditor("tux", "gopher", accepted[1]); }),
+                             std::thread([&] { httpEditor("gopher", "zadu", accepted[2]); }),
+                             std::thread([&] { apiEditor(accepted[3]); })};
     for (auto& t : editors) t.join();
     editorsDone = true;
     for (auto& t : readers) t.join();

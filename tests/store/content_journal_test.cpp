@@ -107,6 +107,26 @@ TEST(ContentJournal, TheStoreRewritesTheFileByItselfAndWhenItStops) {
   EXPECT_THAT(fs.files.at(kFile), HasSubstr("\"title\": \"last\""));
 }
 
+// An export reads the file and its journal beside the server that owns them: it sees every saved
+// change and writes neither, now or when it closes.
+TEST(ContentJournal, AStoreOpenedToReadSeesTheJournalAndWritesNothing) {
+  MemoryFileSystem owner;
+  auto store = openMemoryStore(seed(), kFile, owner).value();
+  saveThree(*store);
+  // Taken before the owner's first rewrite, which waits a second after the start.
+  MemoryFileSystem left;
+  left.files = owner.files;
+  ASSERT_FALSE(left.files.at(kJournal).empty());
+  const auto before = left.files;
+  {
+    auto reader = openMemoryStoreToRead(kFile, left).value();
+    EXPECT_THAT(titlesOf(*reader), ElementsAre("a0 one", "a1 two"));
+    EXPECT_EQ(reader->copy().value().history.size(), 3u);
+    ASSERT_TRUE(reader->update(titled(*reader, "a0", "not kept"), {}, nullptr));
+  }
+  EXPECT_EQ(left.files, before);
+}
+
 // What start-up makes of the journal a crash, a full disk or a hand left behind.
 TEST(ContentJournal, EachJournalFaultHasItsOutcome) {
   const struct {
