@@ -12,7 +12,7 @@ async function save(server, token, title) {
   const reply = await fetch(`${server.url}/api/content/${zaduArticle}`, {
     method: 'PUT',
     headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
-    body: JSON.stringify({ title, summary: 'Kept summary', body: `${title} body text.`, status: 'review', badges: ['ai'] }),
+    body: JSON.stringify({ title, summary: 'Kept summary', body: `${title} body text.`, status: 'published', badges: ['ai'] }),
   });
   assert.equal(reply.status, 200);
 }

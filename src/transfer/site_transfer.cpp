@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/files.hpp"
+#include "content/content_journal.hpp"
 #include "content/content_origin.hpp"
 #include "content/seed.hpp"
 #include "pg/postgres_connection.hpp"
@@ -42,6 +43,11 @@ Result<std::shared_ptr<store::ContentStore>> openForExport(const config::Config&
 Result<Moved> importIntoFile(const std::string& path, const content::StoredFile& site) {
   FileSystem& fs = realFileSystem();
   if (fs.exists(path)) return fail("the store is not empty: content file " + path + " exists");
+  // Changes left in a journal would be replayed onto the imported file at the next start.
+  const std::string journal = content::journalPathOf(path);
+  if (fs.exists(journal) && !fs.readFile(journal).value_or(std::string(" ")).empty()) {
+    return fail("the store is not empty: content journal " + journal + " holds changes");
+  }
   std::string text;
   if (!content::encodeContentFile(text, site.categories, site.articles, site.history)) {
     return fail("a time of the site cannot be written");

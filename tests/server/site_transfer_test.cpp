@@ -141,6 +141,8 @@ TEST_F(SiteTransfer, ImportRefusesWhatItCannotTakeWholeAndWritesNothing) {
   twice.replace(second, site.find('\n', second) - second, first.str(0) + ",");
   std::ofstream(dir / "twice.json") << twice;
   std::ofstream(dir / "occupied.json") << "{}";
+  // A journal left with changes, its content file gone.
+  std::ofstream(dir / "orphan.json.journal") << "{\"position\":0}\n";
   ASSERT_EQ(run("import", "site.json", postgres()).status, 0);
 
   struct Case {
@@ -156,6 +158,7 @@ TEST_F(SiteTransfer, ImportRefusesWhatItCannotTakeWholeAndWritesNothing) {
       {"twice.json", memory("new.json"), "is given twice"},
       {"missing.json", memory("new.json"), "missing.json"},
       {"site.json", memory("occupied.json"), "the store is not empty: content file "},
+      {"site.json", memory("orphan.json"), "the store is not empty: content journal "},
       {"site.json", {}, "the memory store needs VEMRA_CONTENT_FILE to import into"},
       {"site.json", postgres(), "the store is not empty: the database holds articles"},
   };
@@ -168,6 +171,7 @@ TEST_F(SiteTransfer, ImportRefusesWhatItCannotTakeWholeAndWritesNothing) {
     EXPECT_EQ(std::count(imported.err.begin(), imported.err.end(), '\n'), 1) << imported.err;
   }
   EXPECT_FALSE(fs::exists(dir / "new.json"));
+  EXPECT_FALSE(fs::exists(dir / "orphan.json"));
   EXPECT_EQ(readText(dir / "occupied.json"), "{}");
   auto conn = connect();
   EXPECT_EQ(scalar(conn, "SELECT count(*) FROM articles"), "560");
