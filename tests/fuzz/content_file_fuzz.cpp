@@ -82,6 +82,8 @@ void checkOwnWrite(MemoryStore& store, testing::MemoryFileSystem& fs) {
   });
   if (editable == articles.end()) return;
   require(store.update(*editable, {}, nullptr).has_value(), "an unchanged article can be saved");
+  // A save goes to the journal; the file holds it once rewritten.
+  require(store.writeContentFile().has_value(), "the store rewrites its file");
   testing::MemoryFileSystem fs2;
   const auto reloaded = load(fs2, fs.files.at(kFile));
   require(reloaded != nullptr, "the file the store writes loads");

@@ -25,9 +25,11 @@
 #include "base/text.hpp"
 #include "content/content_json.hpp"
 #include "content/content_query.hpp"
+#include "content/visibility.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/fuzz_server.hpp"
 #include "http/http_reply.hpp"
+#include "http/query_string.hpp"
 #include "http/request_target.hpp"
 #include "json/json_reader.hpp"
 #include "support/layers.hpp"
@@ -103,8 +105,12 @@ void checkWellFormed(const http::Response& reply) {
 }
 
 void checkFromHandler(const http::Response& reply) {
-  // Pages and articles that may be sent compressed also vary on Accept-Encoding.
-  const std::string_view vary = reply[bhttp::field::vary];
+  // Pages and articles that may be sent compressed also vary on Accept-Encoding; answers that show
+  // a signed-in person's private work on the identity.
+  std::string vary(reply[bhttp::field::vary]);
+  constexpr std::string_view kIdentity = ", Authorization, Cookie";
+  if (const auto at = vary.find(kIdentity); at != std::string::npos)
+    vary.erase(at, kIdentity.size());
   require(reply[bhttp::field::access_control_allow_origin] == kOrigin &&
               (vary == "Origin" || vary == "Origin, Accept-Encoding") &&
               !reply[bhttp::field::access_control_allow_headers].empty() &&
@@ -157,9 +163,19 @@ void checkShowsStore(const InProcessServer& server, const http::Request& r,
   if (r.method() != "GET" || !isCleanRequestPath(r.path)) return;
   if (r.path.starts_with(kDetail) && r.path != "/api/content/badges" &&
       r.path != "/api/content/categories") {
-    const std::string want = stored(server, r.path.substr(kDetail.size()));
-    require(reply.result_int() == (want.empty() ? 404 : 200), "an article is found when stored");
-    require(want.empty() || reply.body() == want + "\n", "an article shows its stored state");
+    const auto article = findArticle(*server.store().snapshot(), r.path.substr(kDetail.size()));
+    const int status = reply.result_int();
+    if (!article) {
+      require(status == 404, "an article is not found when not stored");
+      return;
+    }
+    // A draft or a scheduled article is found only by its author and the editors.
+    require(status == 200 || (status == 404 && !publiclyVisible(*article, Time::now())),
+            "an article is found when stored and visible");
+    // "?body=html" adds the rendered body to the same object.
+    const bool plain = http::QueryValues(r.query).first("body").empty();
+    require(status != 200 || !plain || reply.body() == encode(*article) + "\n",
+            "an article shows its stored state");
   } else if (r.path == "/api/content" && reply.result_int() == 200) {
     const auto page = json::parseFirst(reply.body());
     require(page.has_value(), "a page is JSON");
