@@ -99,7 +99,7 @@ bool addJournal(const std::string& path, long count) {
     Content saved = stored->articles[at];
     saved.id = at + 1;
     saved.title = "Saved " + std::to_string(i);
-    ContentRevision revision{saved.id, "updated", saved.updatedAt, {}};
+    ContentRevision revision{saved.id, "updated", saved.updatedAt, {}, {}};
     json::Writer w(revision.snapshot);
     writeContent(w, saved);
     const auto position =
