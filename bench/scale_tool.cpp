@@ -9,7 +9,7 @@
 //   vemra_scale parts FILE                             where a start's memory goes
 // "load" prints one line: file_bytes journal_bytes start_s rss_kib peak_kib save_median_ms
 // save_max_ms. "parts" prints the heap bytes each part of a start holds once built (malloc's count
-// of bytes in use, before and after), and the peak of the start.
+// of bytes in use, before and after) and the peak RSS reached by then.
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -143,7 +143,9 @@ long heapBytes() {
 
 int parts(const std::string& path) {
   const auto report = [](const char* part, long bytes) {
-    std::printf("%-40s %8.1f MiB\n", part, static_cast<double>(bytes) / (1 << 20));
+    std::printf("%-44s %8.1f MiB  (peak RSS so far %.1f MiB)\n", part,
+                static_cast<double>(bytes) / (1 << 20),
+                static_cast<double>(statusKiB("VmHWM:")) / 1024);
   };
   long before = heapBytes();
   auto text = realFileSystem().readFile(path);
