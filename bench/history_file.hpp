@@ -28,7 +28,7 @@ inline bool addRevisions(const std::string& path, std::int64_t revisions) {
     const std::size_t at = static_cast<std::size_t>(i) % stored->articles.size();
     Content snapshot = stored->articles[at];
     snapshot.id = at + 1;
-    ContentRevision revision{snapshot.id, "updated", snapshot.updatedAt, {}};
+    ContentRevision revision{snapshot.id, "updated", snapshot.updatedAt, {}, {}};
     json::Writer w(revision.snapshot);
     writeContent(w, snapshot);
     stored->history.push_back(std::move(revision));

@@ -5,11 +5,13 @@
 //                                                      REVISIONS in the history, then JOURNAL
 //                                                      saves' records in the journal, as a kill
 //                                                      leaves them
+//   vemra_scale large FILE SAVES                       the seed, then SAVES saves of one article
+//                                                      with a body of 1 MiB
 //   vemra_scale load FILE SAVES                        one start, then SAVES saves one at a time
 //   vemra_scale parts FILE                             where a start's memory goes
 // "load" prints one line: file_bytes journal_bytes start_s rss_kib peak_kib save_median_ms
 // save_max_ms. "parts" prints the heap bytes each part of a start holds once built (malloc's count
-// of bytes in use, before and after), and the peak of the start.
+// of bytes in use, before and after) and the peak RSS reached by then.
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -99,7 +101,7 @@ bool addJournal(const std::string& path, long count) {
     Content saved = stored->articles[at];
     saved.id = at + 1;
     saved.title = "Saved " + std::to_string(i);
-    ContentRevision revision{saved.id, "updated", saved.updatedAt, {}};
+    ContentRevision revision{saved.id, "updated", saved.updatedAt, {}, {}};
     json::Writer w(revision.snapshot);
     writeContent(w, saved);
     const auto position =
@@ -116,6 +118,26 @@ int make(const std::string& path, long count, long revisions, long journal) {
   }
   if (revisions > 0 && !bench::addRevisions(path, revisions)) return 1;
   return journal == 0 || addJournal(path, journal) ? 0 : 1;
+}
+
+// The seed's file after `saves` saves of its first article with a body of 1 MiB, each save's body
+// a little different, as an author's work on one long article leaves its history.
+int large(const std::string& path, long saves) {
+  auto store = openMemoryStore(seedCatalogue(), path);
+  if (!store) return std::fprintf(stderr, "%s\n", store.error().message.c_str()), 1;
+  Content c = *(*store)->snapshot()->items().front();
+  std::string body;
+  for (std::size_t line = 0; body.size() < (1 << 20); ++line) {
+    body += "Line " + std::to_string(line) + " of a long article about pipes, quotes and shells.\n";
+  }
+  body.resize(1 << 20);
+  for (long i = 0; i < saves; ++i) {
+    c.body = body;
+    c.body.replace(0, std::to_string(i).size(), std::to_string(i));
+    const auto saved = (*store)->update(c, {}, nullptr);
+    if (!saved) return std::fprintf(stderr, "save failed: %s\n", saved.error().message.c_str()), 1;
+  }
+  return 0;  // the store writes its content file as it goes
 }
 
 int load(const std::string& path, long saves) {
@@ -143,7 +165,9 @@ long heapBytes() {
 
 int parts(const std::string& path) {
   const auto report = [](const char* part, long bytes) {
-    std::printf("%-40s %8.1f MiB\n", part, static_cast<double>(bytes) / (1 << 20));
+    std::printf("%-44s %8.1f MiB  (peak RSS so far %.1f MiB)\n", part,
+                static_cast<double>(bytes) / (1 << 20),
+                static_cast<double>(statusKiB("VmHWM:")) / 1024);
   };
   long before = heapBytes();
   auto text = realFileSystem().readFile(path);
@@ -184,10 +208,13 @@ int main(int argc, char** argv) {
   if (mode == "make" && argc == 6) {
     return vemra::make(argv[2], std::atol(argv[3]), std::atol(argv[4]), std::atol(argv[5]));
   }
+  if (mode == "large" && argc == 4) return vemra::large(argv[2], std::atol(argv[3]));
   if (mode == "load" && argc == 4) return vemra::load(argv[2], std::atol(argv[3]));
   if (mode == "parts" && argc == 3) return vemra::parts(argv[2]);
-  std::fprintf(stderr,
-               "usage: %s make FILE ARTICLES REVISIONS JOURNAL | load FILE SAVES | parts FILE\n",
-               argv[0]);
+  std::fprintf(
+      stderr,
+      "usage: %s make FILE ARTICLES REVISIONS JOURNAL | large FILE SAVES | load FILE SAVES | "
+      "parts FILE\n",
+      argv[0]);
   return 2;
 }

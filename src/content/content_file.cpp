@@ -24,22 +24,40 @@ Error invalidMember(std::string_view key, std::string_view record, std::size_t p
                  std::to_string(position));
 }
 
-// Reads a list of records with read(element, record, badKey); null reads as an empty list.
+// The records of the file's lists, read one at a time as the parser completes them so that the
+// document is never held whole as a tree; kept by the document member they came in, so that the
+// reading rules can pick the member that wins.
+template <class Record>
+struct StreamedRecords {
+  std::map<std::size_t, std::vector<Record>> byMember;
+  std::map<std::size_t, Error> misfits;  // the first record of a member that does not fit
+};
+
+// Adds one element of the member's list with read(element, record, badKey).
 template <class Record, class Read>
-Status readList(const json::Value& v, std::string_view key, std::string_view record,
-                std::vector<Record>& out, Read read) {
+void readElement(StreamedRecords<Record>& records, std::size_t member, std::string_view record,
+                 const json::Value& element, Read read) {
+  if (records.misfits.contains(member)) return;
+  std::vector<Record>& out = records.byMember[member];
+  std::string_view badKey;
+  if (read(element, out.emplace_back(), badKey)) return;
+  records.misfits.emplace(
+      member, badKey.empty() ? invalid(std::string(record) + " " + std::to_string(out.size()))
+                             : invalidMember(badKey, record, out.size()));
+}
+
+// The list the member numbered `member` holds; null reads as an empty list.
+template <class Record>
+Status takeList(const json::Value& v, std::size_t member, std::string_view key,
+                StreamedRecords<Record>& records, std::vector<Record>& out) {
   out.clear();
   if (v.kind == json::Kind::Null) return {};
   if (v.kind != json::Kind::Array) return std::unexpected(invalid("\"" + std::string(key) + "\""));
-  out.reserve(v.elements.size());
-  for (const json::Value& element : v.elements) {
-    std::string_view badKey;
-    if (!read(element, out.emplace_back(), badKey)) {
-      if (badKey.empty()) {
-        return std::unexpected(invalid(std::string(record) + " " + std::to_string(out.size())));
-      }
-      return std::unexpected(invalidMember(badKey, record, out.size()));
-    }
+  if (const auto misfit = records.misfits.find(member); misfit != records.misfits.end()) {
+    return std::unexpected(misfit->second);
+  }
+  if (const auto list = records.byMember.find(member); list != records.byMember.end()) {
+    out = std::move(list->second);
   }
   return {};
 }
@@ -111,30 +129,47 @@ bool encodeContentFile(std::string& out, const std::map<std::string, std::string
 }
 
 Result<StoredFile> decodeContentFile(std::string_view text) {
-  auto document = json::parseDocument(text);
+  StreamedRecords<Content> articles;
+  StreamedRecords<ContentRevision> history;
+  const auto document = json::parseDocumentInPieces(
+      text, [&](std::size_t member, std::string_view key, const json::Value& element) {
+        switch (json::fieldIndex(key, kFileKeys)) {
+          case 1:
+            readElement(articles, member, "article", element, readStoredContent);
+            break;
+          case 2:
+            readElement(history, member, "revision", element, readRevision);
+            break;
+          default:  // an unknown member's list is skipped
+            break;
+        }
+      });
   if (!document) return std::unexpected(document.error());
   StoredFile stored;
   if (document->kind == json::Kind::Null) return stored;
   if (document->kind != json::Kind::Object) return std::unexpected(invalid("content file"));
-  Status read;
-  json::forEachField(*document, kFileKeys, [&](std::size_t key, const json::Value& v) {
-    switch (key) {
+  // The members in document order, so that the last one matching a key wins.
+  for (std::size_t member = 0; member < document->members.size(); ++member) {
+    const json::Member& m = document->members[member];
+    Status read;
+    switch (json::fieldIndex(m.key, kFileKeys)) {
       case 0:
         stored.categories.clear();
-        if (!json::readStringMap(v, stored.categories)) {
+        if (!json::readStringMap(m.value, stored.categories)) {
           read = std::unexpected(invalid("\"categories\""));
         }
         break;
       case 1:
-        read = readList(v, "content", "article", stored.articles, readStoredContent);
+        read = takeList(m.value, member, "content", articles, stored.articles);
+        break;
+      case 2:
+        read = takeList(m.value, member, "history", history, stored.history);
         break;
       default:
-        read = readList(v, "history", "revision", stored.history, readRevision);
         break;
     }
-    return read.has_value();
-  });
-  if (!read) return std::unexpected(read.error());
+    if (!read) return std::unexpected(read.error());
+  }
   return stored;
 }
 

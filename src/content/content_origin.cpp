@@ -24,6 +24,14 @@ std::shared_ptr<const ContentState> firstState(std::shared_ptr<ContentTables> ta
   return orderedState(std::move(tables), std::move(items));
 }
 
+// The file's records. Its text is gone once they are read, so that it never sits beside the state
+// built from them.
+Result<StoredFile> readStoredFile(FileSystem& fs, const std::string& file) {
+  auto text = fs.readFile(file);
+  if (!text) return std::unexpected(text.error());
+  return decodeContentFile(*text);
+}
+
 }  // namespace
 
 std::shared_ptr<const ContentState> orderedState(std::shared_ptr<const ContentTables> tables,
@@ -73,9 +81,7 @@ Result<ContentOrigin> contentOrigin(std::vector<Content> seed, const std::string
     journal = std::move(*decoded);
   }
   if (!file.empty() && fs.exists(file)) {
-    auto text = fs.readFile(file);
-    if (!text) return std::unexpected(text.error());
-    auto stored = decodeContentFile(*text);
+    auto stored = readStoredFile(fs, file);
     if (!stored) return std::unexpected(stored.error());
     JournalTail tail;
     if (journal) {

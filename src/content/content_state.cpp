@@ -43,14 +43,32 @@ std::vector<Badge> ContentState::badges() const {
   return result;
 }
 
+namespace {
+
+// `rest`, in store order, with `article` put in its place: moving pointers, comparing a few
+// dozen articles, so that a change costs the same in a catalogue of any size.
+std::vector<ContentState::Article> placed(std::vector<ContentState::Article> rest,
+                                          ContentState::Article article) {
+  const auto at =
+      std::upper_bound(rest.begin(), rest.end(), article,
+                       [](const ContentState::Article& a, const ContentState::Article& b) {
+                         return storeOrderBefore(*a, *b);
+                       });
+  rest.insert(at, std::move(article));
+  return rest;
+}
+
+}  // namespace
+
 std::shared_ptr<const ContentState> ContentState::withArticle(Content changed) const {
-  std::vector<Article> items = items_;
-  const auto at = std::find_if(items.begin(), items.end(),
-                               [&changed](const Article& item) { return item->id == changed.id; });
+  std::vector<Article> rest;
+  rest.reserve(items_.size());
+  for (const Article& item : items_) {
+    if (item->id != changed.id) rest.push_back(item);
+  }
   auto search = search_->with(changed);
   SlugNumbers numbers = slugNumbers_.with(changed.slug);
-  *at = std::make_shared<const Content>(std::move(changed));
-  sortArticles(items);
+  auto items = placed(std::move(rest), std::make_shared<const Content>(std::move(changed)));
   // Not make_shared: the constructor that carries the index over is private.
   return std::shared_ptr<const ContentState>(
       new ContentState(*this, std::move(items), std::move(search), std::move(numbers), lastID_));
@@ -60,16 +78,10 @@ std::shared_ptr<const ContentState> ContentState::withNewArticle(Content added) 
   const std::uint64_t lastID = std::max(lastID_, added.id);
   auto search = search_->with(added);
   SlugNumbers numbers = slugNumbers_.with(added.slug);
-  auto article = std::make_shared<const Content>(std::move(added));
-  std::vector<Article> items;
-  items.reserve(items_.size() + 1);
-  // Inserted at its place rather than re-sorted: the others keep their order.
-  const auto at =
-      std::upper_bound(items_.begin(), items_.end(), article,
-                       [](const Article& a, const Article& b) { return storeOrderBefore(*a, *b); });
-  items.insert(items.end(), items_.begin(), at);
-  items.push_back(std::move(article));
-  items.insert(items.end(), at, items_.end());
+  std::vector<Article> rest;
+  rest.reserve(items_.size() + 1);
+  rest.assign(items_.begin(), items_.end());
+  auto items = placed(std::move(rest), std::make_shared<const Content>(std::move(added)));
   return std::shared_ptr<const ContentState>(
       new ContentState(*this, std::move(items), std::move(search), std::move(numbers), lastID));
 }
@@ -82,13 +94,6 @@ std::shared_ptr<const ContentState> ContentState::without(std::uint64_t id) cons
   }
   return std::shared_ptr<const ContentState>(
       new ContentState(*this, std::move(items), search_->without(id), slugNumbers_, lastID_));
-}
-
-void sortArticles(std::vector<ContentState::Article>& items) {
-  std::stable_sort(items.begin(), items.end(),
-                   [](const ContentState::Article& a, const ContentState::Article& b) {
-                     return storeOrderBefore(*a, *b);
-                   });
 }
 
 }  // namespace vemra::content

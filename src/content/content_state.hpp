@@ -53,7 +53,8 @@ class ContentState {
   // state derived from another, so that of two states of one store the later is the greater.
   std::uint64_t version() const { return version_; }
 
-  // This state with `changed` in place of the article with its id, re-sorted into store order.
+  // This state with `changed` in place of the article with its id, moved to its place in store
+  // order.
   std::shared_ptr<const ContentState> withArticle(Content changed) const;
   // This state with `added`, whose id must be new, in its place in store order.
   std::shared_ptr<const ContentState> withNewArticle(Content added) const;
@@ -80,8 +81,5 @@ class ContentState {
   std::uint64_t lastID_ = 0;
   std::uint64_t version_ = 1;
 };
-
-// Sorts articles into store order, as sortContent does.
-void sortArticles(std::vector<ContentState::Article>& items);
 
 }  // namespace vemra::content

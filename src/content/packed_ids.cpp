@@ -2,18 +2,26 @@
 
 namespace vemra::content {
 
-PackedIds::PackedIds(const Ids& ids) : count_(ids.size()) {
-  std::uint64_t previous = 0;
-  for (const std::uint64_t id : ids) {
-    std::uint64_t gap = id - previous;
-    previous = id;
-    while (gap >= 0x80) {
-      bytes_.push_back(static_cast<char>((gap & 0x7F) | 0x80));
-      gap >>= 7;
-    }
-    bytes_.push_back(static_cast<char>(gap));
+void PackedIds::Builder::append(std::uint64_t id) {
+  std::uint64_t gap = id - last_;
+  last_ = id;
+  ++count_;
+  while (gap >= 0x80) {
+    bytes_.push_back(static_cast<char>((gap & 0x7F) | 0x80));
+    gap >>= 7;
   }
+  bytes_.push_back(static_cast<char>(gap));
+}
+
+PackedIds PackedIds::Builder::build() && {
   bytes_.shrink_to_fit();
+  return PackedIds(std::move(bytes_), count_);
+}
+
+PackedIds::PackedIds(const Ids& ids) {
+  Builder builder;
+  for (const std::uint64_t id : ids) builder.append(id);
+  *this = std::move(builder).build();
 }
 
 PackedIds::Ids PackedIds::unpacked() const {

@@ -53,7 +53,9 @@ bool holdsEvery(const std::string& text, std::span<const std::string> words) {
 std::shared_ptr<const SearchIndex> SearchIndex::of(
     std::span<const std::shared_ptr<const Content>> items) {
   auto index = std::make_shared<SearchIndex>();
-  std::unordered_map<Trigram, Ids> lists;
+  // Packed as they grow: unpacked, the lists of a large catalogue would take several times the
+  // finished index while it is built.
+  std::unordered_map<Trigram, PackedIds::Builder> lists;
   std::vector<const Content*> byId;
   for (const auto& item : items) byId.push_back(item.get());
   // Ascending ids make every posting list sorted as it grows.
@@ -63,14 +65,14 @@ std::shared_ptr<const SearchIndex> SearchIndex::of(
   texts.reserve(byId.size());
   for (const Content* item : byId) {
     auto text = searchableText(*item);
-    for (const Trigram t : trigramsOf(*text)) lists[t].push_back(item->id);
+    for (const Trigram t : trigramsOf(*text)) lists[t].append(item->id);
     texts.emplace_back(item->id, std::move(text));
   }
   index->texts_ = FoldedTexts::of(std::move(texts));
   std::vector<TrigramPostings::Change> changes;
   changes.reserve(lists.size());
   for (auto& [trigram, ids] : lists) {
-    changes.emplace_back(trigram, std::make_shared<const PackedIds>(ids));
+    changes.emplace_back(trigram, std::make_shared<const PackedIds>(std::move(ids).build()));
   }
   std::sort(changes.begin(), changes.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });

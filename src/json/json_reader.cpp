@@ -17,7 +17,8 @@ using boost::json::string_view;
 // Stops with an error once more than `maxValues` values are complete.
 class TreeBuilder {
  public:
-  explicit TreeBuilder(std::size_t maxValues) : valuesLeft_(maxValues) {}
+  explicit TreeBuilder(std::size_t maxValues, const PieceVisitor* pieces = nullptr)
+      : valuesLeft_(maxValues), pieces_(pieces) {}
 
   static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
   static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
@@ -107,6 +108,12 @@ class TreeBuilder {
       return false;
     }
     --valuesLeft_;
+    if (pieces_ != nullptr && open_.size() == 2 && open_[0].kind == Kind::Object &&
+        open_[1].kind == Kind::Array) {
+      const std::size_t member = open_[0].members.size() - 1;
+      (*pieces_)(member, open_[0].members.back().key, v);
+      return true;
+    }
     if (open_.empty()) {
       root = std::move(v);
     } else if (Value& parent = open_.back(); parent.kind == Kind::Object) {
@@ -120,6 +127,7 @@ class TreeBuilder {
   std::vector<Value> open_;
   std::string pending_;
   std::size_t valuesLeft_;
+  const PieceVisitor* pieces_;  // null: every value stays in the tree
 };
 
 using Parser = boost::json::basic_parser<TreeBuilder>;
@@ -201,6 +209,20 @@ Error parseError(std::string_view what, std::size_t offset) {
   return Error{std::string(what) + " at offset " + std::to_string(offset)};
 }
 
+// parseDocument, handing the elements of the top-level object's arrays to `pieces` when not null.
+Result<Value> parseWhole(std::string_view text, const PieceVisitor* pieces) {
+  std::string rewritten;
+  text = withLoneSurrogatesReplaced(text, rewritten);
+  Parser parser(options(), kUnbounded, pieces);
+  error_code ec;
+  const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
+  if (ec) return std::unexpected(parseError(ec.message(), errorOffset(text)));
+  if (used < text.size()) {
+    return std::unexpected(parseError(error_code(boost::json::error::extra_data).message(), used));
+  }
+  return std::move(parser.handler().root);
+}
+
 }  // namespace
 
 Result<Value> parseFirst(std::string_view body) {
@@ -213,32 +235,26 @@ Result<Value> parseFirst(std::string_view body) {
   return std::move(parser.handler().root);
 }
 
-Result<Value> parseDocument(std::string_view text) {
-  std::string rewritten;
-  text = withLoneSurrogatesReplaced(text, rewritten);
-  Parser parser(options(), kUnbounded);
-  error_code ec;
-  const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
-  if (ec) return std::unexpected(parseError(ec.message(), errorOffset(text)));
-  if (used < text.size()) {
-    return std::unexpected(parseError(error_code(boost::json::error::extra_data).message(), used));
+Result<Value> parseDocument(std::string_view text) { return parseWhole(text, nullptr); }
+
+Result<Value> parseDocumentInPieces(std::string_view text, const PieceVisitor& pieces) {
+  return parseWhole(text, &pieces);
+}
+
+std::size_t fieldIndex(std::string_view name, std::span<const std::string_view> keys) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == name) return i;
   }
-  return std::move(parser.handler().root);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (text::equalFold(keys[i], name)) return i;
+  }
+  return keys.size();
 }
 
 bool forEachField(const Value& object, std::span<const std::string_view> keys,
                   const std::function<bool(std::size_t keyIndex, const Value& value)>& visit) {
   for (const Member& member : object.members) {
-    std::size_t match = keys.size();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (keys[i] == member.key) {
-        match = i;
-        break;
-      }
-    }
-    for (std::size_t i = 0; match == keys.size() && i < keys.size(); ++i) {
-      if (text::equalFold(keys[i], member.key)) match = i;
-    }
+    const std::size_t match = fieldIndex(member.key, keys);
     if (match != keys.size() && !visit(match, member.value)) return false;
   }
   return true;

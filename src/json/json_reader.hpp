@@ -49,6 +49,21 @@ Result<Value> parseFirst(std::string_view body);
 // syntax error, trailing data or empty input.
 Result<Value> parseDocument(std::string_view text);
 
+// What parseDocumentInPieces hands over: an element of an array that is the value of the member
+// numbered `member` (from 0) of the document's object, whose key is `key`.
+using PieceVisitor =
+    std::function<void(std::size_t member, std::string_view key, const Value& element)>;
+
+// parseDocument for a document too large to hold as one tree: each element of an array that is a
+// member's value in the document's object is handed to `pieces` once complete and then dropped, so
+// those arrays are empty in the result; everything else is as parseDocument reads it. A syntax
+// error anywhere fails as parseDocument does, whatever was handed over before it.
+Result<Value> parseDocumentInPieces(std::string_view text, const PieceVisitor& pieces);
+
+// The index in `keys` of the key a member named `name` matches: the key equal to it, else the first
+// key equal to it ignoring letter case; keys.size() when none.
+std::size_t fieldIndex(std::string_view name, std::span<const std::string_view> keys);
+
 // Visits the members of an object that name one of `keys`, in document order: a member matches
 // the key equal to its name, else the first key equal to it ignoring letter case; members that
 // match nothing are skipped. Visiting each match in order makes the last one win. Returns false

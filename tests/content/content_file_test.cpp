@@ -312,6 +312,43 @@ TEST(ContentFileLoad, HandEditedValuesAreNormalisedAndKeysMatchIgnoringCase) {
   EXPECT_THAT(badges, ElementsAre("cli", "go"));
 }
 
+TEST(ContentFileLoad, OfRepeatedListsTheLastWinsAndTheFirstMisfitInDocumentOrderStops) {
+  const struct {
+    const char* text;
+    std::vector<std::string> slugs;  // in store order; empty with an error
+    const char* error;
+  } cases[] = {
+      {R"({"content": [{"slug": "a"}], "Content": [{"slug": "b"}, {"slug": "c"}]})",
+       {"c", "b"},
+       nullptr},
+      {R"({"content": [{"slug": "a"}], "content": null})", {}, nullptr},
+      {R"({"content": null, "content": [{"slug": "a"}]})", {"a"}, nullptr},
+      {R"({"content": [{"slug": "a"}, {"title": 1}], "content": []})",
+       {},
+       "\"title\" in article 2"},
+      {R"({"content": [{"slug": "a"}], "content": [5]})", {}, "invalid article 1"},
+      {R"({"categories": [], "content": [{"title": 1}]})", {}, "invalid \"categories\""},
+      {R"({"other": [{"title": 1}], "content": [{"slug": "a"}]})", {"a"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    MemoryFileSystem fs;
+    fs.files[kFile] = c.text;
+    auto store = openMemoryStore({}, kFile, fs);
+    if (c.error != nullptr) {
+      ASSERT_FALSE(store.has_value());
+      EXPECT_THAT(store.error().message, HasSubstr(c.error));
+      continue;
+    }
+    ASSERT_TRUE(store.has_value()) << store.error().message;
+    auto all = vemra::testing::listed(**store, 20, 0, "", "", {});
+    ASSERT_TRUE(all.has_value());
+    std::vector<std::string> slugs;
+    for (const Content& item : *all) slugs.push_back(item.slug);
+    EXPECT_EQ(slugs, c.slugs);
+  }
+}
+
 TEST(ContentFileLoad, FileWithoutAuthorsLeavesNobodyButUpdateToEdit) {
   MemoryFileSystem fs;
   fs.files[kFile] = R"({"content": [

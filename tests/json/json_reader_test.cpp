@@ -170,6 +170,44 @@ TEST(ParseDocument, FailsWithTheParserMessageAndOffset) {
   }
 }
 
+TEST(ParseDocumentInPieces, HandsOverTheElementsOfTheObjectsListsAndKeepsTheRest) {
+  std::vector<std::string> pieces;
+  const PieceVisitor visit = [&](std::size_t member, std::string_view key, const Value& element) {
+    std::string shown = std::to_string(member) + " " + std::string(key) + " ";
+    switch (element.kind) {
+      case Kind::Array:
+        shown += "array of " + std::to_string(element.elements.size());
+        break;
+      case Kind::Object:
+        shown += "object of " + std::to_string(element.members.size());
+        break;
+      default:
+        shown += element.text;
+    }
+    pieces.push_back(shown);
+  };
+  const Result<Value> v = parseDocumentInPieces(
+      R"({"a": [1, {"x": [2, 3], "y": 4}, [5, [6]]], "b": {"c": [7]}, "d": "8", "a": []})", visit);
+  ASSERT_TRUE(v.has_value()) << v.error().message;
+  EXPECT_EQ(pieces, (std::vector<std::string>{"0 a 1", "0 a object of 2", "0 a array of 2"}));
+  ASSERT_EQ(v->members.size(), 4u);
+  EXPECT_EQ(v->members[0].value.kind, Kind::Array);
+  EXPECT_TRUE(v->members[0].value.elements.empty());
+  EXPECT_EQ(v->members[1].value.members.at(0).value.elements.size(), 1u);  // deeper lists stay
+  EXPECT_EQ(v->members[2].value.text, "8");
+  EXPECT_EQ(v->members[3].value.kind, Kind::Array);
+
+  // A document that is itself a list is not split; a syntax error fails whatever came before it.
+  pieces.clear();
+  const Result<Value> list = parseDocumentInPieces("[1, [2]]", visit);
+  ASSERT_TRUE(list.has_value());
+  EXPECT_EQ(list->elements.size(), 2u);
+  EXPECT_TRUE(pieces.empty());
+  const Result<Value> broken = parseDocumentInPieces(R"({"a": [1, 2], "b": x})", visit);
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_EQ(broken.error().message, parseDocument(R"({"a": [1, 2], "b": x})").error().message);
+}
+
 constexpr std::array<std::string_view, 3> kKeys = {"username", "password", "AB"};
 
 std::vector<std::pair<std::size_t, std::string>> fieldsOf(std::string_view body) {
