@@ -426,8 +426,8 @@ void PostgresStore::apply(std::span<const pg::StoredRevision> batch) {
     state = std::move(*next);
     revisions.push_back(r.revision);
   }
-  reportHoldings(*state);
   publishApplied();
+  reportHoldings(*state);
 }
 
 std::unexpected<Error> PostgresStore::unavailable(pg::Connection* conn, const Error& cause) {
