@@ -130,7 +130,10 @@ Result<std::vector<content::ContentRevision>> historyUpTo(pg::Connection& conn,
   std::vector<content::ContentRevision> out;
   out.reserve(stored->size());
   for (pg::StoredRevision& r : *stored) {
-    if (r.sequence <= sequence) out.push_back(std::move(r.revision));
+    // A tombstone is no part of any history: what it purged is gone already.
+    if (r.sequence <= sequence && r.revision.operation != content::kPurged) {
+      out.push_back(std::move(r.revision));
+    }
   }
   return out;
 }

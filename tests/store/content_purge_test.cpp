@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content/content_file.hpp"
@@ -142,6 +143,31 @@ TEST(ContentPurge, ARefusedOrFailedPurgeChangesNothing) {
     // Writes go on after it.
     ASSERT_TRUE(store->update(titled(*store, "a1", "later"), {}, nullptr));
   }
+}
+
+// Saves that arrive while a purge is under way wait for it and lose nothing: each is in the journal
+// at its place in the shorter history, so that a crash right after them keeps every one.
+TEST(ContentPurge, SavesDuringAPurgeFollowItAndSurviveACrash) {
+  MemoryFileSystem fs;
+  auto store = openMemoryStore(seed(), kFile, fs).value();
+  saveEach(*store);
+  constexpr int kSaves = 40;
+  std::thread saver([&] {
+    for (int i = 0; i < kSaves; ++i) {
+      ASSERT_TRUE(store->update(titled(*store, "a1", "save " + std::to_string(i)), {}, nullptr));
+    }
+  });
+  ASSERT_TRUE(store->purge("a0", kEditor));
+  saver.join();
+  const MemoryFileSystem::Files left = fs.snapshotFiles();
+  store.reset();
+  fs.files = left;
+
+  auto restarted = openMemoryStore({}, kFile, fs).value();
+  EXPECT_EQ(restarted->snapshot()->find("a0"), nullptr);
+  EXPECT_EQ(restarted->snapshot()->find("a1")->title, "save " + std::to_string(kSaves - 1));
+  EXPECT_EQ(restarted->revisions("a1", 100, 0)->size(), 1u + kSaves);
+  EXPECT_EQ(restarted->copy().value().history.size(), 2u + kSaves);
 }
 
 }  // namespace
