@@ -76,8 +76,10 @@ TEST(ContentPurge, TheSlugLeavesTheFileAndTheJournalAndLaterSavesSurviveACrash) 
   EXPECT_EQ(restarted->snapshot()->find("a1")->title, "after");
   EXPECT_EQ(restarted->revisions("a1", 10, 0)->size(), 2u);
   EXPECT_FALSE(restarted->revisions("a0", 10, 0));
-  ASSERT_TRUE(restarted->writeContentFile());
-  EXPECT_THAT(historySlugs(fs), ::testing::ElementsAre("a1", "a2", "a1"));
+  // A purge after the restart, whose replayed record the file does not hold yet.
+  ASSERT_TRUE(restarted->purge("a2", kEditor));
+  EXPECT_EQ(fs.files.at(kJournal), "");
+  EXPECT_THAT(historySlugs(fs), ::testing::ElementsAre("a1", "a1"));
   // The slug is free again, with a history of its own from 1.
   ASSERT_TRUE(restarted->create(article({.slug = "a0"}), {}));
   EXPECT_EQ(restarted->revisions("a0", 10, 0)->front().number, 1u);
