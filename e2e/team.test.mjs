@@ -1,7 +1,8 @@
 // A team behind the single-sign-on proxy, in the browser against the real executable: each
 // browser context carries the headers the proxy would set for one person (the shared token and
 // the person's name), alice is an editor and bob an author. Their drafts are their own, an editor
-// changes anyone's article, the history names who did what, and a deletion can be undone.
+// changes anyone's article, the history names who did what, a deletion can be undone and an
+// editor can purge an article with its history.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { openPage, serverAndBrowserForFile } from './harness.mjs';
@@ -99,5 +100,33 @@ test('Undo after Delete brings the article back, and so does its history later',
   await bob.page.waitForURL(`${app.server.url}/content/${slug}`);
   await bob.page.getByRole('heading', { level: 1, name: 'Short lived' }).waitFor();
   assert.deepEqual(notFound(bob.errors), []);
+  await bob.context.close();
+});
+
+test('an editor purges an article with its history after naming it, and then it is not found', async () => {
+  const slug = await write('bob', { title: 'Pasted secrets', body: 'Should never have been here.', status: 'published' });
+  const bob = await pageAs('bob');
+  await bob.page.goto(`${app.server.url}/content/${slug}/history`);
+  await bob.page.getByText('Revision 1').waitFor();
+  assert.equal(await bob.page.getByRole('button', { name: 'Purge' }).count(), 0);
+
+  const alice = await pageAs('alice');
+  const asked = [];
+  alice.page.on('dialog', (dialog) => asked.push(dialog.message()));
+  await alice.page.goto(`${app.server.url}/content/${slug}/history`);
+  await alice.page.getByRole('button', { name: 'Purge' }).click();
+  await alice.page.waitForURL(`${app.server.url}/content`);
+  assert.deepEqual(asked, ['Purge "Pasted secrets" and its whole history for good?']);
+
+  const reader = await pageAs();
+  await reader.page.goto(`${app.server.url}/content/${slug}`);
+  await reader.page.getByText('Article not found').waitFor();
+  const headers = { 'X-SSO-Token': token, 'X-SSO-User': 'alice' };
+  for (const path of [`/api/content/${slug}`, `/api/content/${slug}/revisions`]) {
+    assert.equal((await fetch(`${app.server.url}${path}`, { headers })).status, 404, path);
+  }
+  assert.deepEqual(notFound(alice.errors), []);
+  await reader.context.close();
+  await alice.context.close();
   await bob.context.close();
 });

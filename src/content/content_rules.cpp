@@ -201,4 +201,10 @@ Result<Planned> planRestore(const Content* live, const LastRevision* last, const
   return Planned{std::move(c), std::move(*revision)};
 }
 
+Status planPurge(bool held, const Actor& actor) {
+  if (!actor.editor) return fail(ErrorKind::NotAllowed, std::string(kNotOwner));
+  if (!held) return fail(ErrorKind::NotFound, "content not found");
+  return {};
+}
+
 }  // namespace vemra::content

@@ -97,6 +97,9 @@ inline constexpr std::string_view kUpdated = "updated";
 inline constexpr std::string_view kCreated = "created";
 inline constexpr std::string_view kDeleted = "deleted";
 inline constexpr std::string_view kRestored = "restored";
+// The tombstone a shared store leaves of a purged slug, so that other instances drop it too: no
+// history shows it, and it holds no snapshot.
+inline constexpr std::string_view kPurged = "purged";
 
 // The revisions that a creation and a retirement append: the created article stamped with its
 // creation time; the last state of the retired one stamped `now`; each with the actor's name.
@@ -139,6 +142,12 @@ struct LastRevision {
 // "restored" records it.
 Result<Planned> planRestore(const Content* live, const LastRevision* last, const Actor& actor,
                             std::uint64_t id, const Time& now);
+
+// Purging a slug: the article under it (if any) and every revision of it leave the store for
+// good. Only an editor may: anyone else is refused (not allowed) with kNotOwner, before anything
+// about the slug is told; then (not found) "content not found" when the slug has neither an
+// article nor a history (`held` false).
+Status planPurge(bool held, const Actor& actor);
 
 // The error of a record whose time cannot be written (a year outside 0 to 9999).
 inline constexpr std::string_view kUnencodableTime = "json: time year outside of range [0,9999]";

@@ -31,7 +31,8 @@ Result<std::uint64_t> appendRevision(Connection& conn, const content::ContentRev
 Result<std::vector<StoredRevision>> revisionsSince(Connection& conn, std::uint64_t sequence,
                                                    std::size_t limit) {
   auto rows = conn.query(
-      "SELECT seq, content_id, operation, created_at, snapshot, coalesce(record, ''), actor"
+      "SELECT seq, content_id, operation, created_at, snapshot, coalesce(record, ''), actor,"
+      " coalesce(slug, '')"
       " FROM revisions"
       " WHERE seq > $1::bigint ORDER BY seq LIMIT $2::bigint",
       {std::to_string(sequence), std::to_string(limit)});
@@ -47,7 +48,8 @@ Result<std::vector<StoredRevision>> revisionsSince(Connection& conn, std::uint64
     out.push_back({rows->unsignedNumber(i, 0),
                    {rows->unsignedNumber(i, 1), std::string(rows->text(i, 2)), *createdAt,
                     std::string(rows->text(i, 4)), std::string(rows->text(i, 6))},
-                   std::string(rows->text(i, 5))});
+                   std::string(rows->text(i, 5)),
+                   std::string(rows->text(i, 7))});
   }
   return out;
 }

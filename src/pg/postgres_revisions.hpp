@@ -25,6 +25,8 @@ struct StoredRevision {
   // The article's content-file form after the revision; empty for history taken over from a
   // content file.
   std::string record;
+  // The article's slug as the revision was kept; empty for history taken over from a content file.
+  std::string slug{};
 };
 
 // Appends a revision of the article `slug`, whose content-file form is now `record`, and notifies

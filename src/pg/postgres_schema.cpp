@@ -81,11 +81,17 @@ constexpr const char* kRevisionActors = R"sql(
 ALTER TABLE revisions ADD COLUMN actor text NOT NULL DEFAULT '';
 )sql";
 
+// A purge finds a slug's revisions, and a restore its newest one, without reading them all.
+constexpr const char* kRevisionsBySlug = R"sql(
+CREATE INDEX revisions_by_slug ON revisions (slug, seq);
+)sql";
+
 constexpr std::array kMigrations{
     Migration{1, "articles, revisions and demo sessions", kInitialSchema},
     Migration{2, "article records in revisions", kRevisionRecords},
     Migration{3, "demo sessions end", kSessionEnds},
     Migration{4, "revision actors", kRevisionActors},
+    Migration{5, "revisions by slug", kRevisionsBySlug},
 };
 
 Error migrationError(const Migration& m, const Error& e) {

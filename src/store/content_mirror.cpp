@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "content/content_rules.hpp"
@@ -27,11 +28,38 @@ void ContentFileMirror::seal() {
 }
 
 Status ContentFileMirror::write(const content::ContentState& state) {
+  return writeWith(state, history_);
+}
+
+Status ContentFileMirror::purge(const content::ContentState& state,
+                                std::span<const Element> dropped) {
+  const std::unordered_set<const std::string*> leaving = [&] {
+    std::unordered_set<const std::string*> elements;
+    for (const Element& element : dropped) elements.insert(element.get());
+    return elements;
+  }();
+  std::vector<Element> kept;
+  kept.reserve(history_.size());
+  for (const Element& element : history_) {
+    if (!leaving.contains(element.get())) kept.push_back(element);
+  }
+  // An element is its revision after a separator; the first of the array has none.
+  if (!kept.empty() && kept.front()->starts_with(',')) {
+    kept.front() = std::make_shared<const std::string>(kept.front()->substr(1));
+  }
+  if (auto written = writeWith(state, kept); !written) return written;
+  history_ = std::move(kept);
+  appended_ = history_.size();
+  return {};
+}
+
+Status ContentFileMirror::writeWith(const content::ContentState& state,
+                                    std::span<const Element> history) {
   const auto unencodable = [] {
     return fail(ErrorKind::StorageFailure, std::string(content::kUnencodableTime));
   };
   if (!historyEncoded_) return unencodable();
-  const bool withHistory = !history_.empty();
+  const bool withHistory = !history.empty();
   buffer_.clear();
   if (!content::encodeContentFileHead(buffer_, state.tables().categories, state.items(),
                                       withHistory)) {
@@ -42,9 +70,9 @@ Status ContentFileMirror::write(const content::ContentState& state) {
   content::appendContentFileTail(buffer_);
   const std::string_view text = buffer_;
   std::vector<std::string_view> pieces;
-  pieces.reserve(history_.size() + 2);
+  pieces.reserve(history.size() + 2);
   pieces.push_back(text.substr(0, headSize));
-  for (const Element& element : history_) pieces.push_back(*element);
+  for (const Element& element : history) pieces.push_back(*element);
   pieces.push_back(text.substr(headSize));
   return replaceFile(fs_, path_, pieces);
 }

@@ -9,6 +9,7 @@
 // but only by the one rewriter that sealed, and never concurrently with another seal() or write().
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ class ContentFileMirror {
   // pass through unchanged; an article or revision whose time cannot be written fails the write
   // (a storage failure).
   Status write(const content::ContentState& state);
+  // Writes the file as write() does but without the elements `dropped` (those of one slug's
+  // revisions), and only once it is written leaves them out of the history for good, so that a
+  // failed write changes nothing. Expects every revision appended to be sealed.
+  Status purge(const content::ContentState& state, std::span<const Element> dropped);
   // Revisions appended so far, sealed or not; under the store's writer lock.
   std::size_t revisions() const { return appended_; }
 
@@ -52,6 +57,9 @@ class ContentFileMirror {
   // Sealed: only the writer touches these.
   std::vector<Element> history_;  // the elements of the file's "history" array
   bool historyEncoded_ = true;
+  // Writes the state's articles and `history`. Only by the writer.
+  Status writeWith(const content::ContentState& state, std::span<const Element> history);
+
   // The encoded articles of the last write, kept so that its capacity serves the next one.
   std::string buffer_;
 };

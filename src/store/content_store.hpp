@@ -86,6 +86,12 @@ class ContentStore {
   // not found" (not found) when the slug's history does not end in a deletion.
   virtual Result<content::Content> restore(std::string_view slug, const content::Actor& actor) = 0;
 
+  // Takes the article under the slug (if any) and every revision of the slug out of the store for
+  // good, as planPurge allows: afterwards the slug reads as one that never had an article, and
+  // nothing of it is kept anywhere the store writes. Errors also "invalid slug" (bad input); a
+  // failure to keep it (storage failure) or "store unavailable", after which nothing changed.
+  virtual Status purge(std::string_view slug, const content::Actor& actor) = 0;
+
   // History reads. Revisions belong to an article by the slug in their snapshot, so a history
   // outlives the numeric ids reassigned on reload; they are numbered per article from 1, oldest
   // first, and a number never changes. A revision is never readable before its state.

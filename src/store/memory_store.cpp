@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <exception>
@@ -27,6 +28,19 @@ class Unlocked {
 
  private:
   std::unique_lock<std::mutex>& lock_;
+};
+
+// Runs `done` however the scope is left.
+template <class Done>
+class OnExit {
+ public:
+  explicit OnExit(Done done) : done_(std::move(done)) {}
+  ~OnExit() { done_(); }
+  OnExit(const OnExit&) = delete;
+  OnExit& operator=(const OnExit&) = delete;
+
+ private:
+  Done done_;
 };
 
 // Runs a durable write that a save (or the seed) waits for, and tells the metrics how it went.
@@ -205,7 +219,7 @@ Result<content::Content> MemoryStore::update(content::Content submitted,
                                              const content::TagCondition& condition) {
   auto normal = submittedArticle(std::move(submitted));
   if (!normal) return std::unexpected(normal.error());
-  std::unique_lock lock(writerMu_);
+  auto lock = writerLock();
   const content::Content* stored = latest_->find(normal->slug);
   auto planned = content::planUpdate(stored, std::move(*normal), actor, condition,
                                      Time::now().truncatedToSecond());
@@ -219,7 +233,7 @@ Result<content::Content> MemoryStore::create(content::Content submitted,
                                              const content::Actor& author) {
   auto normal = content::submittedNewArticle(std::move(submitted));
   if (!normal) return std::unexpected(normal.error());
-  std::unique_lock lock(writerMu_);
+  auto lock = writerLock();
   const auto taken = [this](std::string_view slug) { return latest_->find(slug) != nullptr; };
   const auto lastNumber = [this](std::string_view base) { return latest_->lastSlugNumber(base); };
   auto planned = content::planCreate(std::move(*normal), author, latest_->nextID(),
@@ -233,7 +247,7 @@ Status MemoryStore::remove(std::string_view slug, const content::Actor& actor,
                            const content::TagCondition& condition) {
   const auto wanted = content::wantedSlug(slug);
   if (!wanted) return std::unexpected(wanted.error());
-  std::unique_lock lock(writerMu_);
+  auto lock = writerLock();
   auto planned = content::planRemove(latest_->find(*wanted), actor, condition,
                                      Time::now().truncatedToSecond());
   if (!planned) return std::unexpected(planned.error());
@@ -248,7 +262,7 @@ Status MemoryStore::remove(std::string_view slug, const content::Actor& actor,
 Result<content::Content> MemoryStore::restore(std::string_view slug, const content::Actor& actor) {
   const auto wanted = content::wantedSlug(slug);
   if (!wanted) return std::unexpected(wanted.error());
-  std::unique_lock lock(writerMu_);
+  auto lock = writerLock();
   const auto last = lastRevisionLocked(*wanted);
   // The original id, unless a reload numbered another article with it.
   const bool idFree = last && last->article.id != 0 && !holdsArticle(*latest_, last->article.id);
@@ -258,6 +272,58 @@ Result<content::Content> MemoryStore::restore(std::string_view slug, const conte
   if (!planned) return std::unexpected(planned.error());
   auto next = latest_->withNewArticle(content::cloneContent(planned->article));
   return commit(lock, std::move(next), std::move(*planned));
+}
+
+std::unique_lock<std::mutex> MemoryStore::writerLock() {
+  std::unique_lock lock(writerMu_);
+  purgeDone_.wait(lock, [this] { return !purging_; });
+  return lock;
+}
+
+Status MemoryStore::purge(std::string_view slug, const content::Actor& actor) {
+  const auto wanted = content::wantedSlug(slug);
+  if (!wanted) return std::unexpected(wanted.error());
+  auto lock = writerLock();
+  const bool unpublished =
+      std::any_of(unpublished_.begin(), unpublished_.end(),
+                  [&](const IndexedRevisionPtr& r) { return r->slug == *wanted; });
+  const bool held =
+      latest_->find(*wanted) != nullptr || unpublished || !published_.history(*wanted).empty();
+  if (auto planned = content::planPurge(held, actor); !planned) return planned;
+  purging_ = true;
+  // However the purge ends, a throw included, the writes waiting for it go on.
+  const OnExit resume([this] {
+    purging_ = false;
+    purgeDone_.notify_all();
+  });
+  return purgeLocked(lock, *wanted);
+}
+
+Status MemoryStore::purgeLocked(std::unique_lock<std::mutex>& lock, const std::string& slug) {
+  // Every accepted write is published, and with a file it is in the content file and the journal
+  // is cut: the journal's positions count the history the file holds, which is about to shrink.
+  writeDone_.wait(lock, [this] { return !writing_ && !open_; });
+  if (mirror_) {
+    rewriteDone_.wait(lock, [this] { return !rewriting_; });
+    if (behind_) {
+      if (auto written = rewrite(lock); !written) return written;
+    }
+  }
+  const content::Content* live = latest_->find(slug);
+  std::shared_ptr<const content::ContentState> next = live ? latest_->without(live->id) : latest_;
+  if (mirror_) {
+    std::vector<ContentFileMirror::Element> elements;
+    for (const IndexedRevisionPtr& revision : published_.history(slug)) {
+      if (revision->encoded) elements.push_back(revision->encoded);
+    }
+    // Written before anything changes, so that a failed write leaves the store as it was.
+    mirror_->seal();
+    if (auto written = mirror_->purge(*next, elements); !written) return written;
+  }
+  published_.purge(slug, next);
+  latest_ = std::move(next);
+  reportHoldings();
+  return {};
 }
 
 std::optional<content::LastRevision> MemoryStore::lastRevisionLocked(

@@ -90,6 +90,9 @@ class MemoryStore final : public ContentStore {
   Status remove(std::string_view slug, const content::Actor& actor,
                 const content::TagCondition& condition) override;
   Result<content::Content> restore(std::string_view slug, const content::Actor& actor) override;
+  // With a file, every accepted write reaches the content file first and the journal is cut, then
+  // the file is written without the slug; writes wait meanwhile, readers do not.
+  Status purge(std::string_view slug, const content::Actor& actor) override;
   Result<std::vector<RevisionSummary>> revisions(std::string_view slug, std::int64_t limit,
                                                  std::int64_t offset) const override {
     return published_.revisions(slug, limit, offset);
@@ -117,6 +120,12 @@ class MemoryStore final : public ContentStore {
     Status result;
     std::exception_ptr thrown;
   };
+
+  // The writer lock, once no purge is under way.
+  std::unique_lock<std::mutex> writerLock();
+  // The purge's work once it is planned: the file written without the slug's article and
+  // revisions, then the state and the history. Expects lock to hold writerMu_ with purging_ set.
+  Status purgeLocked(std::unique_lock<std::mutex>& lock, const std::string& slug);
 
   // Keeps a planned write: makes `next`, which holds it, the newest state; with a file, stages
   // the revision and waits for an append holding it; without, publishes both at once. The revision
@@ -161,6 +170,9 @@ class MemoryStore final : public ContentStore {
   bool behind_ = false;
   bool rewriting_ = false;
   bool stopping_ = false;
+  // Guarded by writerMu_: whether a purge is under way, which writes wait for.
+  bool purging_ = false;
+  std::condition_variable purgeDone_;
   std::condition_variable rewriteWanted_;
   std::condition_variable rewriteDone_;
   LogThrottle rewriteFailures_;

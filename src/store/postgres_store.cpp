@@ -94,13 +94,32 @@ Result<std::uint64_t> writtenArticle(pg::Connection& conn, const char* statement
 Result<std::optional<content::LastRevision>> lastRevision(pg::Connection& conn,
                                                           const std::string& slug) {
   auto rows = conn.query(
-      "SELECT operation, snapshot FROM revisions WHERE slug = $1 ORDER BY seq DESC LIMIT 1",
-      {slug});
+      "SELECT operation, snapshot FROM revisions WHERE slug = $1 AND operation <> $2"
+      " ORDER BY seq DESC LIMIT 1",
+      {slug, std::string(content::kPurged)});
   if (!rows) return std::unexpected(rows.error());
   if (rows->count() == 0) return std::nullopt;
   auto article = content::decodeSnapshot(rows->text(0, 1));
   if (!article) return fail(ErrorKind::Unavailable, "postgres: a revision snapshot is unreadable");
   return content::LastRevision{std::string(rows->text(0, 0)), std::move(*article)};
+}
+
+// The sequence numbers, comma-separated, of the revisions taken over from a content file (they have
+// no slug of their own) whose snapshot is of the article `slug`; empty when none is.
+Result<std::string> fileRevisionsOf(pg::Connection& conn, const std::string& slug) {
+  // The slug's text is in every such snapshot; the snapshot itself decides.
+  auto rows = conn.query(
+      "SELECT seq, snapshot FROM revisions WHERE slug IS NULL AND strpos(snapshot, $1) > 0",
+      {slug});
+  if (!rows) return std::unexpected(rows.error());
+  std::string sequences;
+  for (int i = 0; i < rows->count(); ++i) {
+    const auto article = content::decodeSnapshot(rows->text(i, 1));
+    if (!article || article->slug != slug) continue;
+    if (!sequences.empty()) sequences += ',';
+    sequences += rows->text(i, 0);
+  }
+  return sequences;
 }
 
 // The revisions up to `sequence`, in sequence order.
@@ -111,7 +130,10 @@ Result<std::vector<content::ContentRevision>> historyUpTo(pg::Connection& conn,
   std::vector<content::ContentRevision> out;
   out.reserve(stored->size());
   for (pg::StoredRevision& r : *stored) {
-    if (r.sequence <= sequence) out.push_back(std::move(r.revision));
+    // A tombstone is no part of any history: what it purged is gone already.
+    if (r.sequence <= sequence && r.revision.operation != content::kPurged) {
+      out.push_back(std::move(r.revision));
+    }
   }
   return out;
 }
@@ -191,17 +213,13 @@ void PostgresStore::reportHoldings(const content::ContentState& state) const {
   if (metrics_ != nullptr) metrics_->setHoldings(state.items().size(), revisions_);
 }
 
-Result<content::Content> PostgresStore::change(const Plan& plan, const Write& write) {
+Status PostgresStore::transact(const Work& work) {
   auto lease = pool_.acquire();
   if (!lease) return unavailable(nullptr, lease.error());
   pg::Connection& conn = **lease;
-  std::optional<content::Planned> planned;
   std::uint64_t sequence = 0;
   const Status committed = conn.transaction([&]() -> Status {
-    auto made = plan(conn);
-    if (!made) return std::unexpected(made.error());
-    planned = std::move(*made);
-    auto appended = write(conn, *planned);
+    auto appended = work(conn);
     if (!appended) return std::unexpected(appended.error());
     sequence = *appended;
     return {};
@@ -210,10 +228,52 @@ Result<content::Content> PostgresStore::change(const Plan& plan, const Write& wr
     if (committed.error().kind == ErrorKind::Unavailable) {
       return unavailable(&conn, committed.error());
     }
-    return std::unexpected(committed.error());
+    return committed;
   }
   catchUpTo(conn, sequence);
+  return {};
+}
+
+Result<content::Content> PostgresStore::change(const Plan& plan, const Write& write) {
+  std::optional<content::Planned> planned;
+  const Status committed = transact([&](pg::Connection& conn) -> Result<std::uint64_t> {
+    auto made = plan(conn);
+    if (!made) return std::unexpected(made.error());
+    planned = std::move(*made);
+    return write(conn, *planned);
+  });
+  if (!committed) return std::unexpected(committed.error());
   return content::cloneContent(planned->article);
+}
+
+Status PostgresStore::purge(std::string_view slug, const content::Actor& actor) {
+  const auto wanted = content::wantedSlug(slug);
+  if (!wanted) return std::unexpected(wanted.error());
+  return transact([&](pg::Connection& conn) -> Result<std::uint64_t> {
+    // Held to the commit: no revision of the slug is appended meanwhile.
+    if (auto locked = pg::lockRevisions(conn); !locked) return std::unexpected(locked.error());
+    auto fileRevisions = fileRevisionsOf(conn, *wanted);
+    if (!fileRevisions) return std::unexpected(fileRevisions.error());
+    auto held = conn.query(
+        "SELECT EXISTS (SELECT 1 FROM articles WHERE slug = $1)"
+        " OR EXISTS (SELECT 1 FROM revisions WHERE slug = $1 AND operation <> $2)",
+        {*wanted, std::string(content::kPurged)});
+    if (!held) return std::unexpected(held.error());
+    const bool any = held->text(0, 0) == "t" || !fileRevisions->empty();
+    if (auto planned = content::planPurge(any, actor); !planned) {
+      return std::unexpected(planned.error());
+    }
+    for (const auto& [statement, key] :
+         {std::pair{"DELETE FROM articles WHERE slug = $1", *wanted},
+          std::pair{"DELETE FROM revisions WHERE slug = $1", *wanted},
+          std::pair{"DELETE FROM revisions WHERE seq = ANY($1::bigint[])",
+                    "{" + *fileRevisions + "}"}}) {
+      if (auto gone = conn.execute(statement, {key}); !gone) return std::unexpected(gone.error());
+    }
+    const content::ContentRevision tombstone{
+        0, std::string(content::kPurged), Time::now().truncatedToSecond(), {}, actor.name};
+    return pg::appendRevision(conn, tombstone, *wanted, {});
+  });
 }
 
 Result<content::Content> PostgresStore::update(content::Content submitted,
@@ -346,7 +406,20 @@ void PostgresStore::catchUpTo(pg::Connection& conn, std::uint64_t sequence) {
 void PostgresStore::apply(std::span<const pg::StoredRevision> batch) {
   std::shared_ptr<const content::ContentState> state = published_.snapshot();
   std::vector<content::ContentRevision> revisions;
+  const auto publishApplied = [&] {
+    revisions_ += revisions.size();
+    published_.publish(state, indexedHistory(std::move(revisions)));
+    revisions.clear();
+  };
   for (const pg::StoredRevision& r : batch) {
+    if (r.revision.operation == content::kPurged) {
+      // What came before is published first: the purge drops the slug's history as it stands.
+      publishApplied();
+      const content::Content* live = state->find(r.slug);
+      if (live) state = state->without(live->id);
+      revisions_ -= published_.purge(r.slug, state);
+      continue;
+    }
     auto next = applied(*state, r);
     if (!next) {
       failures_.log("postgres: revision " + std::to_string(r.sequence) + " " +
@@ -356,9 +429,8 @@ void PostgresStore::apply(std::span<const pg::StoredRevision> batch) {
     state = std::move(*next);
     revisions.push_back(r.revision);
   }
-  revisions_ += revisions.size();
+  publishApplied();
   reportHoldings(*state);
-  published_.publish(std::move(state), indexedHistory(std::move(revisions)));
 }
 
 std::unexpected<Error> PostgresStore::unavailable(pg::Connection* conn, const Error& cause) {

@@ -83,6 +83,9 @@ class PostgresStore final : public ContentStore {
   Status remove(std::string_view slug, const content::Actor& actor,
                 const content::TagCondition& condition) override;
   Result<content::Content> restore(std::string_view slug, const content::Actor& actor) override;
+  // Deletes the article's rows and every revision of the slug, leaving one tombstone revision
+  // ("purged", no snapshot) by which every instance drops the slug from its memory.
+  Status purge(std::string_view slug, const content::Actor& actor) override;
 
   // The sequence number of the newest revision this instance's state holds.
   std::uint64_t position() const { return gate_.position(); }
@@ -104,6 +107,10 @@ class PostgresStore final : public ContentStore {
   using Plan = std::function<Result<content::Planned>(pg::Connection&)>;
   using Write = std::function<Result<std::uint64_t>(pg::Connection&, const content::Planned&)>;
   Result<content::Content> change(const Plan& plan, const Write& write);
+  // The transaction of every write: `work` writes and returns its revision's sequence number.
+  // Errors and the catch-up as change().
+  using Work = std::function<Result<std::uint64_t>(pg::Connection&)>;
+  Status transact(const Work& work);
   // Applies revisions in order to the visible state and publishes the result. Runs under the
   // gate's lock, so one batch at a time.
   void apply(std::span<const pg::StoredRevision> batch);

@@ -22,6 +22,15 @@ void PublishedState::publish(std::shared_ptr<const content::ContentState> state,
   visibleRevisions_ += revisions.size();
 }
 
+std::size_t PublishedState::purge(std::string_view slug,
+                                  std::shared_ptr<const content::ContentState> state) {
+  const std::size_t dropped = history_.drop(slug).size();
+  const std::lock_guard lock(mu_);
+  visible_.swap(state);
+  visibleRevisions_ -= dropped;
+  return dropped;
+}
+
 Result<StoreCopy> PublishedState::copy() const {
   std::shared_ptr<const content::ContentState> state;
   std::size_t revisions = 0;

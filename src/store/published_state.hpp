@@ -37,11 +37,19 @@ class PublishedState {
   // were made. All or nothing: when it throws (a failed allocation), nothing was published.
   void publish(std::shared_ptr<const content::ContentState> state,
                std::span<const IndexedRevisionPtr> revisions);
+  // Drops every revision of the slug, then makes `state`, which no longer holds its article, the
+  // visible one, and answers how many revisions went. Expects every revision added to be
+  // published.
+  std::size_t purge(std::string_view slug, std::shared_ptr<const content::ContentState> state);
 
   // As ContentStore's history reads.
   Result<std::vector<RevisionSummary>> revisions(std::string_view slug, std::int64_t limit,
                                                  std::int64_t offset) const;
   Result<RevisionDetail> revision(std::string_view slug, std::uint64_t number) const;
+  // Every revision of the slug, newest first.
+  std::vector<IndexedRevisionPtr> history(std::string_view slug) const {
+    return history_.page(slug, history_.count(slug), 0).entries;
+  }
   // As ContentStore's.
   Result<StoreCopy> copy() const;
 

@@ -109,6 +109,16 @@ std::size_t RevisionIndex::count(std::string_view slug) const {
   return history ? history->size() : 0;
 }
 
+std::vector<IndexedRevisionPtr> RevisionIndex::drop(std::string_view slug) {
+  const std::unique_lock lock(mu_);
+  const auto found = bySlug_.find(slug);
+  if (found == bySlug_.end()) return {};
+  History dropped = std::move(found->second);
+  bySlug_.erase(found);
+  std::erase_if(inOrder_, [&](const IndexedRevisionPtr& entry) { return entry->slug == slug; });
+  return dropped;
+}
+
 const RevisionIndex::History* RevisionIndex::findLocked(std::string_view slug) const {
   const auto found = bySlug_.find(slug);
   return found == bySlug_.end() ? nullptr : &found->second;

@@ -1,8 +1,9 @@
 #pragma once
 // A store's revision history in memory, indexed by the slug in each revision's snapshot so that
 // one article's history is found without walking everyone's. Each revision is held once, its
-// snapshot kept encoded as the update wrote it, and shared by pointer with every reader. The
-// index only grows: revisions are added in history order and never change or go.
+// snapshot kept encoded as the update wrote it, and shared by pointer with every reader.
+// Revisions are added in history order and never change; they go only all of a slug at once, by
+// a purge.
 //
 // Safe for concurrent use: readers share a lock held only to copy pointers; add() takes it
 // exclusively.
@@ -65,6 +66,8 @@ class RevisionIndex {
   // Revision `number` (from 1, oldest first) of the slug, or null.
   IndexedRevisionPtr at(std::string_view slug, std::uint64_t number) const;
   std::size_t count(std::string_view slug) const;
+  // Drops every revision of the slug and answers them, in the order added.
+  std::vector<IndexedRevisionPtr> drop(std::string_view slug);
   // Every revision added, in the order added.
   std::size_t size() const;
   // The first `count` revisions added (at most size()), in the order added.

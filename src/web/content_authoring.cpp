@@ -46,6 +46,15 @@ void answerCreated(http::Response& w, const Result<content::Content>& created) {
   w.set(beast::field::location, "/api/content/" + created->slug);
 }
 
+// 204 once the slug's article left (logged), or the store's refusal as a retirement's.
+void answerRetired(http::Response& w, std::string_view operation, std::string_view slug,
+                   std::string_view actor, const Status& retired) {
+  if (!retired) return refuseOperation(w, Operation::Retire, retired.error());
+  logRetirement(operation, slug, actor);
+  w.result(beast::status::no_content);
+  w.body().clear();
+}
+
 }  // namespace
 
 void createArticle(Exchange& x, store::ContentStore& store) {
@@ -79,15 +88,17 @@ void editArticle(Exchange& x, store::ContentStore& store) {
 }
 
 void retireArticle(Exchange& x, store::ContentStore& store) {
-  http::Response& w = x.response;
   const auth::Identity& who = x.identity();
-  if (!who.ok) return refuseUnidentified(w, who);
+  if (!who.ok) return refuseUnidentified(x.response, who);
+  answerRetired(x.response, "deleted", x.slug(), who.username,
+                store.remove(x.slug(), x.actor(), changeCondition(x.request)));
+}
 
-  const Status retired = store.remove(x.slug(), x.actor(), changeCondition(x.request));
-  if (!retired) return refuseOperation(w, Operation::Retire, retired.error());
-  logRetirement("deleted", x.slug(), who.username);
-  w.result(beast::status::no_content);
-  w.body().clear();
+void purgeArticle(Exchange& x, store::ContentStore& store) {
+  const auth::Identity& who = x.identity();
+  if (!who.ok) return refuseUnidentified(x.response, who);
+  const std::string_view slug = x.revision()->slug;
+  answerRetired(x.response, "purged", slug, who.username, store.purge(slug, x.actor()));
 }
 
 }  // namespace vemra::web

@@ -46,10 +46,12 @@ inline void articleList(const AppServices& s, Exchange& x) {
 }
 
 // One article: its revision paths are the history's, where POST on the list brings a retired
-// article back; PUT is an edit, DELETE a retirement.
+// article back and DELETE purges the article with its history; PUT is an edit, DELETE a
+// retirement.
 inline void article(const AppServices& s, Exchange& x) {
-  if (x.revision() && x.method() == "POST" && !x.revision()->number) {
-    return restoreArticle(x, *s.store);
+  if (x.revision() && !x.revision()->number) {
+    if (x.method() == "POST") return restoreArticle(x, *s.store);
+    if (x.method() == "DELETE") return purgeArticle(x, *s.store);
   }
   if (x.revision()) return readRevisions(x, *s.store, s.viewerOf(x));
   if (x.method() == "PUT") return editArticle(x, *s.store);

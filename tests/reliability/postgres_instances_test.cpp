@@ -113,7 +113,8 @@ class Instances : public FreshDatabase {
     return {{"VEMRA_STORE", "postgres"},
             {"VEMRA_POSTGRES_URL", url + " password=" + kPassword},
             {"VEMRA_DEMO_PASSWORD_ZADU", "zadu-pw"},
-            {"VEMRA_DEMO_PASSWORD_TUX", "tux-pw"}};
+            {"VEMRA_DEMO_PASSWORD_TUX", "tux-pw"},
+            {"VEMRA_EDITORS", "tux"}};
   }
   std::unique_ptr<RunningServer> instance() const {
     auto server = std::make_unique<RunningServer>(env());
@@ -203,6 +204,46 @@ TEST_F(Instances, ACreationOrRetirementThroughOneIsSeenOnTheOtherAndASlugIsTaken
   EXPECT_TRUE(within(1s, [&] {
     return first->get("/api/content?limit=100").body == second->get("/api/content?limit=100").body;
   }));
+}
+
+TEST_F(Instances, APurgeThroughOneLeavesNothingOfTheSlugOnTheOtherOrInTheDatabase) {
+  const auto first = instance();
+  const auto second = instance();
+  ASSERT_TRUE(first->ready() && second->ready());
+  const std::string author = bearer(first->signIn("zadu", "zadu-pw"));
+  const std::string editor = bearer(first->signIn("tux", "tux-pw"));
+  const std::string slug = articlesBy("zadu").front();
+  ASSERT_EQ(first->send("PUT", "/api/content/" + slug, author, editBody("to go")).status, 200);
+  EXPECT_TRUE(within(1s, [&] { return titleOf(second->get("/api/content/" + slug)) == "to go"; }));
+
+  EXPECT_EQ(second->send("DELETE", "/api/content/" + slug + "/revisions", author).status, 403);
+  ASSERT_EQ(second->send("DELETE", "/api/content/" + slug + "/revisions", editor).status, 204);
+  EXPECT_TRUE(within(1s, [&] {
+    return first->send("GET", "/api/content/" + slug + "/revisions", editor).status == 404;
+  }));
+  EXPECT_EQ(first->get("/api/content/" + slug).status, 404);
+  EXPECT_EQ(first->get("/api/content?limit=100").body, second->get("/api/content?limit=100").body);
+  // The database keeps only the tombstone: no row and no revision that holds the article.
+  auto conn = connect();
+  auto rows = conn.query(
+      "SELECT (SELECT count(*) FROM articles WHERE slug = $1),"
+      " (SELECT count(*) FROM revisions WHERE slug = $1 AND operation <> 'purged'),"
+      " (SELECT count(*) FROM revisions WHERE snapshot LIKE '%' || $1 || '%'),"
+      " (SELECT count(*) FROM revisions WHERE slug = $1 AND operation = 'purged')",
+      {slug});
+  ASSERT_TRUE(rows) << rows.error().message;
+  std::string counts;
+  for (int column = 0; column < 4; ++column) counts += rows->text(0, column);
+  EXPECT_EQ(counts, "0001");
+  // An instance started later never sees it either, and the slug is free again.
+  const auto third = instance();
+  EXPECT_EQ(third->send("GET", "/api/content/" + slug + "/revisions", editor).status, 404);
+  EXPECT_EQ(third->send("POST", "/api/content/" + slug + "/revisions", editor).status, 404);
+  const std::string again =
+      R"({"slug":")" + slug + R"(","title":"Again","body":"B","status":"published"})";
+  EXPECT_EQ(third->send("POST", "/api/content", author, again).status, 201);
+  EXPECT_TRUE(within(1s, [&] { return titleOf(first->get("/api/content/" + slug)) == "Again"; }));
+  EXPECT_THAT(second->killAndReadLog(), HasSubstr("VEMRA content purged: " + slug + " by tux"));
 }
 
 TEST_F(Instances, EditorsOnBothLoseNoUpdateAndTheHistoryHoldsEachOnceInOrder) {

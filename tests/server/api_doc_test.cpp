@@ -23,6 +23,7 @@ namespace {
 
 const std::string kSsoToken = "api-doc-sso-token";
 const std::string kZaduPassword = "api-doc-zadu-pass";
+const std::string kTuxPassword = "api-doc-tux-pass";
 
 struct Exchange {
   int line = 0;  // where the block starts in docs/api.md
@@ -116,24 +117,29 @@ TEST(ApiReference, EveryExampleIsWhatTheServerAnswers) {
                                                  {{"TZ", "UTC"},
                                                   {"VEMRA_SSO_TOKEN", kSsoToken},
                                                   {"VEMRA_SSO_COOKIE", "vemra_sso"},
-                                                  {"VEMRA_DEMO_PASSWORD_ZADU", kZaduPassword}},
+                                                  {"VEMRA_DEMO_PASSWORD_ZADU", kZaduPassword},
+                                                  {"VEMRA_DEMO_PASSWORD_TUX", kTuxPassword},
+                                                  {"VEMRA_EDITORS", "tux"}},
                                                  {"VEMRA_HTTP_ADDR", "VEMRA_METRICS_ADDR"});
   ASSERT_TRUE(started.listening) << "the server did not start";
   const std::uint16_t port = started.ports[0];
   const std::uint16_t metricsPort = started.ports[1];
 
-  // Two sessions of zadu: "{zadu-token}" and "{second-token}".
-  std::string tokens[2];
-  for (std::string& token : tokens) {
-    const auto signIn = request(port, "POST", "/api/auth/sudo", "",
-                                R"({"username":"zadu","password":")" + kZaduPassword + R"("})");
-    ASSERT_TRUE(signIn);
+  // Two sessions of zadu: "{zadu-token}" and "{second-token}"; one of the editor tux,
+  // "{tux-token}".
+  const auto signIn = [&](const std::string& user, const std::string& password) {
+    const auto signedIn =
+        request(port, "POST", "/api/auth/sudo", "",
+                R"({"username":")" + user + R"(","password":")" + password + R"("})");
     std::smatch issued;
-    ASSERT_TRUE(
-        std::regex_search(signIn->body, issued, std::regex(R"re("token":"([0-9a-f]{48})")re")))
-        << signIn->body;
-    token = issued[1].str();
-  }
+    EXPECT_TRUE(signedIn && std::regex_search(signedIn->body, issued,
+                                              std::regex(R"re("token":"([0-9a-f]{48})")re")))
+        << (signedIn ? signedIn->body : "no reply");
+    return issued.empty() ? std::string() : issued[1].str();
+  };
+  const std::string tokens[3] = {signIn("zadu", kZaduPassword), signIn("zadu", kZaduPassword),
+                                 signIn("tux", kTuxPassword)};
+  for (const std::string& token : tokens) ASSERT_FALSE(token.empty());
 
   // The entity tag of the latest GET reply that carried one, for "{etag}".
   std::string readTag;
@@ -145,7 +151,8 @@ TEST(ApiReference, EveryExampleIsWhatTheServerAnswers) {
     std::string headers = e.headers;
     for (const auto& [from, to] :
          {std::pair{"{zadu-token}", tokens[0]}, std::pair{"{second-token}", tokens[1]},
-          std::pair{"{sso-token}", kSsoToken}, std::pair{"{etag}", readTag}}) {
+          std::pair{"{tux-token}", tokens[2]}, std::pair{"{sso-token}", kSsoToken},
+          std::pair{"{etag}", readTag}}) {
       headers = replaced(headers, from, to);
     }
     const auto reply =

@@ -153,8 +153,9 @@ TEST_F(ContentRevisions, OtherMethodsAnswerAsTheReadEndpointsDo) {
   const testing_web::Fields identified{{"X-Test-Identity", "tux"}};
   for (const char* path : {"/api/content/alpha/revisions", "/api/content/alpha/revisions/1"}) {
     for (const char* method : {"HEAD", "PUT", "POST", "DELETE", "get"}) {
-      // POST on the history itself brings a retired article back.
-      if (std::string_view(method) == "POST" && std::string_view(path).ends_with("revisions")) {
+      // POST on the history itself brings a retired article back, DELETE purges it.
+      const std::string_view verb = method;
+      if ((verb == "POST" || verb == "DELETE") && std::string_view(path).ends_with("revisions")) {
         continue;
       }
       const http::Response w = serve(method, path, {}, identified);

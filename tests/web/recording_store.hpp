@@ -47,6 +47,7 @@ class RecordingStore final : public ContentStore {
   }
   Result<Content> create(Content, const Actor&) override { return fail("not used"); }
   Result<Content> restore(std::string_view, const Actor&) override { return fail("not used"); }
+  Status purge(std::string_view, const Actor&) override { return fail("not used"); }
   Status remove(std::string_view, const Actor&, const TagCondition&) override {
     return fail("not used");
   }

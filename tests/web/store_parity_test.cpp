@@ -188,6 +188,27 @@ const std::vector<Case> kCases = {
       {"GET", "/api/content/go-intro", "", "", 200},
       {"GET", "/api/content/go-intro/revisions", "zadu", "", 200},
       {"GET", "/api/content", "", "", 200}}},
+    {"PurgesAnArticleWithItsHistory",
+     {{"PUT", "/api/content/go-intro", "zadu", kEdit, 200},
+      {"DELETE", "/api/content/go-intro/revisions", "", "", 401},
+      {"DELETE", "/api/content/go-intro/revisions", "zadu", "", 403},
+      {"DELETE", "/api/content/missing/revisions", "gopher", "", 404},
+      {"DELETE", "/api/content/go-intro/revisions", "gopher", "", 204},
+      {"GET", "/api/content/go-intro", "", "", 404},
+      {"GET", "/api/content/go-intro/revisions", "zadu", "", 404},
+      {"GET", "/api/content/go-intro/revisions/1", "zadu", "", 404},
+      {"POST", "/api/content/go-intro/revisions", "zadu", "", 404},
+      {"DELETE", "/api/content/go-intro/revisions", "gopher", "", 404},
+      {"GET", "/api/content", "", "", 200},
+      {"POST", "/api/content", "zadu", R"({"title":"Go Intro","body":"B"})", 201},
+      {"GET", "/api/content/go-intro/revisions", "zadu", "", 200}}},
+    {"PurgesARetiredArticleAndOneFromTheFile",
+     {{"DELETE", "/api/content/same-time", "zadu", "", 204},
+      {"DELETE", "/api/content/same-time/revisions", "gopher", "", 204},
+      {"GET", "/api/content/same-time/revisions", "zadu", "", 404},
+      {"DELETE", "/api/content/categories/revisions", "gopher", "", 204},
+      {"GET", "/api/content/categories/revisions", "zadu", "", 404},
+      {"GET", "/api/content", "", "", 200}}},
     {"SearchFollowsEdits",
      {{"GET", "/api/content?q=twin", "", "", 200},
       {"GET", "/api/content?q=GO&status=draft", "", "", 200},
@@ -217,12 +238,15 @@ std::ostream& operator<<(std::ostream& out, const Reply& r) {
 // The replies of one store to every step of a case.
 std::vector<Reply> replay(const std::shared_ptr<ContentStore>& store, const Case& c) {
   auto answers = std::make_shared<const ContentCache>(*store);
-  auto demo = std::make_shared<DemoAuth>(
-      std::map<std::string, std::string>{{"zadu", "zadu pass"}, {"tux", "tux pass"}});
+  auto demo = std::make_shared<DemoAuth>(std::map<std::string, std::string>{
+      {"zadu", "zadu pass"}, {"tux", "tux pass"}, {"gopher", "gopher pass"}});
   auto sso = std::make_shared<SSOTokenVerifier>("X-SSO-Token", "", "");
-  const auto root =
-      std::make_unique<App>(AppParts{.store = store, .answers = answers, .sso = sso, .demo = demo},
-                            "https://app.example");
+  const auto root = std::make_unique<App>(AppParts{.store = store,
+                                                   .answers = answers,
+                                                   .sso = sso,
+                                                   .demo = demo,
+                                                   .identityRules = {.editors = {"gopher"}}},
+                                          "https://app.example");
   std::vector<Reply> replies;
   std::string lastTag;
   for (const Step& step : c.steps) {

@@ -78,6 +78,7 @@ class FakeStore final : public ContentStore {
   Result<Content> create(Content, const Actor&) override { return unused(); }
   Result<Content> update(Content, const Actor&, const TagCondition&) override { return unused(); }
   Result<Content> restore(std::string_view, const Actor&) override { return unused(); }
+  Status purge(std::string_view, const Actor&) override { return unused(); }
   Status remove(std::string_view, const Actor&, const TagCondition&) override { return unused(); }
   Result<std::vector<RevisionSummary>> revisions(std::string_view, std::int64_t,
                                                  std::int64_t) const override {

@@ -256,6 +256,11 @@ export async function restoreContentItem(id: string): Promise<ContentItem> {
   return articleRequest(`/${encodeURIComponent(id)}/revisions`, { method: 'POST' });
 }
 
+/** Takes the article under `id`, live or deleted, and its whole history out of the store for good. */
+export async function purgeContentItem(id: string): Promise<void> {
+  await contentExchange(`/${encodeURIComponent(id)}/revisions`, { method: 'DELETE' }, async () => undefined);
+}
+
 /** Whether a restoration was refused because another article holds the address now. */
 export function addressTaken(failure: unknown): boolean {
   return failure instanceof ApiError && failure.kind === 'refused' && failure.status === 409;

@@ -3,6 +3,7 @@ import { Link, useParams } from 'react-router';
 import { ErrorNotice } from '../../components/ErrorNotice';
 import { useAuth } from '../../lib/auth';
 import { useFocusOnMount } from '../../lib/useFocusOnMount';
+import { PurgeArticle } from './PurgeArticle';
 import { RestoreArticle } from './RestoreArticle';
 import { useRevisionHistory } from './useRevisionHistory';
 
@@ -36,6 +37,9 @@ export function RevisionHistoryPage() {
         History
       </h1>
       {deleted && auth.canEdit && <RestoreArticle id={id} />}
+      {auth.canEdit && auth.role === 'editor' && !history.loading && !history.failure && (
+        <PurgeArticle id={id} title={history.items[0]?.title ?? id} />
+      )}
       <ol className="revision-list">
         {history.items.map((entry) => (
           <li key={entry.revision}>
