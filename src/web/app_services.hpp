@@ -14,6 +14,7 @@
 #include "auth/sso_verifier.hpp"
 #include "http/asset_tree.hpp"
 #include "store/content_store.hpp"
+#include "store/media_store.hpp"
 #include "web/content_cache.hpp"
 #include "web/exchange.hpp"
 #include "web/page_document.hpp"
@@ -44,6 +45,10 @@ struct AppParts {
   std::string publicUrl{};
   // When set, counts every request and demo sign-in; it must outlive the application.
   RequestMetrics* metrics = nullptr;
+  // The articles' images; null: kept in memory within the default bound.
+  std::shared_ptr<store::MediaStore> media{};
+  // The largest image an upload may be.
+  std::size_t mediaMaxBytes = 10 * 1024 * 1024;
 };
 
 struct AppServices {
@@ -62,6 +67,8 @@ struct AppServices {
   // The content security policy of every reply, allowing the document's inline scripts.
   std::string securityPolicy;
   RequestMetrics* metrics;
+  std::shared_ptr<store::MediaStore> media;
+  std::size_t mediaMaxBytes;
   auth::IdentityResolver identities;
 
   // Who is asking, as the visibility rule sees them, at the clock's instant.
