@@ -17,6 +17,7 @@ AppServices::AppServices(AppParts parts)
       metrics(parts.metrics),
       media(parts.media ? std::move(parts.media) : store::mediaInMemory(kDefaultMediaMemoryBytes)),
       mediaMaxBytes(parts.mediaMaxBytes),
+      mediaSizes(std::make_shared<MediaSizes>(media)),
       identities(std::move(parts.sso), std::move(parts.demo), std::move(parts.identityRules)) {
   if (const auto index = assets ? assets->readFile("index.html") : std::nullopt) {
     page.emplace(*index);

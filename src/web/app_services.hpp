@@ -17,6 +17,7 @@
 #include "store/media_store.hpp"
 #include "web/content_cache.hpp"
 #include "web/exchange.hpp"
+#include "web/lead_image.hpp"
 #include "web/page_document.hpp"
 
 namespace vemra::web {
@@ -69,6 +70,8 @@ struct AppServices {
   RequestMetrics* metrics;
   std::shared_ptr<store::MediaStore> media;
   std::size_t mediaMaxBytes;
+  // The sizes of the images pages lead with, read once each.
+  std::shared_ptr<MediaSizes> mediaSizes;
   auth::IdentityResolver identities;
 
   // Who is asking, as the visibility rule sees them, at the clock's instant.

@@ -134,7 +134,7 @@ inline constexpr RouteEntry kRouteTable[] = {
     {kSitePattern,
      [](const AppServices& s, Exchange& x) {
        singlePageApp(x, s.assets ? &*s.assets : nullptr, s.page ? &*s.page : nullptr, *s.store,
-                     *s.answers, s.publicUrl, s.viewerOf(x));
+                     *s.answers, s.publicUrl, s.viewerOf(x), *s.mediaSizes);
      },
      nullptr, &routes::identityMayWait},
 };
