@@ -3,6 +3,7 @@
 #include <array>
 
 #include "content/image_probe.hpp"
+#include "web/markup_text.hpp"
 
 namespace vemra::web {
 namespace {
@@ -71,6 +72,21 @@ std::optional<LeadImage> leadImage(std::string_view bodyHtml, std::string_view b
     return image;
   }
   return std::nullopt;
+}
+
+std::string withAbsoluteImages(std::string_view bodyHtml, std::string_view base) {
+  constexpr std::string_view kSiteImage = "<img src=\"/";
+  std::string out;
+  out.reserve(bodyHtml.size());
+  for (std::size_t at = bodyHtml.find(kSiteImage); at != std::string_view::npos;
+       at = bodyHtml.find(kSiteImage)) {
+    const std::size_t path = at + kSiteImage.size() - 1;
+    out += bodyHtml.substr(0, path);
+    if (bodyHtml.substr(path, 2) != "//") appendMarkupEscaped(out, base);
+    bodyHtml.remove_prefix(path);
+  }
+  out += bodyHtml;
+  return out;
 }
 
 }  // namespace vemra::web

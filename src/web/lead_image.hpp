@@ -1,5 +1,6 @@
 #pragma once
-// An article's lead image for link previews: the first image of its rendered body, its address
+// Images of an article's rendered body as documents read elsewhere need them. Its lead image for
+// link previews: the first image of its rendered body, its address
 // absolute, with its size when it is one of the site's own images. Sizes are read once per image
 // from the media store and kept (an image never changes under its name), so a page view reads no
 // image after the first.
@@ -43,5 +44,9 @@ class MediaSizes {
 // this site ("/..." made absolute with base); none when it has no such image.
 std::optional<LeadImage> leadImage(std::string_view bodyHtml, std::string_view base,
                                    MediaSizes& sizes);
+
+// bodyHtml with the address of every image on this site ("/...") made absolute with base, for
+// documents read away from the site (the feed).
+std::string withAbsoluteImages(std::string_view bodyHtml, std::string_view base);
 
 }  // namespace vemra::web
