@@ -104,6 +104,7 @@ Result<Config> loadConfig() {
   c.ssoCookie = settingValue("VEMRA_SSO_COOKIE");
   c.metricsAddr = settingValue("VEMRA_METRICS_ADDR");
   c.publicUrl = settingValue("VEMRA_PUBLIC_URL");
+  c.mediaDir = settingValue("VEMRA_MEDIA_DIR");
   c.ssoUserHeader = settingValue("VEMRA_SSO_USER_HEADER");
   c.ssoLoginUrl = settingValue("VEMRA_SSO_LOGIN_URL");
   if (auto name = checkHeaderName("VEMRA_SSO_USER_HEADER", c.ssoUserHeader); !name) {
@@ -120,9 +121,13 @@ Result<Config> loadConfig() {
                                     std::pair{"VEMRA_SSO_HEADER", &c.ssoHeader}}) {
     if (auto clean = checkHeaderValue(name, *value); !clean) return std::unexpected(clean.error());
   }
-  const auto mebibytes = getNumber("VEMRA_HTTP_MEMORY_MIB");
-  if (!mebibytes) return std::unexpected(mebibytes.error());
-  c.httpMemoryBudget = static_cast<std::size_t>(*mebibytes) << 20;
+  for (const auto& [name, bytes] : {std::pair{"VEMRA_HTTP_MEMORY_MIB", &c.httpMemoryBudget},
+                                    std::pair{"VEMRA_MEDIA_MAX_MIB", &c.mediaMaxBytes},
+                                    std::pair{"VEMRA_MEDIA_MEMORY_MIB", &c.mediaMemoryBytes}}) {
+    const auto mebibytes = getNumber(name);
+    if (!mebibytes) return std::unexpected(mebibytes.error());
+    *bytes = static_cast<std::size_t>(*mebibytes) << 20;
+  }
   const auto idle = getNumber("VEMRA_HTTP_IDLE_SECONDS");
   if (!idle) return std::unexpected(idle.error());
   c.httpIdleTimeout = std::chrono::seconds(*idle);

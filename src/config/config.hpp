@@ -45,6 +45,13 @@ struct Config {
   std::size_t httpMemoryBudget = 256 * 1024 * 1024;
   // VEMRA_HTTP_IDLE_SECONDS, 120: how long a kept-alive connection may wait for its next request.
   std::chrono::seconds httpIdleTimeout{120};
+  // VEMRA_MEDIA_DIR: the folder of the memory store's images; empty: beside the content file,
+  // named after it with ".media" added, or in memory without a content file.
+  std::string mediaDir;
+  // VEMRA_MEDIA_MAX_MIB, 10: the largest image an upload may be.
+  std::size_t mediaMaxBytes = 10 * 1024 * 1024;
+  // VEMRA_MEDIA_MEMORY_MIB, 64: the images a memory store without files may hold.
+  std::size_t mediaMemoryBytes = 64 * 1024 * 1024;
   // VEMRA_SESSION_HOURS, 24: how long a demo session lasts after its sign-in.
   std::chrono::hours sessionLifetime{24};
 };

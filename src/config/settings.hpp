@@ -44,6 +44,10 @@ inline constexpr std::array kSettings{
     Setting{"VEMRA_SESSION_HOURS", "24", "hours a demo session lasts after its sign-in"},
     Setting{"VEMRA_METRICS_ADDR", "", "address of the metrics listener, host:port; empty: off"},
     Setting{"VEMRA_HTTP_MEMORY_MIB", "256", "MiB request bodies and unsent replies may hold"},
+    Setting{"VEMRA_MEDIA_DIR", "",
+            "folder of the memory store's images; empty: beside the content file"},
+    Setting{"VEMRA_MEDIA_MAX_MIB", "10", "MiB an uploaded image may be"},
+    Setting{"VEMRA_MEDIA_MEMORY_MIB", "64", "MiB of images kept without a content file"},
     Setting{"VEMRA_HTTP_IDLE_SECONDS", "120",
             "seconds a kept-alive connection may wait for its next request"},
 };

@@ -181,6 +181,8 @@ class Connection : public std::enable_shared_from_this<Connection>, public IdleC
   Timer clock_;
   Clock::time_point deadline_ = Clock::time_point::max();
   bool clockWaiting_ = false;
+  // The limit the handler set for the body being read; none: the server's.
+  std::optional<std::size_t> bodyLimit_;
   const SessionServices& services_;
   const ServerOptions& options_;
   const RequestHandler& handler_;
@@ -231,7 +233,8 @@ asio::awaitable<Outcome> Connection::exchange() {
   parser_.emplace();
   parser_->header_limit(static_cast<std::uint32_t>(
       std::min<std::size_t>(options_.headerLimit, std::numeric_limits<std::uint32_t>::max())));
-  parser_->body_limit(options_.bodyLimit);
+  // The body's limit depends on the route, known once the header is read (readBody).
+  parser_->body_limit(boost::none);
   co_await bhttp::async_read_header(socket_, buffer_, *parser_, asio::redirect_error(token, ec));
   stopClock();
   if (ec) co_return co_await endAfterReadError(ec);
@@ -299,6 +302,18 @@ asio::awaitable<std::optional<Outcome>> Connection::readBody(bool serverOptions,
   constexpr auto token = asio::use_awaitable;
   // The handler sees the header alone; copying it is fine on this path of requests with bodies.
   request_.message = parser_->get();
+  if (const Call limited = guarded(
+          [&] { bodyLimit_ = serverOptions ? std::nullopt : handler_.bodyLimit(request_); });
+      limited != Call::done) {
+    Response reply = failedCallReply(limited);
+    co_return co_await sendFinal(reply);
+  }
+  const std::size_t limit = bodyLimit_.value_or(options_.bodyLimit);
+  if (parser_->content_length().value_or(0) > limit) {
+    Response reply = bodyTooLargeReply();
+    co_return co_await sendFinal(reply);
+  }
+  parser_->body_limit(limit);
   const auto ask = [&] { bodyRead = !serverOptions && handler_.readsBody(request_); };
   Call asked = guarded([&] { waits = !serverOptions && handler_.mayWait(request_); });
   if (asked == Call::done) asked = co_await callHandler(ask, waits);
@@ -329,7 +344,8 @@ asio::awaitable<std::optional<Outcome>> Connection::readBody(bool serverOptions,
 std::size_t Connection::bodyRoom() const {
   // A chunked body's size is known only at its end: it may take up to the limit.
   const auto declared = parser_->content_length();
-  return declared ? std::min<std::size_t>(*declared, options_.bodyLimit) : options_.bodyLimit;
+  const std::size_t limit = bodyLimit_.value_or(options_.bodyLimit);
+  return declared ? std::min<std::size_t>(*declared, limit) : limit;
 }
 
 asio::awaitable<Outcome> Connection::endAfterReadError(error_code ec) {

@@ -5,6 +5,8 @@
 #include <any>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +49,10 @@ class RequestHandler {
   // read is, so that the connection's thread answers its other connections meanwhile. Called
   // with the header only, for every request; it must itself never wait.
   virtual bool mayWait(const Request&) const { return false; }
+  // The most bytes this request's body may have when it is not the server's limit (an image
+  // upload's, say). Called with the header only, for every request that has a body, before
+  // readsBody; it must never wait. A body declared or found longer is refused with 413.
+  virtual std::optional<std::size_t> bodyLimit(const Request&) const { return std::nullopt; }
   // Fills the response: status, header fields and body. The server adds Date and
   // Content-Length, and leaves the body out for HEAD.
   virtual void serve(const Request& request, Response& response) const = 0;

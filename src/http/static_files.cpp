@@ -130,25 +130,31 @@ void sendRanges(const Request& request, Response& response, std::string_view dat
   }
 }
 
-void serveFile(const Request& request, Response& response, std::string_view name,
-               const AssetTree::Forms& forms) {
-  const AssetForm form = chooseAssetForm(request, name, forms);
-  describeAssetForm(form, response);
-  switch (checkPreconditions(request.message, form.etag)) {
+// 304 or 412 when the request's conditionals say so against etag: true when so answered.
+bool answeredByPreconditions(const Request& request, Response& response, std::string_view etag) {
+  switch (checkPreconditions(request.message, etag)) {
     case Precondition::NotModified:
       response.result(status::not_modified);
       response.erase(field::content_type);
       response.erase(field::content_length);
       response.erase(field::content_encoding);
       response.body().clear();
-      return;
+      return true;
     case Precondition::Failed:
       response.result(status::precondition_failed);
       response.body().clear();
-      return;
+      return true;
     case Precondition::Proceed:
       break;
   }
+  return false;
+}
+
+void serveFile(const Request& request, Response& response, std::string_view name,
+               const AssetTree::Forms& forms) {
+  const AssetForm form = chooseAssetForm(request, name, forms);
+  describeAssetForm(form, response);
+  if (answeredByPreconditions(request, response, form.etag)) return;
   // A content type set earlier is kept.
   if (response.find(field::content_type) == response.end()) {
     response.set(field::content_type, contentTypeFor(name));
@@ -173,6 +179,13 @@ void serveStaticFile(const AssetTree& tree, const Request& request, Response& re
     return movedPermanently(request, response, std::string(name.substr(name.rfind('/') + 1)) + "/");
   }
   plainError(response, status::not_found, "404 page not found");
+}
+
+void serveStoredBytes(const Request& request, Response& response, std::string_view bytes,
+                      std::string_view etag) {
+  response.set(field::etag, etag);
+  if (answeredByPreconditions(request, response, etag)) return;
+  sendRanges(request, response, bytes, true);
 }
 
 }  // namespace vemra::http

@@ -6,6 +6,8 @@
 // 412). No Last-Modified on files; compressed forms, ETag and Cache-Control as asset_form.hpp
 // says.
 
+#include <string_view>
+
 #include "http/asset_tree.hpp"
 #include "http/http_types.hpp"
 
@@ -16,5 +18,10 @@ namespace vemra::http {
 // plain-text 404. Header fields already set on `response` (cross-origin ones) stay. The body is
 // filled for HEAD as well, so that the server's Content-Length is GET's; the server drops it.
 void serveStaticFile(const AssetTree& tree, const Request& request, Response& response);
+
+// Serves bytes that never change under their address, tagged etag (a quoted tag), with the same
+// conditionals and byte ranges; the content type and caching fields are the caller's.
+void serveStoredBytes(const Request& request, Response& response, std::string_view bytes,
+                      std::string_view etag);
 
 }  // namespace vemra::http

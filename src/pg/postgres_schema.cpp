@@ -86,12 +86,25 @@ constexpr const char* kRevisionsBySlug = R"sql(
 CREATE INDEX revisions_by_slug ON revisions (slug, seq);
 )sql";
 
+// The articles' images, by their media name ("<sha256>.<ext>"), so that every instance serves
+// every one; written once, never changed.
+constexpr const char* kMedia = R"sql(
+CREATE TABLE media (
+  name text PRIMARY KEY,
+  type text NOT NULL,
+  size bigint NOT NULL,
+  bytes bytea NOT NULL,
+  created_at timestamptz NOT NULL DEFAULT now()
+);
+)sql";
+
 constexpr std::array kMigrations{
     Migration{1, "articles, revisions and demo sessions", kInitialSchema},
     Migration{2, "article records in revisions", kRevisionRecords},
     Migration{3, "demo sessions end", kSessionEnds},
     Migration{4, "revision actors", kRevisionActors},
     Migration{5, "revisions by slug", kRevisionsBySlug},
+    Migration{6, "media", kMedia},
 };
 
 Error migrationError(const Migration& m, const Error& e) {

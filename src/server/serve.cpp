@@ -33,6 +33,8 @@
 #include "metrics/process_metrics.hpp"
 #include "metrics/store_metrics.hpp"
 #include "server/build_version.hpp"
+#include "store/media_database.hpp"
+#include "store/media_store.hpp"
 #include "store/memory_store.hpp"
 #include "store/postgres_store.hpp"
 #include "web/app.hpp"
@@ -45,6 +47,8 @@ namespace {
 // How long a stopping server waits for the requests in flight: beyond a slow edit's file write
 // or transaction, within what a service manager waits before it kills.
 constexpr std::chrono::seconds kStopGrace{10};
+// The images an instance of the postgres store keeps at hand after serving them.
+constexpr std::size_t kMediaCacheBytes = 64 * 1024 * 1024;
 
 [[noreturn]] void fatal(std::string_view message) {
   logLine(message);
@@ -98,6 +102,21 @@ OpenedStore openStore(const config::Config& config, std::vector<content::Content
   auto store = openPostgresStore(std::move(seed), config.contentFile, std::move(options));
   if (!store) fatal(store.error().message);
   return {*store, describeOrigin(**store, false, " from database " + *where), nullptr};
+}
+
+// Where the articles' images are kept: in the database with the postgres store; in files of the
+// configured folder, or beside the content file; in memory without either.
+std::shared_ptr<store::MediaStore> openMedia(const config::Config& config) {
+  if (config.store == config::StoreKind::Postgres) {
+    return store::mediaInDatabase(config.postgresUrl, kMediaCacheBytes);
+  }
+  const std::string folder = !config.mediaDir.empty()      ? config.mediaDir
+                             : !config.contentFile.empty() ? config.contentFile + ".media"
+                                                           : std::string();
+  if (folder.empty()) return store::mediaInMemory(config.mediaMemoryBytes);
+  auto media = store::openMediaFolder(realFileSystem(), folder);
+  if (!media) fatal("media folder " + folder + ": " + media.error().message);
+  return std::move(*media);
 }
 
 // The line that says who may edit and where the articles came from.
@@ -170,7 +189,9 @@ int serve(const config::Config& config) {
                                    .loginUrl = config.ssoLoginUrl,
                                    .draftsPublic = config.draftsPublic,
                                    .publicUrl = config.publicUrl,
-                                   .metrics = metricsOn ? &requestMetrics : nullptr},
+                                   .metrics = metricsOn ? &requestMetrics : nullptr,
+                                   .media = openMedia(config),
+                                   .mediaMaxBytes = config.mediaMaxBytes},
                      config.allowedOrigins);
 
   // A socket from the service manager replaces VEMRA_HTTP_ADDR: it stays open across restarts.

@@ -87,6 +87,12 @@ bool App::mayWait(const http::Request& r) const {
   return askRow(services_, r, &RouteEntry::mayWait, [](Exchange&) { return false; });
 }
 
+std::optional<std::size_t> App::bodyLimit(const http::Request& r) const {
+  const auto route = notesOf(r).route;
+  if (!route || kRouteTable[*route].bodyLimit == nullptr) return std::nullopt;
+  return kRouteTable[*route].bodyLimit(services_);
+}
+
 void App::serve(const http::Request& r, http::Response& w) const {
   // Timed only when counted: without metrics a request pays for no clock reading.
   const auto started = services_.metrics != nullptr ? std::chrono::steady_clock::now()

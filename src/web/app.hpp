@@ -35,6 +35,7 @@ class App final : public http::RequestHandler {
 
   bool readsBody(const http::Request& r) const override;
   bool mayWait(const http::Request& r) const override;
+  std::optional<std::size_t> bodyLimit(const http::Request& r) const override;
   void serve(const http::Request& r, http::Response& w) const override;
 
   // The route table's patterns, in row order: the names of the request metrics' series.

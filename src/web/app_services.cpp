@@ -1,5 +1,6 @@
 #include "web/app_services.hpp"
 
+#include "web/media_endpoints.hpp"
 #include "web/security_headers.hpp"
 
 namespace vemra::web {
@@ -14,6 +15,9 @@ AppServices::AppServices(AppParts parts)
       draftsPublic(parts.draftsPublic),
       clock(parts.clock ? std::move(parts.clock) : std::function<Time()>(&Time::now)),
       metrics(parts.metrics),
+      media(parts.media ? std::move(parts.media) : store::mediaInMemory(kDefaultMediaMemoryBytes)),
+      mediaMaxBytes(parts.mediaMaxBytes),
+      mediaSizes(std::make_shared<MediaSizes>(media)),
       identities(std::move(parts.sso), std::move(parts.demo), std::move(parts.identityRules)) {
   if (const auto index = assets ? assets->readFile("index.html") : std::nullopt) {
     page.emplace(*index);

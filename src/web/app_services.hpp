@@ -14,8 +14,10 @@
 #include "auth/sso_verifier.hpp"
 #include "http/asset_tree.hpp"
 #include "store/content_store.hpp"
+#include "store/media_store.hpp"
 #include "web/content_cache.hpp"
 #include "web/exchange.hpp"
+#include "web/lead_image.hpp"
 #include "web/page_document.hpp"
 
 namespace vemra::web {
@@ -44,6 +46,10 @@ struct AppParts {
   std::string publicUrl{};
   // When set, counts every request and demo sign-in; it must outlive the application.
   RequestMetrics* metrics = nullptr;
+  // The articles' images; null: kept in memory within the default bound.
+  std::shared_ptr<store::MediaStore> media{};
+  // The largest image an upload may be.
+  std::size_t mediaMaxBytes = 10 * 1024 * 1024;
 };
 
 struct AppServices {
@@ -62,6 +68,10 @@ struct AppServices {
   // The content security policy of every reply, allowing the document's inline scripts.
   std::string securityPolicy;
   RequestMetrics* metrics;
+  std::shared_ptr<store::MediaStore> media;
+  std::size_t mediaMaxBytes;
+  // The sizes of the images pages lead with, read once each.
+  std::shared_ptr<MediaSizes> mediaSizes;
   auth::IdentityResolver identities;
 
   // Who is asking, as the visibility rule sees them, at the clock's instant.

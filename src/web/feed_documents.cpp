@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "web/lead_image.hpp"
 #include "web/markup_text.hpp"
 
 namespace vemra::web {
@@ -68,7 +69,7 @@ std::string atomEntry(const content::Content& c, std::string_view bodyHtml, std:
   }
   appendElement(entry, "    ", "summary", c.summary);
   entry += "    <content type=\"html\">";
-  appendMarkupEscaped(entry, bodyHtml);
+  appendMarkupEscaped(entry, withAbsoluteImages(bodyHtml, base));
   entry += "</content>\n  </entry>\n";
   return entry;
 }

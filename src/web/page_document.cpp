@@ -28,6 +28,13 @@ void appendTag(std::string& out, std::string_view open, std::string_view value) 
   out += "\">\n  ";
 }
 
+void appendLeadImage(std::string& out, const LeadImage& image) {
+  appendTag(out, "<meta property=\"og:image\" content=\"", image.url);
+  if (image.width == 0) return;
+  appendTag(out, "<meta property=\"og:image:width\" content=\"", std::to_string(image.width));
+  appendTag(out, "<meta property=\"og:image:height\" content=\"", std::to_string(image.height));
+}
+
 // The article as the reading view shows it, for readers without the script.
 void appendArticle(std::string& out, const content::Content& article, std::string_view bodyHtml) {
   out += "<main class=\"shell\"><article class=\"detail-page\"><div class=\"detail-heading\">";
@@ -78,7 +85,8 @@ PageDocument::PageDocument(std::string_view built) : site_(built) {
 
 std::string PageDocument::forArticle(const content::Content& article, std::string_view base,
                                      std::string_view bodyHtml, std::string_view articleJson,
-                                     std::string_view articleTag) const {
+                                     std::string_view articleTag,
+                                     const std::optional<LeadImage>& image) const {
   if (headEnd_ == std::string::npos) return site_;
   const std::string_view site = site_;
   std::string url(base);
@@ -106,6 +114,7 @@ std::string PageDocument::forArticle(const content::Content& article, std::strin
   appendTag(out, "<meta property=\"og:description\" content=\"", article.summary);
   appendTag(out, "<meta property=\"og:type\" content=\"", "article");
   appendTag(out, "<meta property=\"og:url\" content=\"", url);
+  if (image) appendLeadImage(out, *image);
   if (rootInner_ == std::string::npos) {
     out += site.substr(headEnd_);
     return out;

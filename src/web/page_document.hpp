@@ -7,10 +7,12 @@
 // loaded or without it, with the article's JSON beside it for the application to take over
 // from. Built once at start-up; immutable afterwards.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "content/content.hpp"
+#include "web/lead_image.hpp"
 
 namespace vemra::web {
 
@@ -26,10 +28,11 @@ class PageDocument {
 
   // The document of the page of `article`, whose address is `base` + "/content/" + slug, with its
   // body's HTML, and its JSON (ContentCache::renderedArticle) and entity tag as the application
-  // reads them.
+  // reads them. Its lead image, when it has one, is its link previews' og:image.
   std::string forArticle(const content::Content& article, std::string_view base,
                          std::string_view bodyHtml, std::string_view articleJson,
-                         std::string_view articleTag) const;
+                         std::string_view articleTag,
+                         const std::optional<LeadImage>& image = std::nullopt) const;
 
  private:
   std::string site_;

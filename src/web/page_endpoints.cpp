@@ -33,7 +33,7 @@ std::optional<content::Content> visibleArticle(const content::ContentState& stat
 
 void singlePageApp(Exchange& x, const http::AssetTree* assets, const PageDocument* page,
                    const store::ContentStore& store, const ContentCache& answers,
-                   std::string_view publicUrl, const content::Viewer& viewer) {
+                   std::string_view publicUrl, const content::Viewer& viewer, MediaSizes& sizes) {
   namespace beast = boost::beast::http;
   const http::Request& r = x.request;
   http::Response& w = x.response;
@@ -55,9 +55,10 @@ void singlePageApp(Exchange& x, const http::AssetTree* assets, const PageDocumen
       if (json && *json) {
         markPrivateTo(w, viewer);
         w.result(beast::status::ok);
-        w.body() = page->forArticle(*article, siteAddress(publicUrl, r),
-                                    answers.bodyHtml(*state, *article)->identity(),
-                                    (*json)->identity(), (*json)->tag());
+        const std::string base = siteAddress(publicUrl, r);
+        const auto body = answers.bodyHtml(*state, *article);
+        w.body() = page->forArticle(*article, base, body->identity(), (*json)->identity(),
+                                    (*json)->tag(), leadImage(body->identity(), base, sizes));
         return;
       }
     }

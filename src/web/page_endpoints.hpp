@@ -13,6 +13,7 @@
 #include "store/content_store.hpp"
 #include "web/content_cache.hpp"
 #include "web/exchange.hpp"
+#include "web/lead_image.hpp"
 #include "web/page_document.hpp"
 
 namespace vemra::web {
@@ -23,7 +24,7 @@ void health(Exchange& x);
 // article's page carries the article only where the viewer may see it; else it is a 404.
 void singlePageApp(Exchange& x, const http::AssetTree* assets, const PageDocument* page,
                    const store::ContentStore& store, const ContentCache& answers,
-                   std::string_view publicUrl, const content::Viewer& viewer);
+                   std::string_view publicUrl, const content::Viewer& viewer, MediaSizes& sizes);
 
 // The article of `slug` when its page may be shown: the one place that decides, so that a rule on
 // who may see what is applied here.

@@ -14,7 +14,6 @@ constexpr std::array<std::string_view, 8> kMethodNames{"GET",    "HEAD",  "POST"
 constexpr std::array<std::string_view, 5> kStatusClassNames{"1xx", "2xx", "3xx", "4xx", "5xx"};
 constexpr std::string_view kUnrouted = "none";
 constexpr std::array<std::string_view, 3> kChangeNames{"created", "updated", "deleted"};
-constexpr std::string_view kMediaPrefix = "/media/";
 
 // Methods outside the common set share one label, so that clients cannot grow the series.
 std::size_t methodIndex(beast::verb method) {
@@ -61,14 +60,15 @@ RequestMetrics::RequestMetrics(std::span<const std::string_view, kRouteCount> ro
     : routes_(routes),
       listRow_(rowOf(routes, kArticleListPattern)),
       articleRow_(rowOf(routes, kArticlesPattern)),
-      siteRow_(rowOf(routes, kSitePattern)) {}
+      siteRow_(rowOf(routes, kSitePattern)),
+      mediaRow_(rowOf(routes, kMediaPattern)) {}
 
 std::size_t RequestMetrics::seriesRow(std::optional<std::size_t> route, std::string_view path,
                                       unsigned status) const {
   if (!route) return kUnroutedRow;
-  if (*route != siteRow_) return *route;
+  if (*route != siteRow_ && *route != mediaRow_) return *route;
   if (status == 404) return kNotFoundRow;
-  if (path.starts_with(kMediaPrefix)) return kMediaRow;
+  if (path.starts_with(kMediaPattern)) return kMediaRow;
   return namesAFile(path) ? kAssetRow : siteRow_;
 }
 

@@ -53,6 +53,7 @@ class RequestMetrics final : public metrics::MetricsSource {
   std::size_t listRow_;
   std::size_t articleRow_;
   std::size_t siteRow_;
+  std::size_t mediaRow_;
   metrics::ShardedCounters<kRoutes * kMethods * kStatusClasses> requests_;
   metrics::LatencyHistograms<kRoutes> latency_;
   metrics::ShardedCounters<2> signIns_;

@@ -19,6 +19,7 @@
 #include "web/content_revisions.hpp"
 #include "web/exchange.hpp"
 #include "web/feed_endpoints.hpp"
+#include "web/media_endpoints.hpp"
 #include "web/page_endpoints.hpp"
 #include "web/preview_endpoint.hpp"
 #include "web/request_path.hpp"
@@ -29,12 +30,16 @@ namespace vemra::web {
 using RouteAction = void (*)(const AppServices&, Exchange&);
 // A question a row answers about a request.
 using RouteQuestion = bool (*)(const AppServices&, Exchange&);
+// The most bytes a row's bodies may have, in place of the server's limit.
+using RouteBodyLimit = std::size_t (*)(const AppServices&);
 
 struct RouteEntry {
   std::string_view pattern;
   RouteAction serve;
   RouteQuestion readsBody;
   RouteQuestion mayWait;
+  // Null: the server's limit.
+  RouteBodyLimit bodyLimit = nullptr;
 };
 
 namespace routes {
@@ -81,6 +86,11 @@ inline bool logoutMayWait(const AppServices& s, Exchange& x) {
   return x.method() == "POST" && s.demo && s.demo->sharesSessions();
 }
 
+// An upload: the image, or a form around it.
+inline std::size_t uploadBodyLimit(const AppServices& s) {
+  return s.mediaMaxBytes + kFormFramingBytes;
+}
+
 }  // namespace routes
 
 inline constexpr RouteEntry kRouteTable[] = {
@@ -106,6 +116,11 @@ inline constexpr RouteEntry kRouteTable[] = {
     {kArticlesPattern, &routes::article, &routes::editReadsBody, &routes::identityMayWait},
     {"/api/preview", [](const AppServices&, Exchange& x) { previewBody(x); },
      &routes::createReadsBody, &routes::identityMayWait},
+    {"/api/media",
+     [](const AppServices& s, Exchange& x) { uploadMedia(x, *s.media, s.mediaMaxBytes); },
+     &routes::createReadsBody, &routes::identityMayWait, &routes::uploadBodyLimit},
+    {kMediaPattern, [](const AppServices& s, Exchange& x) { serveMedia(x, *s.media); }, nullptr,
+     nullptr},
     {"/feed.xml",
      [](const AppServices& s, Exchange& x) {
        atomFeedEndpoint(x, *s.answers, s.page ? &*s.page : nullptr, s.publicUrl, s.clock());
@@ -121,7 +136,7 @@ inline constexpr RouteEntry kRouteTable[] = {
     {kSitePattern,
      [](const AppServices& s, Exchange& x) {
        singlePageApp(x, s.assets ? &*s.assets : nullptr, s.page ? &*s.page : nullptr, *s.store,
-                     *s.answers, s.publicUrl, s.viewerOf(x));
+                     *s.answers, s.publicUrl, s.viewerOf(x), *s.mediaSizes);
      },
      nullptr, &routes::identityMayWait},
 };

@@ -39,6 +39,12 @@ class FakeHandler : public RequestHandler {
     if (request.path == "/throw") throw std::runtime_error("readsBody exploded");
     return request.path != "/no-body";
   }
+  // "/upload" takes bodies up to 4 KiB, whatever the server's limit.
+  std::optional<std::size_t> bodyLimit(const Request& request) const override {
+    if (request.path == "/upload") return kUploadLimit;
+    return std::nullopt;
+  }
+  static constexpr std::size_t kUploadLimit = 4096;
 
   void serve(const Request& request, Response& response) const override {
     served.fetch_add(1);
@@ -49,7 +55,7 @@ class FakeHandler : public RequestHandler {
       response.body() = "dropped";
       return;
     }
-    if (request.path == "/size") {
+    if (request.path == "/size" || request.path == "/upload") {
       response.body() = std::to_string(request.message.body().size());
       return;
     }

@@ -419,6 +419,46 @@ TEST(HttpServerLimits, RefusesBodiesOverTheConfiguredLimit) {
   EXPECT_EQ(handler.served.load(), 1);
 }
 
+TEST(HttpServerLimits, AHandlersLimitForOneRequestTakesThePlaceOfTheServers) {
+  FakeHandler handler;
+  ServerOptions options = testOptions();
+  options.bodyLimit = 1024;
+  RunningServer server(options, handler);
+  const auto upload = [](std::string_view framing, std::size_t length) {
+    return "POST /upload HTTP/1.1\r\nHost: test\r\n" + std::string(framing) +
+           std::to_string(length) + "\r\n\r\n";
+  };
+  {
+    RawClient client(server.port());
+    client.send(upload("Content-Length: ", FakeHandler::kUploadLimit) +
+                std::string(FakeHandler::kUploadLimit, 'b'));
+    const auto response = client.read();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->body, std::to_string(FakeHandler::kUploadLimit));
+  }
+  {
+    SCOPED_TRACE("declared beyond the handler's limit");
+    RawClient client(server.port());
+    client.send(upload("Content-Length: ", FakeHandler::kUploadLimit + 1) +
+                std::string(FakeHandler::kUploadLimit + 1, 'b'));
+    expectBodyTooLarge(client);
+  }
+  {
+    SCOPED_TRACE("chunks beyond the handler's limit");
+    RawClient client(server.port());
+    client.send(upload("Transfer-Encoding: chunked\r\nX-Pad: ", 0) + "1001\r\n" +
+                std::string(FakeHandler::kUploadLimit + 1, 'b') + "\r\n0\r\n\r\n");
+    expectBodyTooLarge(client);
+  }
+  {
+    SCOPED_TRACE("other requests keep the server's limit");
+    RawClient client(server.port());
+    client.send(sized(2048) + std::string(2048, 'b'));
+    expectBodyTooLarge(client);
+  }
+  EXPECT_EQ(handler.served.load(), 1);
+}
+
 TEST(HttpServerLimits, DefaultBodyLimitIsEightMebibytes) {
   FakeHandler handler;
   RunningServer server(testOptions(), handler);

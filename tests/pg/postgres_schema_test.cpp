@@ -20,7 +20,7 @@ TEST_F(PostgresSchema, AppliesEachMigrationOnceAndAgainDoesNothing) {
   ASSERT_TRUE(pg::migrate(conn));
   EXPECT_EQ(
       scalar(conn, "SELECT string_agg(version::text, ',' ORDER BY version) FROM schema_migrations"),
-      "1,2,3,4,5");
+      "1,2,3,4,5,6");
   EXPECT_EQ(scalar(conn, "SELECT count(*) FROM articles"), "0");
   EXPECT_EQ(scalar(conn, "SELECT count(*) FROM demo_sessions"), "0");
 }
@@ -42,7 +42,7 @@ TEST_F(PostgresSchema, ConcurrentStartersMigrateOnce) {
   for (auto& t : starters) t.join();
   for (const auto& e : errors) EXPECT_EQ(e, "");
   pg::Connection conn = connect();
-  EXPECT_EQ(scalar(conn, "SELECT count(*) FROM schema_migrations"), "5");
+  EXPECT_EQ(scalar(conn, "SELECT count(*) FROM schema_migrations"), "6");
 }
 
 TEST_F(PostgresSchema, FailedMigrationLeavesNoTraceAndLaterOnesUpgrade) {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <regex>
@@ -16,6 +18,7 @@
 
 #include "content/content_query.hpp"
 #include "reliability/server_harness.hpp"
+#include "support/image_samples.hpp"
 #include "support/layers.hpp"
 
 namespace vemra::testing {
@@ -79,6 +82,17 @@ std::string edit(const std::string& title) {
 
 long residentKiB() { return serverMemoryKiB("VmRSS:").value_or(-1); }
 
+// A script in dir that runs binary under the address-space limit, on one CPU.
+fs::path cappedWrapper(const TempDir& dir, const std::string& binary) {
+  const fs::path wrapper = dir.path() / "capped";
+  std::ofstream(wrapper) << "#!/bin/sh\n"
+                         << "cpu=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')\n"
+                         << "exec prlimit --as=" << kAddressSpace << " taskset -c \"$cpu\" '"
+                         << binary << "'\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  return wrapper;
+}
+
 struct Shape {
   const char* name;
   // Opens the hostile connections and leaves them as they are; returns their sockets.
@@ -96,12 +110,7 @@ TEST(HostileShapes, NoShapeEndsTheProcessTakesItsMemoryOrStopsOthers) {
   const fs::path victim = dir.path() / "victim";
   std::ofstream(victim) << "not the server's";
   fs::create_symlink(victim, file.string() + ".tmp");
-  const fs::path wrapper = dir.path() / "capped";
-  std::ofstream(wrapper) << "#!/bin/sh\n"
-                         << "cpu=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')\n"
-                         << "exec prlimit --as=" << kAddressSpace << " taskset -c \"$cpu\" '"
-                         << binary << "'\n";
-  fs::permissions(wrapper, fs::perms::owner_all);
+  const fs::path wrapper = cappedWrapper(dir, binary);
   RunningServer server({{"VEMRA_DEMO_PASSWORD_ZADU", "zadu-pw"},
                         {"VEMRA_DEMO_PASSWORD_TUX", "tux-pw"},
                         {"VEMRA_CONTENT_FILE", file.string()},
@@ -230,6 +239,68 @@ TEST(HostileShapes, NoShapeEndsTheProcessTakesItsMemoryOrStopsOthers) {
   EXPECT_FALSE(logShowsAFault(log)) << log;
   EXPECT_THAT(log, HasSubstr("demo sign-in failed for \"tux\""));
   EXPECT_THAT(log, ::testing::Not(HasSubstr("guess")));
+}
+
+// Fifty authors upload a 10 MiB image each at once: the bodies are held within the memory budget
+// (the others answered 503 and may try again), the process lives under the address-space limit,
+// and every image answered 201 is kept whole.
+TEST(HostileShapes, FiftyConcurrentLargeUploadsStayWithinTheBudget) {
+  const std::string binary = plainServerBinary();
+  if (binary.empty()) GTEST_SKIP() << "needs a build without sanitizers (VEMRA_PLAIN_SERVER_BIN)";
+  TempDir dir;
+  const fs::path file = dir.path() / "content.json";
+  RunningServer server({{"VEMRA_DEMO_PASSWORD_ZADU", "zadu-pw"},
+                        {"VEMRA_CONTENT_FILE", file.string()},
+                        {"VEMRA_HTTP_MEMORY_MIB", std::to_string(kBudgetMiB)}},
+                       cappedWrapper(dir, binary).string());
+  ASSERT_TRUE(server.ready());
+  const std::string auth = bearer(server.signIn("zadu", "zadu-pw"));
+  const long before = residentKiB();
+  ASSERT_GT(before, 0);
+
+  constexpr int kUploads = 50;
+  std::vector<int> statuses(kUploads);
+  std::atomic<long> peak{0};
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    while (!done.load()) {
+      peak = std::max(peak.load(), residentKiB());
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  std::vector<std::thread> uploaders;
+  for (int i = 0; i < kUploads; ++i) {
+    uploaders.emplace_back([&, i] {
+      std::string png = pngOf(100 + i, 100);
+      std::string filler;
+      // Just within the upload limit of 10 MiB.
+      putBigEndian32(filler, (10 << 20) - 4096);
+      filler += "tEXt" + std::string((10 << 20) - 4096, 'f');
+      putBigEndian32(filler, 0);
+      png.insert(png.size() - 12, filler);
+      statuses[i] =
+          server.send("POST", "/api/media", auth + "Content-Type: image/png\r\n", png).status;
+    });
+  }
+  for (auto& uploader : uploaders) uploader.join();
+  done = true;
+  watcher.join();
+
+  const int taken = static_cast<int>(std::count(statuses.begin(), statuses.end(), 201));
+  const int busy = static_cast<int>(std::count(statuses.begin(), statuses.end(), 503));
+  EXPECT_GT(taken, 0);
+  std::string seen;
+  for (const int status : statuses) seen += std::to_string(status) + " ";
+  EXPECT_EQ(taken + busy, kUploads) << "every upload is taken or refused as busy: " << seen;
+  EXPECT_LT(peak.load(), before + ((kBudgetMiB + kMarginMiB) << 10)) << "KiB resident at peak";
+  EXPECT_TRUE(server.serving());
+  std::size_t kept = 0;
+  for (const auto& entry : fs::directory_iterator(file.string() + ".media")) {
+    kept += entry.path().filename().string().find(".tmp-") == std::string::npos;
+  }
+  EXPECT_EQ(kept, static_cast<std::size_t>(taken));
+  const std::string log = server.killAndReadLog();
+  EXPECT_FALSE(logShowsAFault(log)) << log;
 }
 
 }  // namespace

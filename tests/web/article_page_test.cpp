@@ -9,7 +9,9 @@
 #include <string>
 
 #include "http/embedded_files.hpp"
+#include "store/media_store.hpp"
 #include "store/memory_store.hpp"
+#include "support/image_samples.hpp"
 #include "support/layers.hpp"
 #include "support/xml_query.hpp"
 #include "web/app.hpp"
@@ -119,6 +121,56 @@ TEST_F(ArticlePage, UnknownAndDeletedArticlesAnswerNotFound) {
   EXPECT_EQ(read(w.body(), "count(//article)"), "0");
   // Its history stays readable in the application.
   EXPECT_EQ(get("/content/rotate-logs/history").result_int(), 200u);
+}
+
+// The page leads its link previews with the first image of the body: absolute, sized when it is
+// one of the site's own images.
+TEST(LeadImage, TheFirstImageOfTheBodyIsTheOgImageSizedWhenItIsTheSitesOwn) {
+  const std::string png = testing::pngOf(640, 480);
+  const std::string kept = "/media/" + *mediaNameOf(png, ImageKind::Png);
+  const std::string unknown = "/media/" + std::string(64, 'a') + ".png";
+  const std::string site = "https://backlog.example.org";
+  const struct {
+    const char* name;
+    std::string body;
+    std::string image, width, height;
+  } cases[] = {
+      {"own image first", "text\n\n![a](" + kept + ") ![b](https://cdn.example/x.png)", site + kept,
+       "640", "480"},
+      {"another site's first", "![b](https://cdn.example/x.png?a=1&b=2) ![a](" + kept + ")",
+       "https://cdn.example/x.png?a=1&b=2", "", ""},
+      {"an unsafe one is not an image", "![u](javascript:alert(1)) ![a](" + kept + ")", site + kept,
+       "640", "480"},
+      {"one not kept", "![a](" + unknown + ")", site + unknown, "", ""},
+      {"none", "no image, only `<img src=\"/x.png\">` as code", "", "", ""},
+  };
+  auto media = std::shared_ptr<MediaStore>(mediaInMemory(1024));
+  ASSERT_EQ(media->put(kept.substr(7), png), MediaPut::Stored);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = std::make_shared<testing_web::FakeStore>();
+    Content article;
+    article.slug = "with-images";
+    article.title = "With images";
+    article.body = c.body;
+    store->items.push_back(article);
+    const App root(AppParts{.store = store,
+                            .answers = testing_web::freshAnswers(store),
+                            .assets = AssetTree(kAssets),
+                            .sso = std::make_shared<testing_web::FakeVerifier>(),
+                            .publicUrl = site,
+                            .media = media},
+                   "https://app.example");
+    const http::Response w = testing_web::serve(root, request("GET", "/content/with-images"));
+    ASSERT_EQ(w.result_int(), 200u);
+    const auto read = [&](const std::string& property) {
+      return testing::xpath(w.body(), "string(//meta[@property='" + property + "']/@content)", true)
+          .value_or("<no parse>");
+    };
+    EXPECT_EQ(read("og:image"), c.image);
+    EXPECT_EQ(read("og:image:width"), c.width);
+    EXPECT_EQ(read("og:image:height"), c.height);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // with an ApiError that carries the client's message and what is known of the reply; views turn
 // it into a sentence for people (lib/messages). Nothing is retried or cached; a request that gets
 // no answer within the time limit fails rather than hanging the view.
-import { apiBase, demoUsersPath, endpoints, logoutPath, previewPath, sudoPath } from './config';
+import { apiBase, demoUsersPath, endpoints, logoutPath, mediaPath, previewPath, sudoPath } from './config';
 import {
   asRecord,
   itemsOf,
@@ -226,6 +226,27 @@ export async function fetchPreview(body: string): Promise<string> {
   return send(previewPath, init, async (response) => {
     if (!response.ok) throw await refusal(response, (text) => text || 'Unable to show a preview.');
     return String(asRecord(await response.json()).html ?? '');
+  });
+}
+
+export interface UploadedImage {
+  url: string;
+  width: number;
+  height: number;
+}
+
+/** Uploads an image for articles as the request's body; needs a signed-in author. */
+export async function uploadImage(file: Blob): Promise<UploadedImage> {
+  const init: RequestInit = {
+    method: 'POST',
+    headers: { ...acceptJson, ...authHeaders(), 'Content-Type': file.type },
+    credentials: 'include',
+    body: file,
+  };
+  return send(mediaPath, init, async (response) => {
+    if (!response.ok) throw await refusal(response, (text) => text || 'Unable to upload the image.');
+    const answer = asRecord(await response.json());
+    return { url: String(answer.url ?? ''), width: Number(answer.width ?? 0), height: Number(answer.height ?? 0) };
   });
 }
 

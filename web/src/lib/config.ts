@@ -16,3 +16,4 @@ export const demoUsersPath = '/api/auth/users';
 export const sudoPath = '/api/auth/sudo';
 export const logoutPath = '/api/auth/logout';
 export const previewPath = '/api/preview';
+export const mediaPath = '/api/media';
