@@ -42,8 +42,8 @@ test('a fixed older article stays below newer publications on the front page', a
 });
 
 test('page 3 opens by its address and by its link, and links the pages around it', async () => {
-  const third = (await api('/api/content?sort=published&page=3')).items.map((item) => item.title);
-  const fourth = (await api('/api/content?sort=published&page=4')).items.map((item) => item.title);
+  const pageOf = async (number) => (await api(`/api/content?sort=published&page=${number}`)).items.map((item) => item.title);
+  const third = await pageOf(3);
   for (const viewport of viewports) {
     const label = `${viewport.width}px`;
     const { context, page, errors } = await openPage(app.browser, { viewport });
@@ -51,13 +51,18 @@ test('page 3 opens by its address and by its link, and links the pages around it
     await page.locator('.content-card').nth(19).waitFor();
     assert.deepEqual((await cardTitles(page)).slice(0, 20), third, label);
     assert.equal(await page.getByRole('link', { name: 'Newer (page 2)' }).getAttribute('href'), '/content?page=2', label);
-    await page.getByRole('link', { name: 'Older (page 4)' }).click();
-    await page.waitForURL(`${app.server.url}/content?page=4`);
+    // The next page's link names the page after the last one loaded, so the link and the scroll agree.
+    const older = page.locator('.page-links a[rel="next"]');
+    await older.waitFor();
+    const next = Number(new URL(await older.getAttribute('href'), app.server.url).searchParams.get('page'));
+    assert.equal(next, 3 + (await page.locator('.content-card').count()) / 20, label);
+    await older.click();
+    await page.waitForURL(`${app.server.url}/content?page=${next}`);
     await page.locator('.content-card').nth(19).waitFor();
-    assert.deepEqual((await cardTitles(page)).slice(0, 20), fourth, label);
+    assert.deepEqual((await cardTitles(page)).slice(0, 20), await pageOf(next), label);
     // The server answers the page's own address with its own preview tags.
-    const served = await (await fetch(`${app.server.url}/content?page=4`)).text();
-    assert.match(served, /<link rel="canonical" href="[^"]*\/content\?page=4">/, label);
+    const served = await (await fetch(`${app.server.url}/content?page=${next}`)).text();
+    assert.match(served, new RegExp(`<link rel="canonical" href="[^"]*/content\\?page=${next}">`), label);
     assert.deepEqual(errors, [], label);
     await context.close();
   }

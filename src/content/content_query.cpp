@@ -19,10 +19,10 @@ std::vector<Content> pageOf(const ContentState& state, std::span<const std::stri
   return result;
 }
 
-// Publication order: the later publication first; an article never published after every
-// published one.
+// Publication order: an article not yet published first, its publication still to come (a reader
+// sees none, its author finds it at the top); then the later publication first.
 bool publishedBefore(const Content& a, const Content& b) {
-  if (!a.publishedAt || !b.publishedAt) return a.publishedAt.has_value() && !b.publishedAt;
+  if (!a.publishedAt || !b.publishedAt) return !a.publishedAt && b.publishedAt.has_value();
   return *a.publishedAt > *b.publishedAt;
 }
 

@@ -20,7 +20,7 @@
 namespace vemra::content {
 
 // The order of a list: the store's (last change first), or newest publication first, an article
-// never published after every published one, and the store's among equals.
+// not yet published before every published one, and the store's among equals.
 enum class ListOrder { Store, Published };
 
 struct PageQuery {

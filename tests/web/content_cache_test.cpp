@@ -261,7 +261,7 @@ TEST(ContentCache, PublicationOrderIsAQuestionOfItsOwn) {
   ASSERT_TRUE(built.has_value());
   const ContentCache answers(**built);
   const auto slugsOf = [&](content::ListOrder order) {
-    const auto text = *answers.page(2, 0, "", "", {}, {}, testing_web::everyone(), order);
+    const auto text = *answers.page(5, 0, "", "", {}, {}, testing_web::everyone(), order);
     const std::string& body = text->identity();
     std::vector<std::string> slugs;
     for (std::size_t at = 0; (at = body.find("\"slug\":\"", at)) != std::string::npos;) {
@@ -270,8 +270,9 @@ TEST(ContentCache, PublicationOrderIsAQuestionOfItsOwn) {
     }
     return slugs;
   };
-  const std::vector<std::string> store = {"alpha", "beta"};
-  const std::vector<std::string> published = {"delta", "alpha"};
+  const std::vector<std::string> store = {"alpha", "beta", "gamma", "delta", "epsilon"};
+  // Those not yet published first, in store order.
+  const std::vector<std::string> published = {"beta", "gamma", "epsilon", "delta", "alpha"};
   for (int round = 0; round < 2; ++round) {  // the second round from the held answers
     EXPECT_EQ(slugsOf(content::ListOrder::Store), store);
     EXPECT_EQ(slugsOf(content::ListOrder::Published), published);

@@ -155,7 +155,7 @@ TEST_F(ContentEndpoints, ListPassesFiltersUnchanged) {
 }
 
 // Store order is last change first; publication order puts the October article fixed in
-// December below December's own, and the never-published after both.
+// December below December's own, and the one not yet published above both.
 TEST_F(ContentEndpoints, ListsInPublicationOrderAndByPageNumber) {
   const auto dated = [](std::string slug, std::int64_t updated, std::optional<std::int64_t> at) {
     Content c = draftArticle();
@@ -173,9 +173,9 @@ TEST_F(ContentEndpoints, ListsInPublicationOrderAndByPageNumber) {
   } cases[] = {
       {"", {"october-fixed", "never", "december", "same-time"}},
       {"sort=", {"october-fixed", "never", "december", "same-time"}},
-      {"sort=published", {"december", "october-fixed", "same-time", "never"}},
-      {"sort=published&limit=2&offset=1", {"october-fixed", "same-time"}},
-      {"sort=published&limit=2&page=2", {"same-time", "never"}},
+      {"sort=published", {"never", "december", "october-fixed", "same-time"}},
+      {"sort=published&limit=2&offset=1", {"december", "october-fixed"}},
+      {"sort=published&limit=2&page=2", {"october-fixed", "same-time"}},
       {"limit=3&page=1&offset=2", {"october-fixed", "never", "december"}},
       {"limit=3&page=2", {"same-time"}},
       {"limit=3&page=3", {}},
