@@ -94,3 +94,23 @@ test('the skip link comes first, each card is one stop, and every page ends with
     await context.close();
   }
 });
+
+test('the badge filter takes only a known badge and shows the ones that match', async () => {
+  for (const viewport of viewports) {
+    const label = `${viewport.width}px`;
+    const { context, page, errors } = await openPage(app.browser, { viewport });
+    await page.goto(`${app.server.url}/content`);
+    await page.locator('.content-card').first().waitFor();
+    const field = page.getByPlaceholder('Type a badge and press Enter');
+    await field.fill('logg');
+    await field.press('Enter');
+    await page.getByText('There is no badge “logg”; pick one of the known badges.').waitFor();
+    assert.equal(new URL(page.url()).searchParams.has('badge'), false, label);
+    await field.fill('linu');
+    await page.getByRole('group', { name: 'Matching badges' }).getByRole('button', { name: 'linux' }).click();
+    await page.waitForURL((url) => url.searchParams.get('badge') === 'linux');
+    assert.deepEqual(await page.locator('.filter-pill').allTextContents(), ['linux×'], label);
+    assert.deepEqual(errors, [], label);
+    await context.close();
+  }
+});

@@ -228,6 +228,29 @@ describe('filter bar', () => {
     expect(document.querySelectorAll('#badge-options option')).toHaveLength(0);
   });
 
+  it('takes only a known badge, shows the ones matching the text and says when there is none', async () => {
+    const user = renderList();
+    await answer(0, { items: [], limit: 20, offset: 0 });
+    await waitFor(() => expect(document.querySelectorAll('#badge-options option')).toHaveLength(3));
+
+    await user.type(badgeField(), 'logg{Enter}');
+    expect(screen.getByRole('status')).toHaveTextContent('There is no badge “logg”; pick one of the known badges.');
+    expect(badgeField()).toHaveValue('logg');
+    expect(screen.queryAllByRole('button', { name: /^Remove / })).toHaveLength(0);
+    expect(pages).toHaveLength(1);
+
+    await user.clear(badgeField());
+    expect(screen.getByRole('status')).toHaveTextContent('');
+    await user.type(badgeField(), 'L');
+    const shown = within(screen.getByRole('group', { name: 'Matching badges' }));
+    expect(shown.getAllByRole('button').map((button) => button.textContent)).toEqual(['linux', 'shell']);
+    await user.click(shown.getByRole('button', { name: 'shell' }));
+    await waitFor(() => expect(pages).toHaveLength(2));
+    expect(pages[1].query.toString()).toBe('badge=shell&sort=published');
+    expect(badgeField()).toHaveValue('');
+    expect(screen.queryByRole('group', { name: 'Matching badges' })).toBeNull();
+  });
+
   it('adds a badge per Enter, once, trimmed and lower case, and reloads on removal', async () => {
     const user = renderList();
     await answer(0, { items: [], limit: 20, offset: 0 });
