@@ -51,15 +51,24 @@ test('page 3 opens by its address and by its link, and links the pages around it
     await page.locator('.content-card').nth(19).waitFor();
     assert.deepEqual((await cardTitles(page)).slice(0, 20), third, label);
     assert.equal(await page.getByRole('link', { name: 'Newer (page 2)' }).getAttribute('href'), '/content?page=2', label);
-    // The next page's link names the page after the last one loaded, so the link and the scroll agree.
+    // The next page's link names the page after the last one loaded, so the link and the scroll
+    // agree (read at one instant: the scroll may load another page at any time).
     const older = page.locator('.page-links a[rel="next"]');
     await older.waitFor();
-    const next = Number(new URL(await older.getAttribute('href'), app.server.url).searchParams.get('page'));
-    assert.equal(next, 3 + (await page.locator('.content-card').count()) / 20, label);
+    const shown = await page.evaluate(() => ({
+      href: document.querySelector('.page-links a[rel="next"]')?.getAttribute('href'),
+      cards: document.querySelectorAll('.content-card').length,
+    }));
+    assert.equal(shown.href, `/content?page=${3 + shown.cards / 20}`, label);
     await older.click();
-    await page.waitForURL(`${app.server.url}/content?page=${next}`);
-    await page.locator('.content-card').nth(19).waitFor();
-    assert.deepEqual((await cardTitles(page)).slice(0, 20), await pageOf(next), label);
+    await page.waitForURL((url) => url.pathname === '/content' && Number(url.searchParams.get('page')) > 3);
+    const next = Number(new URL(page.url()).searchParams.get('page'));
+    // The list of the new address replaces the old one once its first page has come.
+    const wanted = await pageOf(next);
+    await page.waitForFunction((titles) => {
+      const shown = [...document.querySelectorAll('.content-card h2')].map((h) => h.textContent);
+      return titles.every((title, i) => shown[i] === title);
+    }, wanted);
     // The server answers the page's own address with its own preview tags.
     const served = await (await fetch(`${app.server.url}/content?page=${next}`)).text();
     assert.match(served, new RegExp(`<link rel="canonical" href="[^"]*/content\\?page=${next}">`), label);

@@ -57,6 +57,7 @@ void appendArticle(std::string& out, const content::Content& article, std::strin
 PageDocument::PageDocument(std::string_view built) : site_(built) {
   headEnd_ = findNoCase(built, "</head>");
   if (headEnd_ == std::string_view::npos) return;
+  const std::size_t feedLink = headEnd_;
   site_.insert(headEnd_, kFeedLink);
   headEnd_ += kFeedLink.size();
 
@@ -77,6 +78,14 @@ PageDocument::PageDocument(std::string_view built) : site_(built) {
   titleEnd_ = close;
   siteTitle_ = site_.substr(titleStart_, titleEnd_ - titleStart_);
   siteName_ = plainText(siteTitle_);
+  // The feed's link names the site, as feed readers and browsers list it.
+  if (siteName_.empty()) return;
+  std::string named = " title=\"";
+  appendMarkupEscaped(named, siteName_);
+  named += '"';
+  site_.insert(site_.find(" href=", feedLink), named);
+  headEnd_ += named.size();
+  if (rootInner_ != std::string::npos) rootInner_ += named.size();
 }
 
 template <class Tags>

@@ -127,10 +127,12 @@ TEST_F(SinglePageApp, WithoutTreeOrIndexTheFallbackIsNotFound) {
 constexpr const char* kBuiltDocument =
     "<!doctype html>\n<html lang=\"en\">\n  <head>\n    <title>Site</title>\n  </head>\n"
     "  <body><div id=\"root\"></div></body>\n</html>\n";
-// The built document with the feed link the server adds to every page.
+// The built document with the feed link, named by the site's title, that the server adds to every
+// page.
 constexpr const char* kSiteDocument =
     "<!doctype html>\n<html lang=\"en\">\n  <head>\n    <title>Site</title>\n"
-    "    <link rel=\"alternate\" type=\"application/atom+xml\" href=\"/feed.xml\">\n"
+    "    <link rel=\"alternate\" type=\"application/atom+xml\" title=\"Site\" "
+    "href=\"/feed.xml\">\n"
     "  </head>\n  <body><div id=\"root\"></div></body>\n</html>\n";
 const EmbeddedFile kWithHead[] = {{"index.html", kBuiltDocument}};
 
