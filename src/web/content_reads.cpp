@@ -32,6 +32,14 @@ std::vector<std::string> badgeFilter(const http::QueryValues& query) {
   }
 }
 
+// The offset of "page" when it is asked for (a whole number from 1), else "offset".
+Result<std::int64_t> pageStart(const http::QueryValues& query, std::int64_t limit) {
+  if (!query.has("page")) return http::scanInteger(query.first("offset")).value_or(0);
+  const auto page = http::scanInteger(query.first("page"));
+  if (!page) return fail(ErrorKind::BadInput, "invalid page");
+  return content::pageOffset(*page, limit);
+}
+
 // {"items": [...]} of the records `write` encodes.
 template <class Item>
 void writeItems(http::Response& w, const std::vector<Item>& items,
@@ -63,15 +71,19 @@ void listArticles(Exchange& x, const ContentCache& answers, const content::Viewe
   http::Response& w = x.response;
   if (r.method() != "GET") return methodNotAllowed(w);
   const http::QueryValues query(r.query);
-  // The page asked for is echoed as asked; the store clamps what it returns.
+  // The page asked for is echoed as asked; the store clamps what it returns. A page number
+  // stands for the offset of its first article.
   const std::int64_t limit = http::scanInteger(query.first("limit")).value_or(20);
-  const std::int64_t offset = http::scanInteger(query.first("offset")).value_or(0);
+  const auto offset = pageStart(query, limit);
+  if (!offset) return jsonError(w, 400, offset.error().message);
+  const auto order = content::listOrder(query.first("sort"));
+  if (!order) return jsonError(w, 400, order.error().message);
   const std::vector<std::string> badges = badgeFilter(query);
   const std::string_view category = query.first("category");
   const std::string_view status = query.first("status");
   const auto words = content::searchWords(query.first("q"));
   if (!words) return jsonError(w, 400, words.error().message);
-  const auto page = answers.page(limit, offset, category, status, badges, *words, viewer);
+  const auto page = answers.page(limit, *offset, category, status, badges, *words, viewer, *order);
   if (!page) return refuseOperation(w, Operation::ReadList, page.error());
   markPrivateTo(w, viewer);
   if (!*page) return jsonWrite(w, 200);  // an article that cannot be encoded: no body

@@ -24,13 +24,14 @@ namespace beast = boost::beast::http;
 std::vector<content::Content> allPublished(const content::ContentState& state, const Time& now) {
   return listArticles(
       state,
-      content::PageQuery{.limit = state.items().size(),
-                         .offset = 0,
-                         .category = {},
-                         .status = "published",
-                         .badges = {},
-                         .viewer = content::Viewer{
-                             .name = {}, .editor = false, .draftsPublic = false, .now = now}});
+      content::PageQuery{
+          .limit = state.items().size(),
+          .offset = 0,
+          .category = {},
+          .status = "published",
+          .badges = {},
+          .viewer = content::Viewer{.name = {}, .editor = false, .draftsPublic = false, .now = now},
+          .order = content::ListOrder::Store});
 }
 
 // When the entries last changed for a reader: an update, or a scheduled publication whose time
