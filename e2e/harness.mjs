@@ -25,7 +25,7 @@ function findOnPath(name) {
   return undefined;
 }
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const probe = net.createServer();
     probe.once('error', reject);
@@ -61,7 +61,7 @@ function listensOn(pid, port) {
 
 // Waits until the child listens on the port itself; false when it ended first (most likely
 // another process took the port between the choice and the bind).
-async function listening(child, port) {
+export async function listening(child, port) {
   const deadline = Date.now() + 30_000;
   while (Date.now() < deadline) {
     if (child.exitCode !== null || child.signalCode !== null) return false;
