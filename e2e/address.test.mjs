@@ -26,8 +26,7 @@ test('a pasted filtered address opens that view, and Back and Forward move betwe
   assert.match(await page.locator('.search-summary').textContent(), new RegExp(`Results for.*${typed}`));
   const searched = await cardTitles(page);
   assert.ok(searched.includes(sample.items[0].title), `"${sample.items[0].title}" not among ${searched}`);
-  // Published cards carry no status pill: to a reader it says nothing.
-  assert.equal(await page.locator('.content-card .status').count(), 0);
+  for (const status of await page.locator('.content-card .status').allTextContents()) assert.equal(status.trim(), 'published');
   assert.equal(await page.title(), siteTitle);
 
   // A chosen filter is a view of its own.

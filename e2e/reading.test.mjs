@@ -41,7 +41,7 @@ test('scrolling reaches every article once and ends after one empty page', async
   await page.goto(`${app.server.url}/content`);
   await page.locator('.content-card').nth(19).waitFor();
   assert.equal(await page.locator('.content-card').count(), 20);
-  assert.deepEqual(await cardTitles(page), (await api('/api/content?sort=published')).items.map((i) => i.title));
+  assert.deepEqual(await cardTitles(page), (await api('/api/content')).items.map((i) => i.title));
 
   const end = page.getByText('You’ve reached the end.');
   for (let i = 0; i < 200 && !(await end.isVisible()); i++) {
@@ -73,7 +73,7 @@ test('filters show only matching articles and start again from the first page', 
 
   await page.getByLabel('Status').selectOption('published');
   await page.getByLabel('Category').selectOption('java');
-  const java = (await api('/api/content?status=published&category=java&sort=published')).items.map((i) => i.title);
+  const java = (await api('/api/content?status=published&category=java')).items.map((i) => i.title);
   await listStartsWith(page, java);
 
   await page.getByLabel('Category').selectOption('');
@@ -82,7 +82,7 @@ test('filters show only matching articles and start again from the first page', 
   await badges.press('Enter');
   await badges.fill('terminal');
   await badges.press('Enter');
-  const both = (await api('/api/content?status=published&badge=linux&badge=terminal&sort=published')).items;
+  const both = (await api('/api/content?status=published&badge=linux&badge=terminal')).items;
   await listStartsWith(page, both.map((i) => i.title));
   for (const item of both) assert.ok(item.badges.includes('linux') && item.badges.includes('terminal'));
   assert.deepEqual(await page.locator('.filter-pill').allTextContents(), ['linux×', 'terminal×']);
@@ -93,7 +93,7 @@ test('filters show only matching articles and start again from the first page', 
 test('a card opens its article and the back link returns to the list', async () => {
   const { context, page, errors } = await openPage(app.browser);
   await page.goto(`${app.server.url}/content`);
-  const first = (await api('/api/content?sort=published')).items[0];
+  const first = (await api('/api/content')).items[0];
   await page.getByRole('link', { name: first.title }).click();
   await page.waitForURL(`${app.server.url}/content/${first.slug}`);
   await page.getByRole('heading', { level: 1, name: first.title }).waitFor();

@@ -86,9 +86,8 @@ test('a copy of the executable in an empty folder serves the same application', 
   copyFileSync(serverBinary, copy);
   const alone = await startServer({}, { binary: copy, cwd: folder });
   try {
-    // A page without the list's preview tags, which name each server's own address.
-    const index = await (await fetch(`${app.server.url}/protected`)).text();
-    assert.equal(await (await fetch(`${alone.url}/protected`)).text(), index);
+    const index = await (await fetch(`${app.server.url}/`)).text();
+    assert.equal(await (await fetch(`${alone.url}/`)).text(), index);
     const script = index.match(/src="(\/assets\/index-[^"]+\.js)"/)[1];
     const reply = await fetch(`${alone.url}${script}`);
     assert.equal(reply.status, 200);

@@ -1,7 +1,6 @@
 #include "content/content_query.hpp"
 
 #include <algorithm>
-#include <limits>
 
 #include "base/text.hpp"
 
@@ -19,23 +18,6 @@ std::vector<Content> pageOf(const ContentState& state, std::span<const std::stri
   return result;
 }
 
-// Publication order: an article not yet published first, its publication still to come (a reader
-// sees none, its author finds it at the top); then the later publication first.
-bool publishedBefore(const Content& a, const Content& b) {
-  if (!a.publishedAt || !b.publishedAt) return !a.publishedAt && b.publishedAt.has_value();
-  return *a.publishedAt > *b.publishedAt;
-}
-
-// The state's articles in publication order, the store's among equals.
-std::vector<const Content*> byPublication(const ContentState& state) {
-  std::vector<const Content*> items;
-  items.reserve(state.items().size());
-  for (const ContentState::Article& item : state.items()) items.push_back(item.get());
-  std::ranges::stable_sort(
-      items, [](const Content* a, const Content* b) { return publishedBefore(*a, *b); });
-  return items;
-}
-
 }  // namespace
 
 PageQuery pageQuery(std::int64_t limit, std::int64_t offset, std::string_view category,
@@ -48,22 +30,7 @@ PageQuery pageQuery(std::int64_t limit, std::int64_t offset, std::string_view ca
                    normalizeCategory(category),
                    text::trim(status).empty() ? std::string(status) : normalizeStatus(status),
                    normalizeBadges(badges),
-                   std::nullopt,
-                   ListOrder::Store};
-}
-
-Result<ListOrder> listOrder(std::string_view sort) {
-  if (sort.empty()) return ListOrder::Store;
-  if (sort == "published") return ListOrder::Published;
-  return fail(ErrorKind::BadInput, "invalid sort");
-}
-
-Result<std::int64_t> pageOffset(std::int64_t page, std::int64_t limit) {
-  const auto perPage = static_cast<std::int64_t>(pageQuery(limit, 0, {}, {}, {}).limit);
-  if (page < 1 || page - 1 > std::numeric_limits<std::int64_t>::max() / perPage) {
-    return fail(ErrorKind::BadInput, "invalid page");
-  }
-  return (page - 1) * perPage;
+                   std::nullopt};
 }
 
 Result<std::vector<std::string>> searchWords(std::string_view query) {
@@ -104,20 +71,16 @@ Result<Content> findArticle(const ContentState& state, std::string_view slug) {
 
 void visitMatching(const ContentState& state, std::span<const std::string> words,
                    const PageQuery& q, const std::function<void(const Content&)>& visit) {
-  const auto visitIn = [&](const auto& items) {
-    if (words.empty())
-      return visitPage(
-          q, items, [](const Content&) { return true; }, visit);
-    const SearchIndex::Ids found = state.search().matching(words);
-    visitPage(
-        q, items,
-        [&found](const Content& item) {
-          return std::binary_search(found.begin(), found.end(), item.id);
-        },
-        visit);
-  };
-  if (q.order == ListOrder::Store) return visitIn(state.items());
-  visitIn(byPublication(state));
+  if (words.empty())
+    return visitPage(
+        q, state.items(), [](const Content&) { return true; }, visit);
+  const SearchIndex::Ids found = state.search().matching(words);
+  visitPage(
+      q, state.items(),
+      [&found](const Content& item) {
+        return std::binary_search(found.begin(), found.end(), item.id);
+      },
+      visit);
 }
 
 bool holdsArticle(const ContentState& state, std::uint64_t id) {

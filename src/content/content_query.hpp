@@ -19,10 +19,6 @@
 
 namespace vemra::content {
 
-// The order of a list: the store's (last change first), or newest publication first, an article
-// not yet published before every published one, and the store's among equals.
-enum class ListOrder { Store, Published };
-
 struct PageQuery {
   std::size_t limit;
   std::int64_t offset;
@@ -31,22 +27,12 @@ struct PageQuery {
   std::vector<std::string> badges;
   // Only what this viewer may see (maySee); none: every article, as the store itself sees them.
   std::optional<Viewer> viewer;
-  ListOrder order;
 };
 
 // A limit below 1 reads as 20 and one above 100 as 100; a negative offset as 0. A status of
 // blanks stays a filter that no article matches; only the empty one filters nothing.
 PageQuery pageQuery(std::int64_t limit, std::int64_t offset, std::string_view category,
                     std::string_view status, std::span<const std::string> badges);
-
-// The order a list's "sort" names: none or empty: the store's; "published". Error: "invalid
-// sort" (bad input) for any other.
-Result<ListOrder> listOrder(std::string_view sort);
-
-// The offset of the 1-based page number `page` of pages of `limit` articles (clamped as
-// pageQuery clamps it). Error: "invalid page" (bad input) for a page below 1 or one whose offset
-// would not fit.
-Result<std::int64_t> pageOffset(std::int64_t page, std::int64_t limit);
 
 // The words of a search in the form the index compares: split at white space and each folded for
 // search; a word that folds to nothing (combining marks alone) is dropped. Error: "invalid query"
@@ -81,8 +67,8 @@ void visitPage(const PageQuery& q, const Items& items, Accept accept, Visit visi
 // input).
 Result<std::string> wantedSlug(std::string_view slug);
 
-// Calls visit(article), without copying it, for each article of the page in the query's order: of
-// the articles whose title, summary, body or one of whose badges holds every word (each in the form
+// Calls visit(article), without copying it, for each article of the page in store order: of the
+// articles whose title, summary, body or one of whose badges holds every word (each in the form
 // searchWords gives), or of all when there are no words.
 void visitMatching(const ContentState& state, std::span<const std::string> words,
                    const PageQuery& q, const std::function<void(const Content&)>& visit);

@@ -156,20 +156,18 @@ Result<ContentCache::Text> ContentCache::page(std::int64_t limit, std::int64_t o
                                               std::string_view category, std::string_view status,
                                               std::span<const std::string> badges,
                                               std::span<const std::string> words,
-                                              const content::Viewer& viewer,
-                                              content::ListOrder order) const {
+                                              const content::Viewer& viewer) const {
   // Keyed by the question in normal form, so that the ways of asking for the same articles share
   // an answer: the page clamped, the filters normalised, the words in order without repeats (a
   // page holds the articles with every word, in store order).
   // Only what the viewer may see, held by the view as well.
   content::PageQuery q = content::pageQuery(limit, offset, category, status, badges);
   q.viewer = viewer;
-  q.order = order;
   std::vector<std::string_view> wanted(words.begin(), words.end());
   std::ranges::sort(wanted);
   wanted.erase(std::ranges::unique(wanted).begin(), wanted.end());
   thread_local std::string key;
-  key.assign(order == content::ListOrder::Published ? "p" : "l");
+  key.assign("l");
   appendKeyNumber(key, q.limit);
   appendKeyNumber(key, q.offset);
   appendKeyPart(key, q.category);

@@ -21,7 +21,6 @@
 
 #include "base/error.hpp"
 #include "base/time.hpp"
-#include "content/content_query.hpp"
 #include "content/visibility.hpp"
 #include "http/coded_body.hpp"
 #include "store/content_store.hpp"
@@ -61,13 +60,12 @@ class ContentCache {
   // the other answers.
   Text bodyHtml(const content::ContentState& state, const content::Content& article) const;
   // {"items": the page's articles, "limit": limit, "offset": offset}, the page echoed as asked;
-  // arguments as pageQuery, and search words as searchArticles takes them (none: no search), in
-  // `order`. Questions that answer the same articles share one held answer, whatever page they
-  // echo. Only what the viewer may see.
+  // arguments as pageQuery, and search words as searchArticles takes them (none: no search).
+  // Questions that answer the same articles share one held answer, whatever page they echo. Only
+  // what the viewer may see.
   Result<Text> page(std::int64_t limit, std::int64_t offset, std::string_view category,
                     std::string_view status, std::span<const std::string> badges,
-                    std::span<const std::string> words, const content::Viewer& viewer,
-                    content::ListOrder order = content::ListOrder::Store) const;
+                    std::span<const std::string> words, const content::Viewer& viewer) const;
   // The document held for key (a feed, a sitemap: keyed by everything it depends on besides the
   // state and the anonymous view at `now`), or the one make(state) makes from the newest
   // snapshot, dated as DatedDocuments does.

@@ -32,14 +32,6 @@ std::vector<std::string> badgeFilter(const http::QueryValues& query) {
   }
 }
 
-// The offset of "page" when it is asked for (a whole number from 1), else "offset".
-Result<std::int64_t> pageStart(const http::QueryValues& query, std::int64_t limit) {
-  if (!query.has("page")) return http::scanInteger(query.first("offset")).value_or(0);
-  const auto page = http::scanInteger(query.first("page"));
-  if (!page) return fail(ErrorKind::BadInput, "invalid page");
-  return content::pageOffset(*page, limit);
-}
-
 // {"items": [...]} of the records `write` encodes.
 template <class Item>
 void writeItems(http::Response& w, const std::vector<Item>& items,
@@ -71,19 +63,15 @@ void listArticles(Exchange& x, const ContentCache& answers, const content::Viewe
   http::Response& w = x.response;
   if (r.method() != "GET") return methodNotAllowed(w);
   const http::QueryValues query(r.query);
-  // The page asked for is echoed as asked; the store clamps what it returns. A page number
-  // stands for the offset of its first article.
+  // The page asked for is echoed as asked; the store clamps what it returns.
   const std::int64_t limit = http::scanInteger(query.first("limit")).value_or(20);
-  const auto offset = pageStart(query, limit);
-  if (!offset) return jsonError(w, 400, offset.error().message);
-  const auto order = content::listOrder(query.first("sort"));
-  if (!order) return jsonError(w, 400, order.error().message);
+  const std::int64_t offset = http::scanInteger(query.first("offset")).value_or(0);
   const std::vector<std::string> badges = badgeFilter(query);
   const std::string_view category = query.first("category");
   const std::string_view status = query.first("status");
   const auto words = content::searchWords(query.first("q"));
   if (!words) return jsonError(w, 400, words.error().message);
-  const auto page = answers.page(limit, *offset, category, status, badges, *words, viewer, *order);
+  const auto page = answers.page(limit, offset, category, status, badges, *words, viewer);
   if (!page) return refuseOperation(w, Operation::ReadList, page.error());
   markPrivateTo(w, viewer);
   if (!*page) return jsonWrite(w, 200);  // an article that cannot be encoded: no body

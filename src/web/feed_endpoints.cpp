@@ -24,14 +24,13 @@ namespace beast = boost::beast::http;
 std::vector<content::Content> allPublished(const content::ContentState& state, const Time& now) {
   return listArticles(
       state,
-      content::PageQuery{
-          .limit = state.items().size(),
-          .offset = 0,
-          .category = {},
-          .status = "published",
-          .badges = {},
-          .viewer = content::Viewer{.name = {}, .editor = false, .draftsPublic = false, .now = now},
-          .order = content::ListOrder::Store});
+      content::PageQuery{.limit = state.items().size(),
+                         .offset = 0,
+                         .category = {},
+                         .status = "published",
+                         .badges = {},
+                         .viewer = content::Viewer{
+                             .name = {}, .editor = false, .draftsPublic = false, .now = now}});
 }
 
 // When the entries last changed for a reader: an update, or a scheduled publication whose time

@@ -2,9 +2,7 @@
 
 #include <boost/beast/core/string.hpp>
 
-#include "base/time.hpp"
 #include "web/markup_text.hpp"
-#include "web/preview_text.hpp"
 
 namespace vemra::web {
 namespace {
@@ -64,7 +62,6 @@ void appendArticle(std::string& out, const content::Content& article, std::strin
 PageDocument::PageDocument(std::string_view built) : site_(built) {
   headEnd_ = findNoCase(built, "</head>");
   if (headEnd_ == std::string_view::npos) return;
-  const std::size_t feedLink = headEnd_;
   site_.insert(headEnd_, kFeedLink);
   headEnd_ += kFeedLink.size();
 
@@ -84,63 +81,6 @@ PageDocument::PageDocument(std::string_view built) : site_(built) {
   titleStart_ = open + 1;
   titleEnd_ = close;
   siteTitle_ = site_.substr(titleStart_, titleEnd_ - titleStart_);
-  siteName_ = plainText(siteTitle_);
-  // The feed's link names the site, as feed readers and browsers list it.
-  if (siteName_.empty()) return;
-  std::string named = " title=\"";
-  appendMarkupEscaped(named, siteName_);
-  named += '"';
-  site_.insert(site_.find(" href=", feedLink), named);
-  headEnd_ += named.size();
-  if (rootInner_ != std::string::npos) rootInner_ += named.size();
-}
-
-template <class Tags>
-std::string PageDocument::headWith(std::string_view title, std::size_t extra, Tags tags) const {
-  const std::string_view site = site_;
-  std::string out;
-  out.reserve(site.size() + 3 * title.size() + extra + 1024);
-  std::size_t copied = 0;
-  if (titleStart_ != std::string::npos && !title.empty()) {
-    out += site.substr(0, titleStart_);
-    appendMarkupEscaped(out, title);
-    copied = titleEnd_;
-  }
-  out += site.substr(copied, headEnd_ - copied);
-  if (titleStart_ == std::string::npos && !title.empty()) {
-    out += "  <title>";
-    appendMarkupEscaped(out, title);
-    out += "</title>\n  ";
-  }
-  tags(out);
-  return out;
-}
-
-void PageDocument::appendSiteTags(std::string& out, bool withImage) const {
-  if (!siteName_.empty()) appendTag(out, "<meta property=\"og:site_name\" content=\"", siteName_);
-  appendTag(out, "<meta name=\"twitter:card\" content=\"",
-            withImage ? "summary_large_image" : "summary");
-}
-
-std::string PageDocument::forList(std::string_view base, std::int64_t page) const {
-  if (headEnd_ == std::string::npos) return site_;
-  std::string url(base);
-  url += "/content";
-  if (page > 1) url += "?page=" + std::to_string(page);
-  const std::string description = siteName_.empty()
-                                      ? std::string("The articles, newest first.")
-                                      : "The articles of " + siteName_ + ", newest first.";
-  std::string out = headWith({}, 0, [&](std::string& head) {
-    appendTag(head, "<meta name=\"description\" content=\"", description);
-    appendTag(head, "<link rel=\"canonical\" href=\"", url);
-    if (!siteName_.empty()) appendTag(head, "<meta property=\"og:title\" content=\"", siteName_);
-    appendTag(head, "<meta property=\"og:description\" content=\"", description);
-    appendTag(head, "<meta property=\"og:type\" content=\"", "website");
-    appendTag(head, "<meta property=\"og:url\" content=\"", url);
-    appendSiteTags(head);
-  });
-  out += std::string_view(site_).substr(headEnd_);
-  return out;
 }
 
 std::string PageDocument::forArticle(const content::Content& article, std::string_view base,
@@ -153,26 +93,28 @@ std::string PageDocument::forArticle(const content::Content& article, std::strin
   url += "/content/";
   url += article.slug;
 
-  const std::string description = previewDescription(article, bodyHtml);
-  std::string out = headWith(
-      article.title, 6 * description.size() + bodyHtml.size() + articleJson.size(),
-      [&](std::string& head) {
-        appendTag(head, "<meta name=\"description\" content=\"", description);
-        appendTag(head, "<link rel=\"canonical\" href=\"", url);
-        appendTag(head, "<meta property=\"og:title\" content=\"", article.title);
-        appendTag(head, "<meta property=\"og:description\" content=\"", description);
-        appendTag(head, "<meta property=\"og:type\" content=\"", "article");
-        appendTag(head, "<meta property=\"og:url\" content=\"", url);
-        appendSiteTags(head, image.has_value());
-        std::string published;
-        if (article.publishedAt && appendRfc3339(published, *article.publishedAt)) {
-          appendTag(head, "<meta property=\"article:published_time\" content=\"", published);
-        }
-        if (!article.author.empty()) {
-          appendTag(head, "<meta property=\"article:author\" content=\"", article.author);
-        }
-        if (image) appendLeadImage(head, *image);
-      });
+  std::string out;
+  out.reserve(site.size() + 3 * article.summary.size() + 3 * article.title.size() +
+              bodyHtml.size() + articleJson.size() + 1024);
+  std::size_t copied = 0;
+  if (titleStart_ != std::string::npos) {
+    out += site.substr(0, titleStart_);
+    appendMarkupEscaped(out, article.title);
+    copied = titleEnd_;
+  }
+  out += site.substr(copied, headEnd_ - copied);
+  if (titleStart_ == std::string::npos) {
+    out += "  <title>";
+    appendMarkupEscaped(out, article.title);
+    out += "</title>\n  ";
+  }
+  appendTag(out, "<meta name=\"description\" content=\"", article.summary);
+  appendTag(out, "<link rel=\"canonical\" href=\"", url);
+  appendTag(out, "<meta property=\"og:title\" content=\"", article.title);
+  appendTag(out, "<meta property=\"og:description\" content=\"", article.summary);
+  appendTag(out, "<meta property=\"og:type\" content=\"", "article");
+  appendTag(out, "<meta property=\"og:url\" content=\"", url);
+  if (image) appendLeadImage(out, *image);
   if (rootInner_ == std::string::npos) {
     out += site.substr(headEnd_);
     return out;

@@ -7,7 +7,6 @@
 // loaded or without it, with the article's JSON beside it for the application to take over
 // from. Built once at start-up; immutable afterwards.
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,11 +26,6 @@ class PageDocument {
   // The built document's own title text, as written there (already HTML text).
   std::string_view siteTitle() const { return siteTitle_; }
 
-  // The document of the article list, the site's front page, whose address is `base` +
-  // "/content" (with "?page=" and `page` from the second page on), with its own description and
-  // preview tags.
-  std::string forList(std::string_view base, std::int64_t page) const;
-
   // The document of the page of `article`, whose address is `base` + "/content/" + slug, with its
   // body's HTML, and its JSON (ContentCache::renderedArticle) and entity tag as the application
   // reads them. Its lead image, when it has one, is its link previews' og:image.
@@ -41,18 +35,8 @@ class PageDocument {
                          const std::optional<LeadImage>& image = std::nullopt) const;
 
  private:
-  // The site's head up to just before "</head>", the title replaced by `title` (HTML text;
-  // empty: the site's own), followed by what tags(out) appends.
-  template <class Tags>
-  std::string headWith(std::string_view title, std::size_t extra, Tags tags) const;
-  // The tags every preview carries: the site's name and the card kind (a large image card for a
-  // page with an image).
-  void appendSiteTags(std::string& out, bool withImage = false) const;
-
   std::string site_;
   std::string siteTitle_;
-  // The site's name as plain text, from its title.
-  std::string siteName_;
   // site_ split around its title text (the title element inserted when the document has none),
   // and the point just before "</head>", for the article's tags.
   std::size_t titleStart_ = 0;

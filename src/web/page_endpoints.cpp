@@ -63,11 +63,6 @@ void singlePageApp(Exchange& x, const http::AssetTree* assets, const PageDocumen
       }
     }
   }
-  if (isListPage(r.path)) {
-    w.result(beast::status::ok);
-    w.body() = page->forList(siteAddress(publicUrl, r), listPageNumber(r.query));
-    return;
-  }
   w.result(slug.empty() && isApplicationPage(r.path) ? beast::status::ok
                                                      : beast::status::not_found);
   w.body().assign(page->site());

@@ -3,8 +3,6 @@
 #include <array>
 #include <vector>
 
-#include "http/query_string.hpp"
-
 namespace vemra::web {
 namespace {
 
@@ -29,13 +27,6 @@ std::string_view articlePageSlug(std::string_view path) {
   if (!path.starts_with(kArticlePages)) return {};
   path.remove_prefix(kArticlePages.size());
   return path.find('/') == std::string_view::npos ? path : std::string_view();
-}
-
-bool isListPage(std::string_view path) { return path == "/" || path == "/content"; }
-
-std::int64_t listPageNumber(std::string_view query) {
-  const auto page = http::scanInteger(http::QueryValues(query).first("page"));
-  return page && *page >= 1 ? *page : 1;
 }
 
 bool isApplicationPage(std::string_view path) {

@@ -2,7 +2,6 @@
 // The paths the web application itself answers (its client-side routes), so that the server can
 // answer every other path with 404 while still handing those the application's document.
 
-#include <cstdint>
 #include <string_view>
 
 namespace vemra::web {
@@ -15,11 +14,5 @@ bool isApplicationPage(std::string_view path);
 
 // The slug of an article's page ("/content/{slug}", nothing below it); empty for any other path.
 std::string_view articlePageSlug(std::string_view path);
-
-// Whether `path` shows the article list, the site's front page: "/" (which the application
-// sends on to "/content") and "/content".
-bool isListPage(std::string_view path);
-// The list page a query asks for with "page": a whole number from 1; 1 for any other.
-std::int64_t listPageNumber(std::string_view query);
 
 }  // namespace vemra::web

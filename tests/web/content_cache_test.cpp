@@ -252,33 +252,6 @@ TEST(ContentCache, QuestionsThatAnswerAlikeShareOneEntry) {
   EXPECT_EQ(*answers.page(20, 0, "", "", {}, reordered, testing_web::everyone()), found);
 }
 
-// A page in publication order is held apart from the same page in store order.
-TEST(ContentCache, PublicationOrderIsAQuestionOfItsOwn) {
-  std::vector<Content> articles = seed();
-  articles[0].publishedAt = hoursAfter(1);  // alpha: changed last, published first
-  articles[3].publishedAt = hoursAfter(5);  // delta
-  auto built = openMemoryStore(std::move(articles), "");
-  ASSERT_TRUE(built.has_value());
-  const ContentCache answers(**built);
-  const auto slugsOf = [&](content::ListOrder order) {
-    const auto text = *answers.page(5, 0, "", "", {}, {}, testing_web::everyone(), order);
-    const std::string& body = text->identity();
-    std::vector<std::string> slugs;
-    for (std::size_t at = 0; (at = body.find("\"slug\":\"", at)) != std::string::npos;) {
-      at += 8;
-      slugs.push_back(body.substr(at, body.find('"', at) - at));
-    }
-    return slugs;
-  };
-  const std::vector<std::string> store = {"alpha", "beta", "gamma", "delta", "epsilon"};
-  // Those not yet published first, in store order.
-  const std::vector<std::string> published = {"beta", "gamma", "epsilon", "delta", "alpha"};
-  for (int round = 0; round < 2; ++round) {  // the second round from the held answers
-    EXPECT_EQ(slugsOf(content::ListOrder::Store), store);
-    EXPECT_EQ(slugsOf(content::ListOrder::Published), published);
-  }
-}
-
 // A large article (a 700 KB body, its reply over a quarter of the ordinary budget) and the front
 // page that lists it are held like any other answer, in the large answers' budget.
 TEST(ContentCache, HoldsLargeAnswersToo) {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,59 +151,6 @@ TEST_F(ContentEndpoints, ListPassesFiltersUnchanged) {
       {"category=+LINUX&status=Draft%20&category=go", {"a"}},
   };
   for (const auto& c : cases) EXPECT_EQ(listed(c.query), c.slugs) << c.query;
-}
-
-// Store order is last change first; publication order puts the October article fixed in
-// December below December's own, and the one not yet published above both.
-TEST_F(ContentEndpoints, ListsInPublicationOrderAndByPageNumber) {
-  const auto dated = [](std::string slug, std::int64_t updated, std::optional<std::int64_t> at) {
-    Content c = draftArticle();
-    c.slug = std::move(slug);
-    c.updatedAt = Time::withOffset(kMay1 + updated, 0, 0);
-    if (at) c.publishedAt = Time::withOffset(kMay1 + *at, 0, 0);
-    return c;
-  };
-  // In store order, as a store hands them out.
-  store->items = {dated("october-fixed", 90, 10), dated("never", 80, std::nullopt),
-                  dated("december", 70, 60), dated("same-time", 50, 10)};
-  const struct {
-    std::string query;
-    Strings slugs;
-  } cases[] = {
-      {"", {"october-fixed", "never", "december", "same-time"}},
-      {"sort=", {"october-fixed", "never", "december", "same-time"}},
-      {"sort=published", {"never", "december", "october-fixed", "same-time"}},
-      {"sort=published&limit=2&offset=1", {"december", "october-fixed"}},
-      {"sort=published&limit=2&page=2", {"october-fixed", "same-time"}},
-      {"limit=3&page=1&offset=2", {"october-fixed", "never", "december"}},
-      {"limit=3&page=2", {"same-time"}},
-      {"limit=3&page=3", {}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(listed(c.query), c.slugs) << c.query;
-}
-
-TEST_F(ContentEndpoints, PageNumbersEchoTheirOffsetAndBadOnesAreRefused) {
-  const struct {
-    std::string query;
-    unsigned status;
-    std::string body;
-  } cases[] = {
-      {"page=3", 200, "{\"items\":[],\"limit\":20,\"offset\":40}\n"},
-      {"page=2&limit=500", 200, "{\"items\":[],\"limit\":500,\"offset\":100}\n"},
-      {"page=2&limit=0", 200, "{\"items\":[],\"limit\":0,\"offset\":20}\n"},
-      {"page=0", 400, "{\"error\":\"invalid page\"}\n"},
-      {"page=-1", 400, "{\"error\":\"invalid page\"}\n"},
-      {"page=", 400, "{\"error\":\"invalid page\"}\n"},
-      {"page=two", 400, "{\"error\":\"invalid page\"}\n"},
-      {"page=9223372036854775807", 400, "{\"error\":\"invalid page\"}\n"},
-      {"sort=Published", 400, "{\"error\":\"invalid sort\"}\n"},
-      {"sort=updated", 400, "{\"error\":\"invalid sort\"}\n"},
-  };
-  for (const auto& c : cases) {
-    const http::Response w = serve("GET", "/api/content", c.query);
-    EXPECT_EQ(w.result_int(), c.status) << c.query;
-    EXPECT_EQ(w.body(), c.body) << c.query;
-  }
 }
 
 TEST_F(ContentEndpoints, SearchQueriesAreCheckedBeforeTheStoreIsAsked) {

@@ -93,8 +93,6 @@ describe('routes', () => {
     expect(await screen.findByRole('link', { name: 'Go notes' })).toHaveFocus();
     expect(where()).toBe('/content POP');
     expect(screen.getByLabelText('Status')).toHaveValue('published');
-    // The first list and the filtered one, and no list again.
-    expect(api.to('/api/content?sort=published')).toHaveLength(1);
-    expect(api.to('/api/content?status=published')).toHaveLength(1);
+    expect(api.to('/api/content?')).toHaveLength(1);
   });
 });

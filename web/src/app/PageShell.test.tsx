@@ -63,19 +63,6 @@ describe('page shell header', () => {
     await waitFor(() => expect(actions()).toEqual(expected));
   });
 
-  it('opens with a skip link to the page itself and ends with the footer', async () => {
-    const { user } = renderShell({ 'GET /api/auth/session': anonymous });
-    await user.tab();
-    const skip = screen.getByRole('link', { name: 'Skip to content' });
-    expect(skip).toHaveFocus();
-    expect(skip).toHaveAttribute('href', '#page-content');
-    expect(document.getElementById('page-content')).toHaveTextContent('page content');
-    const footer = screen.getByRole('contentinfo');
-    expect(footer).toHaveTextContent("Zadu's backlog");
-    expect(within(footer).getByRole('link', { name: 'Feed' })).toHaveAttribute('href', '/feed.xml');
-    expect(within(footer).getByRole('link', { name: 'Sitemap' })).toHaveAttribute('href', '/sitemap.xml');
-  });
-
   it('shows only "?" and the theme button while the session check runs', async () => {
     renderShell({ 'GET /api/auth/session': () => new Promise(() => undefined), 'GET /api/auth/users': demoUsers });
     await screen.findByRole('button', { name: 'Demo users' });

@@ -5,10 +5,9 @@ import { SessionControls } from '../features/auth/SessionControls';
 import { SudoTerminal } from '../features/auth/SudoTerminal';
 import { fetchDemoUsers, type DemoUser } from '../lib/api';
 import { useAuth } from '../lib/auth';
-import { SiteFooter } from './SiteFooter';
 import { useTheme } from './useTheme';
 
-/** The frame of every page: skip link, brand, sign-in controls, theme switch, demo panel, dialog and footer. */
+/** The frame of every page: brand, sign-in controls, theme switch, demo panel and dialog. */
 export function PageShell({ children }: { children: ReactNode }) {
   const [theme, toggleTheme] = useTheme();
   const { sudo, signOut, canEdit } = useAuth();
@@ -51,46 +50,36 @@ export function PageShell({ children }: { children: ReactNode }) {
 
   const other = theme === 'dark' ? 'light' : 'dark';
   return (
-    <>
-      <main className="shell">
-        {/* The first stop of every page, so that a keyboard passes the header in one step. */}
-        <a className="skip-link" href="#page-content">
-          Skip to content
-        </a>
-        <header className="header">
-          <Link to="/content" className="brand">
-            <span className="brand-prompt">~/</span>
-            {" Zadu's backlog"}
-            <span className="brand-cursor">_</span>
-            <small>linux · go · java · ideas</small>
-          </Link>
-          <div className="header-actions">
-            {canEdit && (
-              <Link to="/write" className="primary-button new-article-link">
-                New article
-              </Link>
-            )}
-            <SessionControls
-              hasDemoUsers={demoUsers.length > 0}
-              demoUsersShown={panelShown}
-              onToggleDemoUsers={() => setPanelOpen((open) => !open)}
-              onOpenSudo={() => setSudoOpen(true)}
-              onSignOut={logout}
-              sessionButton={sessionButton}
-            />
-            <button type="button" className="theme-button" aria-label={`Switch to ${other} theme`} onClick={toggleTheme}>
-              {theme === 'dark' ? '☀ Light' : '☾ Dark'}
-            </button>
-          </div>
-        </header>
-        {panelShown && <DemoUsersPanel users={demoUsers} />}
-        {sudoOpen && <SudoTerminal onLogin={login} onClose={closeSudo} />}
-        <div id="page-content" tabIndex={-1}>
-          {children}
+    <main className="shell">
+      <header className="header">
+        <Link to="/content" className="brand">
+          <span className="brand-prompt">~/</span>
+          {" Zadu's backlog"}
+          <span className="brand-cursor">_</span>
+          <small>linux · go · java · ideas</small>
+        </Link>
+        <div className="header-actions">
+          {canEdit && (
+            <Link to="/write" className="primary-button new-article-link">
+              New article
+            </Link>
+          )}
+          <SessionControls
+            hasDemoUsers={demoUsers.length > 0}
+            demoUsersShown={panelShown}
+            onToggleDemoUsers={() => setPanelOpen((open) => !open)}
+            onOpenSudo={() => setSudoOpen(true)}
+            onSignOut={logout}
+            sessionButton={sessionButton}
+          />
+          <button type="button" className="theme-button" aria-label={`Switch to ${other} theme`} onClick={toggleTheme}>
+            {theme === 'dark' ? '☀ Light' : '☾ Dark'}
+          </button>
         </div>
-      </main>
-      {/* Outside the main content, so that it is the page's own footer. */}
-      <SiteFooter />
-    </>
+      </header>
+      {panelShown && <DemoUsersPanel users={demoUsers} />}
+      {sudoOpen && <SudoTerminal onLogin={login} onClose={closeSudo} />}
+      {children}
+    </main>
   );
 }

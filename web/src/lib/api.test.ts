@@ -45,7 +45,7 @@ describe('requests', () => {
       { Accept: 'application/json', 'Content-Type': 'application/json' }, '{"username":"zadu","password":" pw "}'],
     ['fetchSession', () => fetchSession(), 'GET', '/api/auth/session', 'include',
       { Accept: 'application/json', Authorization: 'Bearer tok' }, undefined],
-    ['fetchContentPage', () => fetchContentPage(undefined, '', '', []), 'GET', '/api/content?sort=published', 'include',
+    ['fetchContentPage', () => fetchContentPage(undefined, '', '', []), 'GET', '/api/content', 'include',
       { Accept: 'application/json', Authorization: 'Bearer tok' }, undefined],
     ['fetchCategories', () => fetchCategories(), 'GET', '/api/content/categories', 'include',
       { Accept: 'application/json', Authorization: 'Bearer tok' }, undefined],
@@ -109,10 +109,10 @@ describe('requests', () => {
 
 describe('fetchContentPage', () => {
   it.each([
-    [[undefined, '', '', []], '/api/content?sort=published'],
-    [['20', 'linux', 'published', ['linux', 'shell']], '/api/content?offset=20&category=linux&status=published&badge=linux&badge=shell&sort=published'],
-    [[undefined, 'C++ & more', '', ["it's ~ok!"]], '/api/content?category=C%2B%2B+%26+more&badge=it%27s+%7Eok%21&sort=published'],
-    [[undefined, '', 'draft', ['a*b-c.d_e']], '/api/content?status=draft&badge=a*b-c.d_e&sort=published'],
+    [[undefined, '', '', []], '/api/content'],
+    [['20', 'linux', 'published', ['linux', 'shell']], '/api/content?offset=20&category=linux&status=published&badge=linux&badge=shell'],
+    [[undefined, 'C++ & more', '', ["it's ~ok!"]], '/api/content?category=C%2B%2B+%26+more&badge=it%27s+%7Eok%21'],
+    [[undefined, '', 'draft', ['a*b-c.d_e']], '/api/content?status=draft&badge=a*b-c.d_e'],
   ] as const)('query for %j', async (args, url) => {
     const api = fakeApi({ 'GET /api/content': () => json({ items: [] }) });
     await fetchContentPage(args[0], args[1], args[2], args[3]);

@@ -184,10 +184,7 @@ function unchangedSince(etag: string | undefined): Record<string, string> {
   return etag ? { 'If-Match': etag } : {};
 }
 
-/**
- * One page of the list from `cursor` on, newest publication first; the server's page size applies.
- * A search of blanks searches nothing.
- */
+/** One page of the list from `cursor` on; the server's page size applies. A search of blanks searches nothing. */
 export async function fetchContentPage(
   cursor: string | undefined,
   category: string,
@@ -201,8 +198,8 @@ export async function fetchContentPage(
   if (category) params.append('category', category);
   if (status) params.append('status', status);
   for (const badge of badges) params.append('badge', badge);
-  params.append('sort', 'published');
-  return toContentPage(await contentRequest(`?${params.toString()}`), cursor);
+  const query = params.toString();
+  return toContentPage(await contentRequest(query ? `?${query}` : ''), cursor);
 }
 
 export async function fetchCategories(): Promise<CategoryEntry[]> {

@@ -3,25 +3,20 @@ import type { ContentItem } from '../../lib/content';
 import { BadgeList } from './BadgeList';
 import { byline } from './byline';
 
-/**
- * One article of the list: the whole card is its title's link, one stop for the keyboard. The
- * status shows only where it tells the reader something, which "published" never does.
- */
 export function ContentCard({ item }: { item: ContentItem }) {
+  const address = `/content/${item.id}`;
   return (
     <article className="content-card">
-      {item.status !== 'published' && <span className="status">{item.status}</span>}
+      <span className="status">{item.status}</span>
       <h2>
-        <Link className="card-link" to={`/content/${item.id}`}>
-          {item.title}
-        </Link>
+        <Link to={address}>{item.title}</Link>
       </h2>
       <p>{item.summary}</p>
       <p className="content-meta">{byline(item)}</p>
       <BadgeList badges={item.badges} />
-      <span className="read-link" aria-hidden="true">
-        Read more →
-      </span>
+      <Link className="read-link" to={address}>
+        Read more <span aria-hidden="true">→</span>
+      </Link>
     </article>
   );
 }

@@ -18,7 +18,7 @@ interface Pending {
 let pages: Pending[];
 let api: FakeApi;
 
-function renderList(overrides: Record<string, Handler> = {}, address = '/content') {
+function renderList(overrides: Record<string, Handler> = {}) {
   api = fakeApi({
     'GET /api/content': (request) => {
       const reply = deferred();
@@ -30,7 +30,7 @@ function renderList(overrides: Record<string, Handler> = {}, address = '/content
     ...overrides,
   });
   render(
-    <MemoryRouter initialEntries={[address]}>
+    <MemoryRouter>
       <AsReader>
         <ContentListPage />
       </AsReader>
@@ -60,11 +60,11 @@ describe('list page loading', () => {
     await answer(0, { items: articles('a', 20), limit: 20, offset: 0 });
     expect(await screen.findByText('Loading more…')).toBeInTheDocument();
     expect(titles()).toHaveLength(20);
-    expect(pages[0].query.toString()).toBe('sort=published');
+    expect(pages[0].query.toString()).toBe('');
 
     intersect();
     await waitFor(() => expect(pages).toHaveLength(2));
-    expect(pages[1].query.toString()).toBe('offset=20&sort=published');
+    expect(pages[1].query.toString()).toBe('offset=20');
     expect(statusLine()).toHaveTextContent('Loading content…');
     intersect();
     intersect();
@@ -75,35 +75,6 @@ describe('list page loading', () => {
     intersect();
     await new Promise((done) => setTimeout(done, 0));
     expect(pages).toHaveLength(2);
-  });
-
-  it('opens at the page its address names and links the page before it and the one the scroll loads next', async () => {
-    renderList({}, '/content?q=go&page=3');
-    await answer(0, { items: articles('c', 20), limit: 20, offset: 40 });
-    expect(pages[0].query.toString()).toBe('q=go&offset=40&sort=published');
-    const pageLinks = () =>
-      Array.from(document.querySelectorAll('.page-links a')).map((link) => [link.getAttribute('rel'), link.getAttribute('href')]);
-    await waitFor(() =>
-      expect(pageLinks()).toEqual([
-        ['prev', '/content?q=go&page=2'],
-        ['next', '/content?q=go&page=4'],
-      ]),
-    );
-    intersect();
-    await answer(1, { items: articles('d', 20), limit: 20, offset: 60 });
-    expect(pages[1].query.toString()).toBe('q=go&offset=60&sort=published');
-    await waitFor(() => expect(pageLinks()).toContainEqual(['next', '/content?q=go&page=5']));
-    intersect();
-    await answer(2, { items: [], limit: 20, offset: 80 });
-    await waitFor(() => expect(pageLinks()).toEqual([['prev', '/content?q=go&page=2']]));
-  });
-
-  it('links no page before the first', async () => {
-    renderList({}, '/content?page=x');
-    await answer(0, { items: articles('a', 20), limit: 20, offset: 0 });
-    expect(pages[0].query.toString()).toBe('sort=published');
-    expect(await screen.findByRole('link', { name: 'Older (page 2)' })).toHaveAttribute('href', '/content?page=2');
-    expect(document.querySelector('.page-links a[rel="prev"]')).toBeNull();
   });
 
   it('watches the status line with a 240px margin and renews the watch when the cursor moves', async () => {
@@ -152,7 +123,7 @@ describe('list page loading', () => {
 
     await user.click(within(alert).getByRole('button', { name: 'Try again' }));
     await answer(2, { items: articles('b', 20), limit: 20, offset: 20 });
-    expect(pages[2].query.toString()).toBe('offset=20&sort=published');
+    expect(pages[2].query.toString()).toBe('offset=20');
     await screen.findByText('Loading more…');
     expect(titles()).toHaveLength(40);
     expect(screen.queryByRole('alert')).not.toBeInTheDocument();
@@ -162,7 +133,7 @@ describe('list page loading', () => {
     await screen.findByRole('alert');
     intersect();
     await answer(4, { items: articles('c', 3), limit: 20, offset: 40 });
-    expect(pages[4].query.toString()).toBe('offset=40&sort=published');
+    expect(pages[4].query.toString()).toBe('offset=40');
     await screen.findByText('You’ve reached the end.');
     expect(titles()).toHaveLength(43);
     expect(screen.queryByRole('alert')).not.toBeInTheDocument();
@@ -185,7 +156,7 @@ describe('list page loading', () => {
     await user.selectOptions(screen.getByLabelText('Status'), 'draft');
     expect(titles()).toEqual([]);
     await waitFor(() => expect(pages).toHaveLength(3));
-    expect(pages[2].query.toString()).toBe('status=draft&sort=published');
+    expect(pages[2].query.toString()).toBe('status=draft');
 
     if (when === 'before') {
       settleLate(pages[1]);
@@ -217,7 +188,7 @@ describe('filter bar', () => {
     ]);
     await waitFor(() => expect(options('Category')).toEqual([['', 'All categories'], ['linux', 'Linux'], ['go', 'Go']]));
     await user.selectOptions(screen.getByLabelText('Category'), 'go');
-    await waitFor(() => expect(pages.at(-1)?.query.toString()).toBe('category=go&sort=published'));
+    await waitFor(() => expect(pages.at(-1)?.query.toString()).toBe('category=go'));
   });
 
   it('leaves both option lists empty when either fails', async () => {
@@ -226,29 +197,6 @@ describe('filter bar', () => {
     await new Promise((done) => setTimeout(done, 0));
     expect(within(screen.getByLabelText('Category')).getAllByRole('option')).toHaveLength(1);
     expect(document.querySelectorAll('#badge-options option')).toHaveLength(0);
-  });
-
-  it('takes only a known badge, shows the ones matching the text and says when there is none', async () => {
-    const user = renderList();
-    await answer(0, { items: [], limit: 20, offset: 0 });
-    await waitFor(() => expect(document.querySelectorAll('#badge-options option')).toHaveLength(3));
-
-    await user.type(badgeField(), 'logg{Enter}');
-    expect(screen.getByRole('status')).toHaveTextContent('There is no badge “logg”; pick one of the known badges.');
-    expect(badgeField()).toHaveValue('logg');
-    expect(screen.queryAllByRole('button', { name: /^Remove / })).toHaveLength(0);
-    expect(pages).toHaveLength(1);
-
-    await user.clear(badgeField());
-    expect(screen.getByRole('status')).toHaveTextContent('');
-    await user.type(badgeField(), 'L');
-    const shown = within(screen.getByRole('group', { name: 'Matching badges' }));
-    expect(shown.getAllByRole('button').map((button) => button.textContent)).toEqual(['linux', 'shell']);
-    await user.click(shown.getByRole('button', { name: 'shell' }));
-    await waitFor(() => expect(pages).toHaveLength(2));
-    expect(pages[1].query.toString()).toBe('badge=shell&sort=published');
-    expect(badgeField()).toHaveValue('');
-    expect(screen.queryByRole('group', { name: 'Matching badges' })).toBeNull();
   });
 
   it('adds a badge per Enter, once, trimmed and lower case, and reloads on removal', async () => {
@@ -260,7 +208,7 @@ describe('filter bar', () => {
     expect(screen.getByRole('button', { name: 'Remove linux' }).parentElement).toHaveClass('filter-pill');
     expect(badgeField()).toHaveValue('');
     await waitFor(() => expect(pages).toHaveLength(2));
-    expect(pages[1].query.toString()).toBe('badge=linux&sort=published');
+    expect(pages[1].query.toString()).toBe('badge=linux');
     const suggestions = Array.from(document.querySelectorAll<HTMLOptionElement>('#badge-options option'));
     expect(suggestions.map((option) => [option.value, option.textContent])).toEqual([['go', 'go'], ['shell', 'shell']]);
 
@@ -271,7 +219,7 @@ describe('filter bar', () => {
 
     await user.type(badgeField(), 'Shell{Enter}');
     await waitFor(() => expect(pages).toHaveLength(3));
-    expect(pages[2].query.toString()).toBe('badge=linux&badge=shell&sort=published');
+    expect(pages[2].query.toString()).toBe('badge=linux&badge=shell');
 
     // The label names the field, not the first pill's remove button.
     await user.click(screen.getByText('Badges'));
@@ -280,6 +228,6 @@ describe('filter bar', () => {
 
     await user.click(screen.getByRole('button', { name: 'Remove linux' }));
     await waitFor(() => expect(pages).toHaveLength(4));
-    expect(pages[3].query.toString()).toBe('badge=shell&sort=published');
+    expect(pages[3].query.toString()).toBe('badge=shell');
   });
 });

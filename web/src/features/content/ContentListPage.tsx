@@ -9,7 +9,6 @@ import { ContentCard } from './ContentCard';
 import { DeletedNotice, type DeletedArticle } from './DeletedNotice';
 import { FilterBar } from './FilterBar';
 import { filtersFromSearch, isFiltered, searchOfFilters, type ListFilters } from './listFilters';
-import { ListPageLinks } from './ListPageLinks';
 import { SearchField } from './SearchField';
 import { useContentList } from './useContentList';
 import { useKeepListPlace, useRestoredListPlace } from './useListPlace';
@@ -52,9 +51,8 @@ export function ContentListPage() {
   const empty = list.items.length === 0;
   const line = statusText(list.loading, list.failure !== undefined, list.cursor, empty);
   // A chosen filter is a view of its own; typing a search replaces the entry rather than adding one per pause.
-  // Another filter starts the list again at its first page.
   const change = (patch: Partial<ListFilters>, replace = false) =>
-    setParams(searchOfFilters({ ...filters, page: 1, ...patch }), { replace });
+    setParams(searchOfFilters({ ...filters, ...patch }), { replace });
   // A first page that failed is reported above the list; a further one at its end, where the reader is.
   const failureAtEnd = list.failure !== undefined && !empty;
   return (
@@ -106,7 +104,6 @@ export function ContentListPage() {
       <div className="list-status" aria-live="polite" ref={list.sentinel}>
         {line && <p className="muted">{line}</p>}
       </div>
-      {!list.loading && <ListPageLinks filters={filters} cursor={list.cursor} />}
     </section>
   );
 }

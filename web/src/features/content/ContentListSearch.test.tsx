@@ -48,7 +48,7 @@ describe('list page search and address', () => {
   it('opens the view a pasted address names', async () => {
     renderAt('/content?q=caf%C3%A9+cr%C3%A8me&status=draft&category=linux&badge=go');
     await waitFor(() => expect(pages).toHaveLength(1));
-    expect(lastQuery()).toBe('q=caf%C3%A9+cr%C3%A8me&category=linux&status=draft&badge=go&sort=published');
+    expect(lastQuery()).toBe('q=caf%C3%A9+cr%C3%A8me&category=linux&status=draft&badge=go');
     expect(searchBox()).toHaveValue('café crème');
     expect(screen.getByLabelText('Status')).toHaveValue('draft');
     expect(screen.getByText('Results for', { exact: false })).toHaveTextContent('Results for café crème');
@@ -63,18 +63,18 @@ describe('list page search and address', () => {
     // Nothing is asked while typing goes on.
     expect(pages).toHaveLength(1);
     await waitFor(() => expect(pages).toHaveLength(2), { timeout: searchDelayMs * 4 });
-    expect(lastQuery()).toBe('q=kernel&sort=published');
+    expect(lastQuery()).toBe('q=kernel');
     expect(router.state.location.search).toBe('?q=kernel');
     expect(router.state.historyAction).toBe('REPLACE');
 
     await user.selectOptions(screen.getByLabelText('Status'), 'published');
     expect(router.state.location.search).toBe('?q=kernel&status=published');
     expect(router.state.historyAction).toBe('PUSH');
-    await waitFor(() => expect(lastQuery()).toBe('q=kernel&status=published&sort=published'));
+    await waitFor(() => expect(lastQuery()).toBe('q=kernel&status=published'));
 
     // Back shows the earlier view, its search in the box.
     await router.navigate(-1);
-    await waitFor(() => expect(lastQuery()).toBe('q=kernel&sort=published'));
+    await waitFor(() => expect(lastQuery()).toBe('q=kernel'));
     expect(searchBox()).toHaveValue('kernel');
   });
 
@@ -85,7 +85,7 @@ describe('list page search and address', () => {
     expect(searchBox()).toHaveValue('');
     expect(searchBox()).toHaveFocus();
     expect(router.state.location.search).toBe('?status=draft');
-    await waitFor(() => expect(lastQuery()).toBe('status=draft&sort=published'));
+    await waitFor(() => expect(lastQuery()).toBe('status=draft'));
     expect(screen.queryByRole('button', { name: 'Clear search' })).not.toBeInTheDocument();
     expect(screen.queryByText('Results for', { exact: false })).not.toBeInTheDocument();
   });

@@ -65,7 +65,6 @@ export function FilterBar(props: FilterBarProps) {
           badges={props.badges}
           suggestions={props.badgeOptions}
           suggestionText
-          onlyKnown
           value={props.badgeInput}
           onValueChange={props.onBadgeInputChange}
           onBadgesChange={props.onBadgesChange}

@@ -1,25 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import {
-  filterKey,
-  filtersFromSearch,
-  isFiltered,
-  listPageAddress,
-  noFilters,
-  searchOfFilters,
-  type ListFilters,
-} from './listFilters';
+import { filterKey, filtersFromSearch, isFiltered, noFilters, searchOfFilters, type ListFilters } from './listFilters';
 
 describe('the list filters in the address', () => {
   it.each<[string, string, ListFilters]>([
     ['nothing', '', noFilters],
     ['a search', 'q=caf%C3%A9+cr%C3%A8me', { ...noFilters, query: 'café crème' }],
     ['every filter', 'q=go&status=published&category=linux&badge=cli&badge=docker', {
-      query: 'go', status: 'published', category: 'linux', badges: ['cli', 'docker'], page: 1,
+      query: 'go', status: 'published', category: 'linux', badges: ['cli', 'docker'],
     }],
-    ['a page', 'page=3&q=go', { ...noFilters, query: 'go', page: 3 }],
-    ...['0', '-2', '2.5', 'x', '', '99999999999999999999'].map((page): [string, string, ListFilters] => [
-      `page "${page}" as the first`, `page=${page}`, noFilters,
-    ]),
     ['badges normalised as the badge box does', 'badge=CLI&badge=+cli+&badge=&badge=Go', { ...noFilters, badges: ['cli', 'go'] }],
     ['unknown parameters ignored', 'offset=40&limit=5&q=x', { ...noFilters, query: 'x' }],
   ])('reads %s', (_, search, filters) => {
@@ -27,9 +15,9 @@ describe('the list filters in the address', () => {
   });
 
   it('writes only what is set, and reads back the same filters', () => {
-    const filters: ListFilters = { query: 'a & b', status: 'draft', category: '', badges: ['x y', 'z'], page: 2 };
+    const filters: ListFilters = { query: 'a & b', status: 'draft', category: '', badges: ['x y', 'z'] };
     const written = searchOfFilters(filters).toString();
-    expect(written).toBe('q=a+%26+b&status=draft&badge=x+y&badge=z&page=2');
+    expect(written).toBe('q=a+%26+b&status=draft&badge=x+y&badge=z');
     expect(filtersFromSearch(new URLSearchParams(written))).toEqual(filters);
     expect(searchOfFilters(noFilters).toString()).toBe('');
     // A search of blanks searches nothing and stays out of the address.
@@ -42,17 +30,5 @@ describe('the list filters in the address', () => {
     expect(isFiltered(noFilters)).toBe(false);
     expect(isFiltered({ ...noFilters, query: '  ' })).toBe(false);
     expect(isFiltered({ ...noFilters, badges: ['go'] })).toBe(true);
-    // Another page is another list, but not a narrower one.
-    expect(filterKey({ ...noFilters, page: 2 })).not.toBe(filterKey(noFilters));
-    expect(isFiltered({ ...noFilters, page: 2 })).toBe(false);
-  });
-
-  it.each<[string, ListFilters, number, string]>([
-    ['the first page', noFilters, 1, '/content'],
-    ['a later page', noFilters, 3, '/content?page=3'],
-    ['a page of a filtered list', { ...noFilters, query: 'go', page: 4 }, 5, '/content?q=go&page=5'],
-    ['back to the first of a filtered list', { ...noFilters, badges: ['cli'], page: 2 }, 1, '/content?badge=cli'],
-  ])('addresses %s', (_, filters, page, address) => {
-    expect(listPageAddress(filters, page)).toBe(address);
   });
 });

@@ -1,7 +1,4 @@
-/** Articles on one page of the list, as the server pages it by default. */
-export const listPageSize = 20;
-
-/** What the list is filtered by: search words, a category slug and a status ("" for all), and badges; and the page it starts at. */
+/** What the list is filtered by: search words, a category slug and a status ("" for all), and badges. */
 export interface ListFilters {
   /** As typed; the server splits it into words. */
   query: string;
@@ -9,29 +6,21 @@ export interface ListFilters {
   status: string;
   /** Lower case, in the order added, no duplicates. */
   badges: string[];
-  /** The page of the list it starts at, from 1. */
-  page: number;
 }
 
-export const noFilters: ListFilters = { query: '', category: '', status: '', badges: [], page: 1 };
+export const noFilters: ListFilters = { query: '', category: '', status: '', badges: [] };
 
 /** Two filter sets that give the same list have the same key; badges count as their joined text. */
 export function filterKey(filters: ListFilters): string {
-  return JSON.stringify([filters.query.trim(), filters.category, filters.status, filters.badges.join(','), filters.page]);
+  return JSON.stringify([filters.query.trim(), filters.category, filters.status, filters.badges.join(',')]);
 }
 
-/** Whether anything narrows the list (a later page does not). */
+/** Whether anything narrows the list. */
 export function isFiltered(filters: ListFilters): boolean {
-  return filterKey({ ...filters, page: 1 }) !== filterKey(noFilters);
+  return filterKey(filters) !== filterKey(noFilters);
 }
 
-/** A page number from an address: a whole number from 1; anything else reads as the first page. */
-function pageOf(value: string | null): number {
-  const page = Number(value);
-  return Number.isSafeInteger(page) && page >= 1 ? page : 1;
-}
-
-/** The filters an address names in its query ("q", "status", "category", each "badge", "page"), so that a pasted address opens the same view. */
+/** The filters an address names in its query ("q", "status", "category", each "badge"), so that a pasted address opens the same view. */
 export function filtersFromSearch(params: URLSearchParams): ListFilters {
   const badges: string[] = [];
   for (const badge of params.getAll('badge')) {
@@ -43,7 +32,6 @@ export function filtersFromSearch(params: URLSearchParams): ListFilters {
     status: params.get('status') ?? '',
     category: params.get('category') ?? '',
     badges,
-    page: pageOf(params.get('page')),
   };
 }
 
@@ -54,12 +42,5 @@ export function searchOfFilters(filters: ListFilters): URLSearchParams {
   if (filters.status) params.set('status', filters.status);
   if (filters.category) params.set('category', filters.category);
   for (const badge of filters.badges) params.append('badge', badge);
-  if (filters.page > 1) params.set('page', String(filters.page));
   return params;
-}
-
-/** The address of page `page` of the list with these filters. */
-export function listPageAddress(filters: ListFilters, page: number): string {
-  const query = searchOfFilters({ ...filters, page }).toString();
-  return query ? `/content?${query}` : '/content';
 }

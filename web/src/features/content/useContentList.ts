@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { fetchContentPage } from '../../lib/api';
 import type { ContentItem, ContentPage } from '../../lib/content';
 import { describeFailure, type Failure } from '../../lib/messages';
-import { filterKey, listPageSize, type ListFilters } from './listFilters';
+import { filterKey, type ListFilters } from './listFilters';
 
 /** A list already loaded for the same filters, taken up again instead of loading from the start. */
 export interface LoadedList {
@@ -39,7 +39,7 @@ export function useContentList(filters: ListFilters, restored?: LoadedList): Con
   const generation = useRef(0);
   // The filters whose list is held: a restored list needs no reload for them.
   const heldKey = useRef<string | undefined>(restored === undefined ? undefined : filterKey(filters));
-  const { query, category, status, badges, page: firstPage } = filters;
+  const { query, category, status, badges } = filters;
 
   const load = useCallback(
     async (append: boolean) => {
@@ -49,9 +49,7 @@ export function useContentList(filters: ListFilters, restored?: LoadedList): Con
       busy.current = true;
       setLoading(true);
       try {
-        // A list opened at a later page starts at that page's first article.
-        const start = append ? cursorRef.current : firstPage > 1 ? String((firstPage - 1) * listPageSize) : undefined;
-        const page = await fetchContentPage(start, category, status, badges, query);
+        const page = await fetchContentPage(append ? cursorRef.current : undefined, category, status, badges, query);
         if (own !== generation.current) return;
         setItems((shown) => (append ? [...shown, ...page.items] : page.items));
         cursorRef.current = cursorOf(page);
@@ -67,7 +65,7 @@ export function useContentList(filters: ListFilters, restored?: LoadedList): Con
         }
       }
     },
-    [query, category, status, badges, firstPage],
+    [query, category, status, badges],
   );
 
   const key = filterKey(filters);
