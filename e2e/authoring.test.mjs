@@ -35,7 +35,9 @@ test('an author writes a new article, finds it in the list, edits it and deletes
   await page.keyboard.type('Caf\u00e9 au lait notes');
   await page.keyboard.press('Tab');
   await page.keyboard.type('Why milk goes in last.');
-  // The body's Write tab, selected, then its field.
+  // The body's Image button, its Write tab, selected, then its field.
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement?.textContent?.trim()), 'Image');
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Write');
   await page.keyboard.press('Tab');

@@ -5,17 +5,22 @@
 #include <string_view>
 
 #include "base/log.hpp"
+#include "base/text.hpp"
 #include "content/content_rules.hpp"
 
 namespace vemra::content {
 namespace {
 
-// The badges the articles carry become the known ones.
+// The badges the articles carry become the known ones: those in the form a save keeps, so that a
+// badge a later save of its article drops (not trimmed and lower-case, or no text at all) is not
+// remembered in memory past it while a restart from the file forgets it.
 std::shared_ptr<const ContentState> firstState(std::shared_ptr<ContentTables> tables,
                                                std::vector<Content> items) {
   std::vector<std::string_view> badges;
   for (const Content& item : items) {
-    for (const std::string& badge : badgesOf(item)) badges.push_back(badge);
+    for (const std::string& badge : badgesOf(item)) {
+      if (text::trimLower(badge) == badge) badges.push_back(badge);
+    }
   }
   std::sort(badges.begin(), badges.end());
   badges.erase(std::unique(badges.begin(), badges.end()), badges.end());
