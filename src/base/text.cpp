@@ -150,6 +150,16 @@ std::string searchFold(std::string_view s) {
   });
 }
 
+std::vector<std::string_view> listEntries(std::string_view list) {
+  std::vector<std::string_view> entries;
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    entries.push_back(trim(list.substr(0, comma)));
+    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+  }
+  return entries;
+}
+
 std::vector<std::string_view> words(std::string_view s) {
   std::vector<std::string_view> result;
   const unsigned char* p = bytes(s);

@@ -25,6 +25,10 @@ std::string searchFold(std::string_view s);
 // The words of s: the runs between white-space characters (the set trim removes), in order.
 std::vector<std::string_view> words(std::string_view s);
 
+// The entries of a comma-separated list, each trimmed, in order; a comma that ends the list
+// starts no entry ("a," is one entry, ",a" two, the first empty; "" none).
+std::vector<std::string_view> listEntries(std::string_view list);
+
 // trim, then toLower: the normal form of names, slugs, statuses, categories and badges.
 std::string trimLower(std::string_view s);
 

@@ -61,17 +61,13 @@ Status checkLoginUrl(std::string_view url) {
 Result<std::vector<std::string>> getEditors() {
   std::vector<std::string> editors;
   const std::string list = settingValue("VEMRA_EDITORS");
-  std::string_view rest = list;
-  while (!rest.empty()) {
-    const std::size_t comma = rest.find(',');
-    const std::string_view name = text::trim(rest.substr(0, comma));
+  for (const std::string_view name : text::listEntries(list)) {
     if (!validUserName(name)) {
       return fail(
           "VEMRA_EDITORS must list user names (letters, digits, \".\", \"_\", \"@\", "
           "\"-\"), separated by commas");
     }
     editors.emplace_back(name);
-    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
   }
   return editors;
 }

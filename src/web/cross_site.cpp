@@ -51,12 +51,8 @@ bool mayChangeState(std::string_view method) {
 }
 
 CrossSiteGuard::CrossSiteGuard(std::string_view allowedOrigins, std::string_view publicUrl) {
-  while (!allowedOrigins.empty()) {
-    const std::size_t comma = allowedOrigins.find(',');
-    const std::string_view entry = text::trim(allowedOrigins.substr(0, comma));
+  for (const std::string_view entry : text::listEntries(allowedOrigins)) {
     if (!entry.empty()) trusted_.push_back(comparable(entry));
-    allowedOrigins =
-        comma == std::string_view::npos ? std::string_view{} : allowedOrigins.substr(comma + 1);
   }
   if (const std::string_view site = originOf(publicUrl); !site.empty()) {
     trusted_.push_back(comparable(site));

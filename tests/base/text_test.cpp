@@ -44,6 +44,21 @@ TEST(Trim, KeepsCharactersOutsideTheSet) {
   }
 }
 
+TEST(ListEntries, SplitsAtCommasAndTrimsEachEntry) {
+  const struct {
+    std::string_view list;
+    std::vector<std::string_view> entries;
+  } cases[] = {
+      {"", {}},
+      {"alice", {"alice"}},
+      {" alice , bob ", {"alice", "bob"}},
+      {"alice,", {"alice"}},
+      {",alice", {"", "alice"}},
+      {"a,,b", {"a", "", "b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(listEntries(c.list), c.entries) << c.list;
+}
+
 TEST(ToLower, MapsBySimpleLowerCaseAndReplacesInvalidBytes) {
   const struct {
     std::string in, out;
